@@ -1,0 +1,81 @@
+// The configuration reader of clean: an INI file read with the rules of the
+// Windows profile functions, so a configuration written for the Windows tool
+// reads the same here.
+//
+//  * section and key names match without regard to letter case; the first
+//    matching section and the first matching key win;
+//  * a value is the text after the first '=', blanks around it removed, then
+//    one enclosing pair of quotes (" or ') removed, then cut to 2047
+//    characters; a key present with an empty value reads as empty;
+//  * a line without '=' inside a section is a key with an empty value;
+//  * lines whose first non-blank character is ';' are comments;
+//  * keys are listed in file order;
+//  * integers are decimal text or hexadecimal text after "0x".
+//
+// The file is bytes on disk; it is decoded as UTF-8 when it is valid UTF-8
+// and as Windows-1252 (the usual ANSI code page) otherwise.  The reader
+// looks at the file again whenever its size or modification time changed,
+// so every read reflects the file as it is now.  A missing or unreadable
+// file reads as an empty configuration.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class IniFile {
+public:
+    // Longest value a read returns; longer text is cut.
+    static constexpr std::size_t kMaxValueLength = 2047;
+
+    explicit IniFile(std::filesystem::path fileName);
+    // A reader on text already in memory (no file behind it).
+    static IniFile FromText(std::string_view bytes);
+
+    const std::filesystem::path& FileName() const { return mFileName; }
+
+    std::wstring ReadString(std::wstring_view section, std::wstring_view key,
+                            std::wstring_view defaultValue) const;
+    std::int32_t ReadInteger(std::wstring_view section, std::wstring_view key,
+                             std::int32_t defaultValue) const;
+    bool SectionExists(std::wstring_view section) const;
+    bool ValueExists(std::wstring_view section, std::wstring_view key) const;
+    // Key names of the section, in file order (empty if the section is missing).
+    std::vector<std::wstring> ReadSection(std::wstring_view section) const;
+    // name=value pairs of the section in file order, each value read by its
+    // name, so a repeated name gives the first entry's value again.
+    std::vector<std::pair<std::wstring, std::wstring>>
+    ReadSectionValues(std::wstring_view section) const;
+
+    // Parses an integer as ReadInteger does; the default when it is no number.
+    static std::int32_t ParseInteger(std::wstring_view text, std::int32_t defaultValue);
+    // Decodes bytes as UTF-8 when valid, else as Windows-1252.
+    static std::wstring DecodeText(std::string_view bytes);
+
+private:
+    struct Entry {
+        std::wstring name;
+        std::wstring value;
+    };
+    struct Section {
+        std::wstring name;
+        std::vector<Entry> entries;
+    };
+
+    IniFile() = default;
+    void Parse(std::string_view bytes) const;
+    void Refresh() const;
+    const Section* FindSection(std::wstring_view section) const;
+    const Entry* FindEntry(std::wstring_view section, std::wstring_view key) const;
+
+    std::filesystem::path mFileName;
+    bool mFromFile = false;
+    mutable std::vector<Section> mSections;
+    mutable bool mLoaded = false;
+    mutable std::uintmax_t mLoadedSize = 0;
+    mutable std::filesystem::file_time_type mLoadedTime{};
+    mutable bool mLoadedPresent = false;
+};
