@@ -1,0 +1,116 @@
+#include "CommPort.h"
+
+#include "CommFailureReporter.h"
+#include "PortNames.h"
+
+#include <system_error>
+
+CommPort g_commPort;
+
+namespace {
+
+// Bytes taken from the driver per read while draining.
+constexpr size_t RECEIVE_CHUNK = 256;
+
+} // namespace
+
+CommPort::CommPort() : m_bConnected(false), m_bReceiving(false), m_bHungUp(false) {}
+
+CommPort::~CommPort() {
+    Close();
+}
+
+bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits, uint8_t stopBits,
+                    uint8_t parity) {
+    // A port that hung up is marked not connected but still holds its device
+    // and its ended thread; release them before the new open.
+    Close();
+    m_strPortName = name;
+    m_bHungUp.store(false, std::memory_order_release);
+    platform::SerialLineSettings settings{baud, dataBits, stopBits, parity};
+    if (!m_hComm.open(platform::DevicePathForPortName(name), settings, m_strLastError)) {
+        return false;
+    }
+    m_bConnected.store(true, std::memory_order_release);
+    m_bReceiving.store(true, std::memory_order_release);
+    try {
+        m_hThread = std::thread(ThreadWatchComm, this);
+    } catch (const std::system_error& e) {
+        m_strLastError = std::string("cannot start the receive thread: ") + e.what();
+        m_bReceiving.store(false, std::memory_order_release);
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void CommPort::Close() {
+    m_bConnected.store(false, std::memory_order_release);
+    ReleaseDevice();
+}
+
+void CommPort::ReleaseDevice() {
+    m_hComm.wake();
+    if (m_hThread.joinable()) {
+        m_hThread.join();
+    }
+    m_hComm.close();
+}
+
+int32_t CommPort::Write(const uint8_t* bytes, int32_t count) {
+    if (!m_bConnected.load(std::memory_order_acquire) || count <= 0) {
+        return 0;
+    }
+    return static_cast<int32_t>(m_hComm.write(bytes, static_cast<size_t>(count)));
+}
+
+int32_t CommPort::Read(uint8_t* buffer, int32_t count) {
+    if (count <= 0 || m_hComm.pendingInput() == 0) {
+        return 0;
+    }
+    size_t got = 0;
+    m_hComm.read(buffer, static_cast<size_t>(count), got);
+    return static_cast<int32_t>(got);
+}
+
+int ThreadWatchComm(CommPort* port) {
+    if (!port->m_hComm.isOpen()) {
+        ReportCommFailure("Error while creating ThreadWatchComm, " + port->m_strPortName);
+        port->m_bReceiving.store(false, std::memory_order_release);
+        return 0;
+    }
+    uint8_t chunk[RECEIVE_CHUNK];
+    bool hungUp = false;
+    while (!hungUp && port->m_bConnected.load(std::memory_order_acquire)) {
+        platform::SerialDevice::WaitResult waited = port->m_hComm.waitReadable();
+        if (waited == platform::SerialDevice::WaitResult::Woken) {
+            port->m_hComm.clearWake();
+            continue;
+        }
+        if (waited == platform::SerialDevice::WaitResult::HungUp) {
+            hungUp = true;
+        }
+        // Drain in arrival order; a hang-up still delivers what came before.
+        for (;;) {
+            size_t got = 0;
+            platform::SerialDevice::ReadResult result =
+                port->m_hComm.read(chunk, sizeof chunk, got);
+            for (size_t i = 0; i < got; ++i) {
+                port->m_rxQueue.Push(chunk[i]);
+            }
+            if (result == platform::SerialDevice::ReadResult::HungUp) {
+                hungUp = true;
+                break;
+            }
+            if (result == platform::SerialDevice::ReadResult::Empty) {
+                break;
+            }
+        }
+    }
+    if (hungUp) {
+        port->m_bHungUp.store(true, std::memory_order_release);
+        port->m_bConnected.store(false, std::memory_order_release);
+    }
+    port->m_bReceiving.store(false, std::memory_order_release);
+    return 1;
+}

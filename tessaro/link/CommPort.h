@@ -1,0 +1,64 @@
+// The serial port to the machine: opens the device with fixed line settings,
+// writes bytes without waiting for them to leave, and runs one receive thread,
+// ThreadWatchComm, that moves every received byte into the receive queue.
+#pragma once
+
+#include "RxQueue.h"
+#include "SerialDevice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+class CommPort;
+
+// The receive thread's body: 1 after a normal end, 0 after a failed set-up.
+int ThreadWatchComm(CommPort* port);
+
+class CommPort {
+public:
+    CommPort();
+    // Stops the receive thread so that the process can end cleanly.
+    ~CommPort();
+    CommPort(const CommPort&) = delete;
+    CommPort& operator=(const CommPort&) = delete;
+
+    // Stop bits and parity in the port's coding (stop bits 2 = two, parity
+    // 0 = none). True when the device is open and the receive thread runs.
+    bool Open(const std::string& name, uint32_t baud, uint8_t dataBits, uint8_t stopBits,
+              uint8_t parity);
+    // Wakes the receive thread and waits for it to end, then closes the
+    // device. The receive queue keeps its bytes.
+    void Close();
+    // Hands the bytes to the driver and returns the count written; 0 and
+    // nothing sent while the port is not connected.
+    int32_t Write(const uint8_t* bytes, int32_t count);
+    // Received bytes the driver holds, up to `count`; 0 when there are none.
+    int32_t Read(uint8_t* buffer, int32_t count);
+
+    // True while the receive thread runs.
+    bool IsReceiving() const { return m_bReceiving.load(std::memory_order_acquire); }
+    // True when the line hung up (device gone, far end closed) since the last
+    // open; the port then counts as not connected.
+    bool HasHungUp() const { return m_bHungUp.load(std::memory_order_acquire); }
+    // Why the last open failed, for diagnostics.
+    const std::string& LastError() const { return m_strLastError; }
+
+    platform::SerialDevice m_hComm;
+    std::string m_strPortName;
+    std::atomic<bool> m_bConnected;
+    std::thread m_hThread;
+    RxQueue m_rxQueue;
+
+private:
+    friend int ThreadWatchComm(CommPort* port);
+    void ReleaseDevice();
+
+    std::atomic<bool> m_bReceiving;
+    std::atomic<bool> m_bHungUp;
+    std::string m_strLastError;
+};
+
+// The one port of the process.
+extern CommPort g_commPort;

@@ -1,0 +1,44 @@
+#include "MachinePort.h"
+
+#include "LinkTiming.h"
+
+namespace {
+
+// The process-wide send buffer. The driver copies the byte at once, so the
+// next SendByte may reuse it.
+uint8_t g_sendBuffer[1];
+
+} // namespace
+
+void SendByteSpin() {
+    for (int outer = 0; outer < SEND_SPIN_OUTER; ++outer) {
+        for (volatile int inner = 0; inner < SEND_SPIN_INNER; inner = inner + 1) {
+        }
+    }
+}
+
+void CMachinePort::OpenMachinePort() {
+    m_strPortName = MACHINE_PORT_NAME;
+    m_nBaudRate = MACHINE_BAUD_RATE;
+    m_nDataBits = MACHINE_DATA_BITS;
+    m_nParity = MACHINE_PARITY;
+    m_nStopBits = MACHINE_STOP_BITS;
+    if (!IsConnected()) {
+        m_port.Open(m_strPortName, static_cast<uint32_t>(m_nBaudRate),
+                    static_cast<uint8_t>(m_nDataBits), static_cast<uint8_t>(m_nStopBits),
+                    static_cast<uint8_t>(m_nParity));
+    }
+}
+
+void CMachinePort::CloseMachinePort() {
+    if (IsConnected()) {
+        m_port.Close();
+    }
+}
+
+int32_t CMachinePort::SendByte(uint8_t b) {
+    g_sendBuffer[0] = b;
+    int32_t written = m_port.Write(g_sendBuffer, 1);
+    SendByteSpin();
+    return written;
+}

@@ -1,0 +1,50 @@
+// The view-level operations on the machine port: open with the fixed line
+// settings, close, and send one byte followed by the fixed pacing spin. The
+// view owns one CMachinePort; it works on the process's one CommPort.
+#pragma once
+
+#include "CommPort.h"
+
+#include <cstdint>
+#include <string>
+
+class CMachinePort {
+public:
+    explicit CMachinePort(CommPort& port = g_commPort) : m_port(port) {}
+
+    // Writes the fixed line settings into the members, then opens the port
+    // with them unless it is connected already. The result is not reported;
+    // success shows as IsConnected().
+    void OpenMachinePort();
+    // Closes the port if it is connected.
+    void CloseMachinePort();
+    // Sends one byte (0 included) through the process-wide send buffer, then
+    // spins SEND_SPIN_OUTER x SEND_SPIN_INNER iterations. Returns the count
+    // written: 0, with the spin still made, while the port is not connected.
+    int32_t SendByte(uint8_t b);
+
+    bool IsConnected() const { return m_port.m_bConnected.load(std::memory_order_acquire); }
+    CommPort& Port() { return m_port; }
+    RxQueue& Queue() { return m_port.m_rxQueue; }
+
+    // Line settings, rewritten before each open. Stop bits in the port's
+    // coding: 0 one, 1 one and a half, 2 two.
+    int32_t m_nStopBits = 0;
+    int32_t m_nParity = 0;
+    int32_t m_nDataBits = 0;
+    int32_t m_nBaudRate = 0;
+    std::string m_strPortName;
+
+private:
+    CommPort& m_port;
+};
+
+// The fixed settings of the machine line.
+inline constexpr const char* MACHINE_PORT_NAME = "COM1";
+inline constexpr int32_t MACHINE_BAUD_RATE = 76800;
+inline constexpr int32_t MACHINE_DATA_BITS = 8;
+inline constexpr int32_t MACHINE_PARITY = 0;
+inline constexpr int32_t MACHINE_STOP_BITS = 2;
+
+// The pacing spin alone, as SendByte makes it.
+void SendByteSpin();

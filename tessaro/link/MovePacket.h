@@ -1,0 +1,21 @@
+// The 7-byte move packet: building it (pure) and sending it.
+#pragma once
+
+#include "MachinePort.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+using MovePacket = std::array<uint8_t, 7>;
+
+// dx, dy: the move in 0.01 mm; type MOVE_PLAIN, MOVE_COLOR_CHANGE or
+// MOVE_END; speed raised to MOVE_SPEED_MIN when below it. Empty when a
+// magnitude exceeds MOVE_MAGNITUDE_MAX, which the packet cannot carry.
+std::optional<MovePacket> BuildMovePacket(int32_t dx, int32_t dy, int type, int32_t speed,
+                                          bool longMove);
+
+// Sends the packet byte by byte with SendByte; no pause, no reply wait.
+// A move the packet cannot carry sends nothing and returns false.
+bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_t speed,
+                    bool longMove);

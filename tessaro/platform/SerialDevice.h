@@ -1,0 +1,62 @@
+// A serial device on Linux: raw termios at any baud rate (termios2), exclusive
+// access, non-blocking reads and writes, and a blocking wait for received
+// bytes that another thread can interrupt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Line settings in the coding the port object uses: stop bits 0 = one,
+// 1 = one and a half, 2 = two; parity 0 none, 1 odd, 2 even, 3 mark, 4 space.
+struct SerialLineSettings {
+    uint32_t baudRate = 0;
+    uint8_t dataBits = 8;
+    uint8_t stopBits = 0;
+    uint8_t parity = 0;
+};
+
+class SerialDevice {
+public:
+    enum class WaitResult { Readable, Woken, HungUp };
+    enum class ReadResult { Data, Empty, HungUp };
+
+    SerialDevice() = default;
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Opens the device, takes it exclusively, applies raw mode with the given
+    // line settings and discards whatever the device held. On failure the
+    // device stays closed and `error` says what went wrong.
+    bool open(const std::string& devicePath, const SerialLineSettings& settings,
+              std::string& error);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Hands all `count` bytes to the kernel; a short or would-block write is
+    // continued once the device takes more. Returns the number written, which
+    // is less than `count` only when the device hung up or stays full.
+    size_t write(const uint8_t* bytes, size_t count);
+
+    // Non-blocking: stores up to `capacity` bytes, `got` tells how many.
+    ReadResult read(uint8_t* buffer, size_t capacity, size_t& got);
+
+    // Number of received bytes the driver holds.
+    size_t pendingInput() const;
+
+    // Blocks until bytes can be read, the device hangs up or wake() is called.
+    WaitResult waitReadable();
+    // Makes a current or the next waitReadable() return Woken.
+    void wake();
+    // Consumes a pending wake-up, so that the next wait blocks again.
+    void clearWake();
+
+private:
+    int m_fd = -1;
+    int m_wakeFd = -1;
+};
+
+} // namespace platform

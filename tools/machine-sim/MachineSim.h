@@ -1,0 +1,185 @@
+// An emulator of the sequin machine's controller on a pseudo-terminal.
+//
+// The program under test opens the slave side (slavePath()) as its serial
+// device; the emulator answers on the master side as the controller does:
+//
+//   33 (status query)          -> 19, or 20 (Options::status = Mismatch), or nothing
+//   120, 16 value bytes, 100, 130 (settings block)
+//                              -> 27, then 27 after every move packet of the run
+//                                 until the packet whose flags carry the end (0x30);
+//                                 then 140 is expected
+//   56 (go home), or a move packet outside a run (positioning, trace)
+//                              -> 199 after a delay that grows with the length,
+//                                 177 for the stopOnMovement-th such movement,
+//                                 nothing with noAck
+//
+// Use in a test (in-process, the emulator runs on its own thread):
+//
+//   machinesim::MachineSim sim;            // or MachineSim sim(options)
+//   ASSERT_TRUE(sim.start(error));
+//   setenv("TESSARO_PORT", sim.slavePath().c_str(), 1);
+//   ... the code under test opens "COM1" and talks ...
+//   ASSERT_TRUE(sim.waitFor([](const machinesim::SimState& s) {
+//       return s.movePackets >= 10; }, std::chrono::seconds(5)));
+//   EXPECT_EQ(sim.state().received, expectedBytes);
+//   EXPECT_TRUE(sim.lineSettings().isMachineLine());
+//   sim.stop();                            // also done by the destructor
+//
+// Every byte received and sent is kept in order with a timestamp; parsed
+// events (status queries, settings blocks, move packets, ...) come with the
+// exact bytes they were made of.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace machinesim {
+
+enum class StatusReply { Ready, Mismatch, Silent };
+
+struct Options {
+    StatusReply status = StatusReply::Ready;
+    // 1-based number of the movement outside a run (go home, positioning or
+    // trace packet) that is answered with 177 instead of 199; 0: none.
+    int stopOnMovement = 0;
+    // Movements outside a run get no answer at all.
+    bool noAck = false;
+    // In a run, no more 27 once this many move packets were received;
+    // negative: never stop.
+    int stopReadyAfter = -1;
+    // Close the line once this many move packets of runs were received
+    // (after a short pause so the kernel delivers what was sent); negative:
+    // never.
+    int hangUpAfter = -1;
+    // Send one to three noise bytes (never a reply code) after each reply.
+    bool noise = false;
+    unsigned noiseSeed = 1;
+    // No pacing: replies leave as fast as the pseudo-terminal takes them.
+    // Otherwise output is paced like a 76800-baud 8N2 line.
+    bool flatOut = false;
+    // Movement time: ackDelayBase + length x ackDelayPerUnit (length: the
+    // larger magnitude of the packet, in 0.01 mm); go home takes
+    // homeDelay.
+    std::chrono::microseconds ackDelayBase{20000};
+    std::chrono::nanoseconds ackDelayPerUnit{10000};
+    std::chrono::microseconds homeDelay{100000};
+    // Symbolic link made to the slave path (removed at stop); empty: none.
+    std::string linkPath;
+    // Log file, one line per byte: seconds since start, RX or TX, the byte
+    // in hex and decimal; plus lines for line-setting changes. Empty: none.
+    std::string logPath;
+};
+
+// Line settings the program side set, as the emulator reads them.
+struct LineSettings {
+    bool valid = false;
+    uint32_t baudRate = 0;
+    int dataBits = 0;
+    char parity = '?'; // 'N', 'O', 'E', 'M', 'S'
+    int stopBits = 0;
+    bool raw = false; // no echo, no canonical input, no output processing
+    bool softwareFlowControl = false;
+    // 76800 baud, 8 data bits, no parity, 2 stop bits, raw.
+    bool isMachineLine() const;
+    std::string describe() const; // e.g. "76800 8N2 raw"
+};
+
+struct ByteRecord {
+    enum class Direction { Received, Sent };
+    Direction direction;
+    uint8_t value;
+    std::chrono::steady_clock::time_point time;
+};
+
+struct Event {
+    enum class Kind {
+        StatusQuery,   // 33
+        SettingsBlock, // 120 .. 130, bytes holds all 19
+        MovePacket,    // 7 bytes; inRun tells run packet or movement
+        WorkEnd,       // 140
+        GoHome,        // 56
+        Unexpected,    // a byte that fits no sequence
+        HangUp,        // the emulator closed the line on purpose
+    };
+    Kind kind;
+    std::vector<uint8_t> bytes;
+    bool inRun = false;
+    // When the last byte of the event arrived.
+    std::chrono::steady_clock::time_point time;
+};
+
+// What the emulator has seen and done so far. Read it through state() (a
+// copy) or inside a waitFor predicate (under the emulator's lock).
+struct SimState {
+    std::vector<uint8_t> received;
+    std::vector<uint8_t> sent;
+    std::vector<ByteRecord> bytes;
+    std::vector<Event> events;
+    int statusQueries = 0;
+    int settingsBlocks = 0;
+    int movePackets = 0; // packets of runs
+    int movements = 0;   // go home and packets outside a run
+    int workEnds = 0;
+    int readyBytesSent = 0; // 27s
+    // Time each 27 was written, in order.
+    std::vector<std::chrono::steady_clock::time_point> readySentTimes;
+    bool inRun = false;
+    bool hungUp = false;
+    // Number of times the program side opened the slave (seen as the end of
+    // a period with no slave open).
+    int slaveOpens = 0;
+    std::optional<LineSettings> lastLineSettings;
+};
+
+class MachineSim {
+public:
+    MachineSim();
+    explicit MachineSim(Options options);
+    ~MachineSim();
+    MachineSim(const MachineSim&) = delete;
+    MachineSim& operator=(const MachineSim&) = delete;
+
+    // Opens the pseudo-terminal and starts the emulator thread.
+    bool start(std::string& error);
+    // Stops the thread and closes the line; idempotent.
+    void stop();
+
+    const std::string& slavePath() const { return m_slavePath; }
+    const Options& options() const { return m_options; }
+
+    // Waits until `predicate` holds for the state or the timeout passes;
+    // returns whether it held.
+    bool waitFor(const std::function<bool(const SimState&)>& predicate,
+                 std::chrono::milliseconds timeout);
+    SimState state() const;
+    std::vector<uint8_t> received() const;
+    std::vector<Event> events() const;
+    // Events of one kind, in order.
+    std::vector<Event> events(Event::Kind kind) const;
+
+    // The line settings of the pseudo-terminal now (read from the master).
+    LineSettings lineSettings() const;
+
+    // Forgets what was received and sent so far (counters included).
+    void clearRecord();
+
+private:
+    struct Impl;
+    Options m_options;
+    std::string m_slavePath;
+    Impl* m_impl = nullptr;
+};
+
+// Parses the emulator program's command line into options; on a bad
+// argument returns false with `error` set.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+std::string UsageText();
+
+} // namespace machinesim
