@@ -1,16 +1,12 @@
 #include "RunSettings.h"
 
+#include "CompiledDesign.h"
+
 #include <limits>
 
 namespace {
 
 constexpr std::int32_t START_UNIT_SIZES[UNIT_COUNT] = {1, 1, 2, 2, 3, 4, 1, 2, 3, 4};
-constexpr std::int32_t FRESH_UNIT_SIZES[UNIT_COUNT] = {1, 1, 2, 2, 3, 4, 1, 2, 3, 4};
-constexpr std::int32_t FRESH_SPARE_SETTING = 2;
-constexpr std::int32_t FRESH_WORK_AREA_Y_INDEX = 2;
-constexpr std::int32_t FRESH_COLOR_STOP = 1;
-constexpr std::int32_t FRESH_OFFSET_ON = 0;
-constexpr std::int32_t FRESH_T_SENSOR = 1;
 
 } // namespace
 
@@ -93,14 +89,34 @@ void ResetRunSettings() {
 }
 
 void ApplyFreshDesignSettings() {
+    ApplyDesignHeader(FreshDesignHeader(0));
+}
+
+void ApplyDesignHeader(const DesignHeader& header) {
     for (int i = 0; i < UNIT_COUNT; ++i)
-        g_unitSize[i] = FRESH_UNIT_SIZES[i];
-    g_spareSetting = FRESH_SPARE_SETTING;
-    g_workAreaYIndex = FRESH_WORK_AREA_Y_INDEX;
-    g_colorStop = FRESH_COLOR_STOP;
-    g_offsetOn = FRESH_OFFSET_ON;
-    g_tSensor = FRESH_T_SENSOR;
-    g_repeatApplied = 0;
+        g_unitSize[i] = header.unitSize[i];
+    g_spareSetting = header.spareSetting;
+    g_workAreaYIndex = header.workAreaYIndex;
+    g_colorStop = header.colorStop;
+    g_offsetOn = header.offsetOn;
+    g_tSensor = header.tSensor;
+    g_repeatApplied = header.repeatApplied;
+}
+
+DesignHeader DesignHeaderFromSettings(std::uint8_t marker, std::uint16_t recordCount) {
+    const auto low = [](std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
+    DesignHeader header;
+    header.marker = marker;
+    for (int i = 0; i < UNIT_COUNT; ++i)
+        header.unitSize[i] = low(g_unitSize[i]);
+    header.spareSetting = low(g_spareSetting);
+    header.workAreaYIndex = low(g_workAreaYIndex);
+    header.colorStop = low(g_colorStop);
+    header.offsetOn = low(g_offsetOn);
+    header.tSensor = low(g_tSensor);
+    header.repeatApplied = low(g_repeatApplied);
+    header.recordCount = recordCount;
+    return header;
 }
 
 void DeriveWorkAreaYLimit(YLimitContext context) {

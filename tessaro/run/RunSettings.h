@@ -103,11 +103,21 @@ inline constexpr std::int32_t SETUP_MACHINE = 6;
 inline constexpr std::int32_t STOP_RUN_AGAIN = 1;
 inline constexpr std::int32_t STOP_END = 2;
 
+struct DesignHeader;
+
 // Puts every value back to its program-start value (texts empty, derived values 0).
 void ResetRunSettings();
 
 // Settings a design gets when it is compiled for the first time.
 void ApplyFreshDesignSettings();
+
+// Header slots 1..16 of a compiled design into the settings (a design load).
+void ApplyDesignHeader(const DesignHeader& header);
+
+// The header that holds the current settings, with the marker kept at load
+// and the record count carried through (a header rewrite). Each value goes
+// into the low byte of its slot.
+DesignHeader DesignHeaderFromSettings(std::uint8_t marker, std::uint16_t recordCount);
 
 // Who derives the Y limit: Free Size means 65000 at a design load and
 // 9990000 in the System Preferences dialog.

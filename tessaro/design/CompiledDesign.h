@@ -1,0 +1,72 @@
+// The compiled design file: zero bytes 0..255, the header block of 19 slots
+// at 256..331 (each a 4-byte word whose low byte holds the value), zero bytes
+// up to 511, and the move list from 512 up to its first REC_END record.
+#pragma once
+
+#include "DesignFileIO.h"
+#include "DesignResult.h"
+#include "StitchFile.h"
+
+#include <array>
+#include <cstdint>
+
+inline constexpr std::uint8_t COMPILED_MARKER = 100;
+inline constexpr std::int64_t HEADER_OFFSET = 256;
+inline constexpr int HEADER_SLOT_COUNT = 19;
+inline constexpr std::size_t HEADER_SIZE = 4 * HEADER_SLOT_COUNT;
+inline constexpr std::int64_t MOVE_LIST_OFFSET = 512;
+
+// Slot numbers.
+inline constexpr int SLOT_MARKER = 0;
+inline constexpr int SLOT_UNIT_SIZE_FIRST = 1; // unit k in slot k, k = 1..10
+inline constexpr int SLOT_SPARE_SETTING = 11;
+inline constexpr int SLOT_WORK_AREA_Y_INDEX = 12;
+inline constexpr int SLOT_COLOR_STOP = 13;
+inline constexpr int SLOT_OFFSET_ON = 14;
+inline constexpr int SLOT_T_SENSOR = 15;
+inline constexpr int SLOT_REPEAT_APPLIED = 16;
+inline constexpr int SLOT_COUNT_LOW = 17;
+inline constexpr int SLOT_COUNT_HIGH = 18;
+
+// The values of the header as read (low byte of each slot).
+struct DesignHeader {
+    std::uint8_t marker = COMPILED_MARKER;
+    std::array<std::uint8_t, 10> unitSize{}; // unit k at [k - 1]
+    std::uint8_t spareSetting = 0;
+    std::uint8_t workAreaYIndex = 0;
+    std::uint8_t colorStop = 0;
+    std::uint8_t offsetOn = 0;
+    std::uint8_t tSensor = 0;
+    std::uint8_t repeatApplied = 0;
+    std::uint16_t recordCount = 0; // slot 18 * 256 + slot 17
+};
+
+// The header a design gets right after its conversion.
+DesignHeader FreshDesignHeader(std::int32_t recordCount);
+
+std::array<std::uint8_t, HEADER_SIZE> EncodeDesignHeader(const DesignHeader& header);
+DesignHeader DecodeDesignHeader(const std::uint8_t bytes[HEADER_SIZE]);
+
+// Compiled when slot 0's low byte is 100. A file too short to hold slot 0 is not.
+bool IsCompiledDesign(int fd);
+
+// Reads slots 0..18. Refuses a file shorter than the 512 bytes before its move list.
+DesignResult ReadDesignHeader(int fd, DesignHeader& header);
+
+// Writes slots 0..18.
+DesignResult WriteDesignHeader(int fd, const DesignHeader& header);
+
+// Rewrites slots 0..lastSlot from `header` (15 after "Machine setting", 16
+// when the design is closed); the other slots keep their bytes.
+DesignResult RewriteSettingsSlots(int fd, const DesignHeader& header, int lastSlot);
+
+struct CompiledConversion {
+    DesignResult result;
+    StitchKind kind = StitchKind::DST;
+    std::int32_t recordCount = 0;
+    DesignHeader header;
+};
+
+// Converts the stitch file into the empty working file behind `target` and
+// writes the fresh header: the whole compiled design.
+CompiledConversion WriteCompiledDesign(int stitchFd, BufferedWriter& target);

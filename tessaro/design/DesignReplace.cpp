@@ -1,0 +1,160 @@
+#include "DesignReplace.h"
+
+#include "MoveListReader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder == ".")
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string Errno() {
+    return std::strerror(errno);
+}
+
+// Makes the rename itself durable.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+UniqueFd CreateWorkingFile(const std::string& folder, const std::string& workingName,
+                           std::string& workingPath, DesignResult& result) {
+    if (!workingName.empty()) {
+        workingPath = JoinPath(folder, workingName);
+        return OpenDesignPath(workingPath, O_RDWR | O_CREAT | O_TRUNC, result, 0644);
+    }
+    std::string pattern = JoinPath(folder, ".tessaro-XXXXXX");
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) {
+        result = DesignResult::Fail("cannot create a working file in " + folder + ": " + Errno());
+        return UniqueFd();
+    }
+    workingPath = buffer.data();
+    ::fchmod(fd, 0644);
+    result = DesignResult::Ok();
+    return UniqueFd(fd);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+DesignResult CopyFileContents(int inFd, BufferedWriter& out) {
+    BufferedReader in(inFd, 0);
+    std::vector<std::uint8_t> block(DESIGN_IO_BLOCK);
+    for (;;) {
+        const std::size_t got = in.Read(block.data(), block.size());
+        if (!in.Error().ok)
+            return in.Error();
+        if (got == 0)
+            return DesignResult::Ok();
+        if (!out.Write(block.data(), got))
+            return out.Error();
+    }
+}
+
+} // namespace
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+DesignResult ReplaceFileAtomically(const std::string& targetPath, const std::string& workingName,
+                                   const WorkingFileWriter& writer) {
+    const std::string folder = FolderOf(targetPath);
+    std::string workingPath;
+    DesignResult result;
+    UniqueFd working = CreateWorkingFile(folder, workingName, workingPath, result);
+    if (!result.ok)
+        return result;
+
+    BufferedWriter out(working.Get());
+    result = writer(out);
+    if (result.ok && !out.Flush())
+        result = out.Error();
+    if (result.ok && ::fsync(working.Get()) != 0)
+        result = DesignResult::Fail("cannot flush " + workingPath + " to disk: " + Errno());
+    if (result.ok && !working.Close())
+        result = DesignResult::Fail("cannot close " + workingPath + ": " + Errno());
+    if (result.ok && ::rename(workingPath.c_str(), targetPath.c_str()) != 0)
+        result = DesignResult::Fail("cannot rename " + workingPath + " to " + targetPath + ": " +
+                                    Errno());
+    if (!result.ok) {
+        working.Reset();
+        ::unlink(workingPath.c_str());
+        return result;
+    }
+    SyncFolder(folder);
+    return result;
+}
+
+CompiledConversion CompileDesignInPlace(const std::string& path) {
+    CompiledConversion compiled;
+    UniqueFd source = OpenDesignPath(path, O_RDONLY, compiled.result);
+    if (!compiled.result.ok)
+        return compiled;
+    compiled.result =
+        ReplaceFileAtomically(path, CONVERSION_WORKING_FILE, [&](BufferedWriter& out) {
+            const CompiledConversion written = WriteCompiledDesign(source.Get(), out);
+            const DesignResult status = written.result;
+            compiled = written;
+            return status;
+        });
+    return compiled;
+}
+
+DesignExport ExportCompiledDesign(const std::string& inPath, const std::string& outPath) {
+    DesignExport exported;
+    UniqueFd in = OpenDesignPath(inPath, O_RDONLY, exported.result);
+    if (!exported.result.ok)
+        return exported;
+    if (SameFile(inPath, outPath)) {
+        exported.result = DesignResult::Fail("output " + outPath + " is the input file itself");
+        return exported;
+    }
+    exported.wasCompiled = IsCompiledDesign(in.Get());
+    if (exported.wasCompiled) {
+        exported.result = CheckCompiledDesign(in.Get());
+        if (!exported.result.ok)
+            return exported;
+    }
+    exported.result = ReplaceFileAtomically(outPath, "", [&](BufferedWriter& out) {
+        if (exported.wasCompiled)
+            return CopyFileContents(in.Get(), out);
+        const CompiledConversion written = WriteCompiledDesign(in.Get(), out);
+        exported.kind = written.kind;
+        return written.result;
+    });
+    return exported;
+}

@@ -1,0 +1,215 @@
+#include "StitchFile.h"
+
+#include "MoveRecord.h"
+
+#include <array>
+#include <limits>
+
+namespace {
+
+struct Step {
+    std::int16_t dx;
+    std::int16_t dy;
+};
+
+// DST ternary weights (0.1 mm) times 10, per byte and bit.
+constexpr Step DST_BIT_STEPS[3][8] = {
+    {{10, 0}, {-10, 0}, {90, 0}, {-90, 0}, {0, -90}, {0, 90}, {0, -10}, {0, 10}},
+    {{30, 0}, {-30, 0}, {270, 0}, {-270, 0}, {0, -270}, {0, 270}, {0, -30}, {0, 30}},
+    {{0, 0}, {0, 0}, {810, 0}, {-810, 0}, {0, -810}, {0, 810}, {0, 0}, {0, 0}},
+};
+
+using ByteSteps = std::array<Step, 256>;
+
+constexpr ByteSteps BuildByteSteps(int position) {
+    ByteSteps table{};
+    for (int value = 0; value < 256; ++value) {
+        int dx = 0;
+        int dy = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if (value & (1 << bit)) {
+                dx += DST_BIT_STEPS[position][bit].dx;
+                dy += DST_BIT_STEPS[position][bit].dy;
+            }
+        }
+        table[value] = Step{static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)};
+    }
+    return table;
+}
+
+constexpr ByteSteps DST_BYTE_STEPS[3] = {BuildByteSteps(0), BuildByteSteps(1), BuildByteSteps(2)};
+
+// Classification of the third DST byte, tested in this order.
+constexpr std::uint8_t DST_SEQUIN_MODE_TOGGLE = 0x43;
+constexpr std::uint8_t DST_END_MASK = 0xF3;
+constexpr std::uint8_t DST_COLOR_MASK = 0xC3;
+constexpr std::uint8_t DST_SEQUIN_MASK = 0x83;
+
+// Control byte of a DSB record.
+constexpr std::uint8_t DSB_Y_NEGATIVE = 0x40;
+constexpr std::uint8_t DSB_X_NEGATIVE = 0x20;
+constexpr std::uint8_t DSB_END = 0xF8;
+constexpr std::uint8_t DSB_MAGNITUDE_MASK = 0x7F;
+
+enum class StitchEvent { None, SequinDrop, ColorChange, End };
+
+StitchEvent ClassifyDstRecord(std::uint8_t b3, bool sequinMode) {
+    if ((b3 & DST_END_MASK) == DST_END_MASK)
+        return StitchEvent::End;
+    if ((b3 & DST_COLOR_MASK) == DST_COLOR_MASK)
+        return StitchEvent::ColorChange;
+    if ((b3 & DST_SEQUIN_MASK) == DST_SEQUIN_MASK && sequinMode)
+        return StitchEvent::SequinDrop;
+    return StitchEvent::None;
+}
+
+StitchEvent ClassifyDsbRecord(std::uint8_t c) {
+    if (c == DSB_END)
+        return StitchEvent::End;
+    if ((c & 0x8F) >= 0x88 || (c & 0x86) == 0x86 || (c & 0x87) == 0x87)
+        return StitchEvent::ColorChange;
+    if ((c & 0x82) == 0x82)
+        return StitchEvent::SequinDrop;
+    return StitchEvent::None;
+}
+
+class MoveListEncoder {
+public:
+    explicit MoveListEncoder(BufferedWriter& target) : m_target(target) {}
+
+    // Writes the record of an event at `offset` (of the stitch record) with
+    // the displacement summed since the last one. False when it cannot.
+    bool Emit(StitchEvent event, std::int64_t offset, DesignResult& result) {
+        MoveRecord record;
+        if (m_firstWritten) {
+            const std::int64_t x = -m_accX;
+            const std::int64_t y = -m_accY;
+            if (!FitsInt32(x) || !FitsInt32(y)) {
+                result = DesignResult::Fail(
+                    "stitch file moves too far between two events for a design", offset);
+                return false;
+            }
+            const std::uint8_t eventFlag = event == StitchEvent::End           ? REC_END
+                                           : event == StitchEvent::ColorChange ? REC_COLOR_CHANGE
+                                                                               : 0;
+            record.x = static_cast<std::int32_t>(x);
+            record.y = static_cast<std::int32_t>(y);
+            record.flags = SignedRecordFlags(record.x, record.y, eventFlag);
+        }
+        m_firstWritten = true;
+        m_accX = 0;
+        m_accY = 0;
+        std::uint8_t bytes[MOVE_RECORD_SIZE];
+        EncodeMoveRecord(record, bytes);
+        if (!m_target.Write(bytes, sizeof bytes)) {
+            result = m_target.Error();
+            return false;
+        }
+        ++m_recordCount;
+        return true;
+    }
+
+    void Add(std::int32_t dx, std::int32_t dy) {
+        m_accX += dx;
+        m_accY += dy;
+    }
+    bool FirstWritten() const { return m_firstWritten; }
+    std::int32_t RecordCount() const { return m_recordCount; }
+
+private:
+    static bool FitsInt32(std::int64_t v) {
+        return v >= std::numeric_limits<std::int32_t>::min() &&
+               v <= std::numeric_limits<std::int32_t>::max();
+    }
+
+    BufferedWriter& m_target;
+    // 64-bit sums: a long run of jumps cannot overflow before it is checked.
+    std::int64_t m_accX = 0;
+    std::int64_t m_accY = 0;
+    bool m_firstWritten = false;
+    std::int32_t m_recordCount = 0;
+};
+
+} // namespace
+
+const char* StitchKindName(StitchKind kind) {
+    return kind == StitchKind::DSB ? "DSB" : "DST";
+}
+
+StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target) {
+    StitchConversion conversion;
+    BufferedReader source(sourceFd, STITCH_DATA_OFFSET);
+
+    const std::uint8_t* data = nullptr;
+    if (source.Peek(STITCH_RECORD_SIZE, data) < STITCH_RECORD_SIZE) {
+        conversion.result = source.Error().ok
+                                ? DesignResult::Fail("stitch file is shorter than its 512-byte "
+                                                     "header and one record",
+                                                     source.Offset())
+                                : source.Error();
+        return conversion;
+    }
+    conversion.kind = data[0] == DSB_KIND_BYTE ? StitchKind::DSB : StitchKind::DST;
+
+    const std::uint8_t zeros[STITCH_DATA_OFFSET] = {};
+    if (!target.Write(zeros, sizeof zeros)) {
+        conversion.result = target.Error();
+        return conversion;
+    }
+
+    MoveListEncoder encoder(target);
+    bool sequinMode = false;
+    const bool isDsb = conversion.kind == StitchKind::DSB;
+    constexpr std::size_t CHUNK = DESIGN_IO_BLOCK - DESIGN_IO_BLOCK % STITCH_RECORD_SIZE;
+
+    for (;;) {
+        const std::size_t available = source.Peek(CHUNK, data);
+        const std::size_t records = available / STITCH_RECORD_SIZE;
+        if (records == 0) {
+            if (!source.Error().ok)
+                conversion.result = source.Error();
+            else
+                conversion.result =
+                    DesignResult::Fail("stitch file ends without an end code",
+                                       source.Offset() + static_cast<std::int64_t>(available));
+            return conversion;
+        }
+        const std::int64_t chunkOffset = source.Offset();
+        for (std::size_t i = 0; i < records; ++i) {
+            const std::uint8_t* r = data + i * STITCH_RECORD_SIZE;
+            StitchEvent event;
+            if (isDsb) {
+                const std::int32_t dy = (r[1] & DSB_MAGNITUDE_MASK) * 10;
+                const std::int32_t dx = (r[2] & DSB_MAGNITUDE_MASK) * 10;
+                encoder.Add(r[0] & DSB_X_NEGATIVE ? -dx : dx, r[0] & DSB_Y_NEGATIVE ? -dy : dy);
+                event = ClassifyDsbRecord(r[0]);
+            } else {
+                const Step& s1 = DST_BYTE_STEPS[0][r[0]];
+                const Step& s2 = DST_BYTE_STEPS[1][r[1]];
+                const Step& s3 = DST_BYTE_STEPS[2][r[2]];
+                encoder.Add(s1.dx + s2.dx + s3.dx, s1.dy + s2.dy + s3.dy);
+                if (r[2] == DST_SEQUIN_MODE_TOGGLE)
+                    sequinMode = !sequinMode;
+                event = ClassifyDstRecord(r[2], sequinMode);
+            }
+            if (event == StitchEvent::None)
+                continue;
+            const std::int64_t offset =
+                chunkOffset + static_cast<std::int64_t>(i * STITCH_RECORD_SIZE);
+            if (event == StitchEvent::End && !encoder.FirstWritten()) {
+                conversion.result = DesignResult::Fail(
+                    "the design holds no sequin drops: its first event is the end code", offset);
+                return conversion;
+            }
+            if (!encoder.Emit(event, offset, conversion.result))
+                return conversion;
+            if (event == StitchEvent::End) {
+                conversion.recordCount = encoder.RecordCount();
+                if (!target.Flush())
+                    conversion.result = target.Error();
+                return conversion;
+            }
+        }
+        source.Skip(records * STITCH_RECORD_SIZE);
+    }
+}
