@@ -1,0 +1,12 @@
+// System folders, the system family and the restart request.
+#pragma once
+
+#include <string>
+
+inline constexpr unsigned EWX_REBOOT = 0x0002;
+
+std::wstring GetWindowsDir();
+std::wstring GetSystemDir();
+bool IsWinNT();
+// Asks the system to shut down with the flags (EWX_REBOOT: restart).
+void ShutdownWindows(unsigned aFlags);

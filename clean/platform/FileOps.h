@@ -1,0 +1,72 @@
+// File and folder operations on the prefix, standing in for the Windows
+// file search, file deletion and the shell's delete operation. Every path
+// is a Windows path, resolved through Prefix.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace winepfx {
+
+// The Windows error codes the platform reports.
+inline constexpr std::uint32_t kErrorSuccess = 0;
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorBadDevType = 66;
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
+inline constexpr std::uint32_t kErrorFilenameTooLong = 206;
+inline constexpr std::uint32_t kErrorGenFailure = 31;
+
+// Maps an errno value of a failed look-up to the Windows code: ENOENT 2,
+// ENOTDIR 3, EACCES/EPERM 5, ENAMETOOLONG 206, ENODEV/ENXIO/EREMOTE (a
+// device or remote object of the wrong kind on the way) 66, others 31.
+std::uint32_t WindowsErrorFromErrno(int error);
+
+struct FindEntry {
+    std::wstring name;
+    bool isDirectory = false;
+};
+
+struct FindResult {
+    std::optional<FindEntry> first;
+    std::uint32_t error = kErrorSuccess; // set when first is empty
+};
+
+// The file search: the pattern's folder is resolved, its last component may
+// hold wildcards. Entries come in the platform's enumeration order: by name,
+// compared without regard to case. "." and ".." are never reported. A
+// pattern ending in a separator finds nothing (as on Windows).
+FindResult FindFirst(std::wstring_view windowsPattern);
+std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* error = nullptr);
+
+// True for an existing file (anything but a folder); false for folders.
+bool FileExists(std::wstring_view windowsPath);
+// Plain deletion of one file (a symbolic link is removed, never followed).
+bool DeleteFile(std::wstring_view windowsPath);
+// Removes an empty folder; a drive root is refused.
+bool RemoveDirectory(std::wstring_view windowsPath);
+
+// The shell's delete operation. sourceList is the shell's source list: the
+// sources separated by one zero character and ended by two; it must fit in
+// kShellSourceListMax characters, the zeros included, or the whole
+// operation is refused (kErrorFilenameTooLong) and nothing is deleted.
+// A source whose last component has wildcards deletes the matching entries
+// of its folder: files, and folders with their whole trees unless
+// kFofFilesOnly is set. Any other source deletes that file or that folder
+// tree. Deletion is permanent and link-safe: a symbolic link is removed,
+// never entered. A source that is a drive root, or wildcards in a drive
+// root's folder, is refused (kErrorAccessDenied). Returns 0 on success, else
+// the first error met; everything that could be deleted is deleted.
+inline constexpr std::size_t kShellSourceListMax = 254;
+inline constexpr unsigned kFofSilent = 0x0004;
+inline constexpr unsigned kFofNoConfirmation = 0x0010;
+inline constexpr unsigned kFofFilesOnly = 0x0080;
+inline constexpr unsigned kFofNoErrorUi = 0x0400;
+std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags);
+
+} // namespace winepfx

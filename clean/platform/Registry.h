@@ -1,0 +1,90 @@
+// The registry of the prefix: Wine's hive files behind the four root keys,
+// and the registry object the tool uses (the operations of the platform's
+// registry class, nothing more).
+//
+//   HKEY_LOCAL_MACHINE   system.reg
+//   HKEY_CURRENT_USER    user.reg
+//   HKEY_USERS\.Default  userdef.reg (other users are not kept by the prefix)
+//   HKEY_CLASSES_ROOT    HKEY_LOCAL_MACHINE\Software\Classes
+//
+// Names match without regard to case. Changes are refused while the prefix's
+// Wine server runs (it would write its own copy back over them) and are
+// written atomically; a root key or a hive's top key is never deleted.
+#pragma once
+
+#include "HiveFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace winepfx {
+
+inline constexpr std::uint32_t kClassesRoot = 0x80000000u;
+inline constexpr std::uint32_t kCurrentUser = 0x80000001u;
+inline constexpr std::uint32_t kLocalMachine = 0x80000002u;
+inline constexpr std::uint32_t kUsers = 0x80000003u;
+
+// Tells whether a Wine server runs for a prefix. The default connects to
+// the server's socket /tmp/.wine-<uid>/server-<dev>-<ino>/socket, <dev> and
+// <ino> (hexadecimal) those of the prefix folder, as Wine finds its server.
+using ServerRunningCheck = std::function<bool(const std::filesystem::path& prefix)>;
+// Installs a check (tests); an empty function restores the default.
+// Returns the previous one.
+ServerRunningCheck SetServerRunningCheck(ServerRunningCheck check);
+bool WineServerRunning(const std::filesystem::path& prefix);
+std::filesystem::path WineServerSocketPath(const std::filesystem::path& prefix);
+
+// Drops the parsed hives kept in memory (they are also re-read whenever the
+// file's size, time or inode changed).
+void ForgetLoadedHives();
+
+enum class RegistryAccess { Read, Full };
+
+class Registry {
+public:
+    explicit Registry(RegistryAccess access = RegistryAccess::Full);
+    virtual ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // The root: one of the four handle values; any other value is a root
+    // under which no key is found.
+    void SetRootKey(std::uint32_t root) { mRoot = root; CloseKey(); }
+    std::uint32_t RootKey() const { return mRoot; }
+    RegistryAccess Access() const { return mAccess; }
+
+    // Key paths are taken from the root ("Software\Vendor"; a leading
+    // backslash is ignored). Keys are never created: OpenKey with
+    // canCreate set fails for a missing key.
+    bool OpenKey(std::wstring_view key, bool canCreate);
+    bool OpenKeyReadOnly(std::wstring_view key);
+    void CloseKey();
+    bool HasCurrentKey() const { return mOpen; }
+    const std::wstring& CurrentPath() const { return mCurrentPath; }
+
+    // A key exists when the hive holds its block or a block below it.
+    bool KeyExists(std::wstring_view key);
+    // Deletes the key with its whole subtree. False when it does not exist,
+    // is a root or top key, or the access is read-only. Throws ECleanError
+    // when the Wine server runs or the hive cannot be written.
+    bool DeleteKey(std::wstring_view key);
+
+    // On the open key; the empty name is the default value.
+    bool ValueExists(std::wstring_view name);
+    // A string (REG_SZ or REG_EXPAND_SZ, in any form Wine writes them); a
+    // missing value reads as empty; any other type throws ECleanError
+    // "Invalid data type for '<name>'".
+    std::wstring ReadString(std::wstring_view name);
+    bool DeleteValue(std::wstring_view name);
+
+private:
+    RegistryAccess mAccess;
+    std::uint32_t mRoot = kCurrentUser;
+    bool mOpen = false;
+    std::wstring mCurrentPath;
+};
+
+} // namespace winepfx
