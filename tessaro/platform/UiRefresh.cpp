@@ -1,0 +1,31 @@
+#include "UiRefresh.h"
+
+#include "CanvasWindow.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+namespace platform {
+
+namespace {
+std::chrono::steady_clock::time_point g_lastRefresh{};
+}
+
+void YieldForUiAndInput() {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+}
+
+void RefreshNow(CanvasWindow& window) {
+    g_lastRefresh = std::chrono::steady_clock::now();
+    window.Present();
+    window.Update();
+    YieldForUiAndInput();
+}
+
+void RefreshThrottled(CanvasWindow& window) {
+    if (std::chrono::steady_clock::now() - g_lastRefresh >= kRefreshInterval)
+        RefreshNow(window);
+}
+
+} // namespace platform

@@ -1,0 +1,22 @@
+// Keeps the screen alive during long work on the user-interface thread: the
+// view's image is shown at most every kRefreshInterval, and the toolkit
+// handles paints and swallows operator input meanwhile (the program's windows
+// are disabled then, so clicks are dropped, not queued for later).
+#pragma once
+
+#include <chrono>
+
+namespace platform {
+
+class CanvasWindow;
+
+inline constexpr std::chrono::milliseconds kRefreshInterval{16};
+
+// Shows the image when kRefreshInterval has passed since the last refresh.
+void RefreshThrottled(CanvasWindow& window);
+// Shows the image now.
+void RefreshNow(CanvasWindow& window);
+// Handles pending paint and input events once.
+void YieldForUiAndInput();
+
+} // namespace platform
