@@ -2,3 +2,21 @@
 # HClean with its operations, and the program clean with its main form.
 add_library(clean_ini STATIC ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp)
 target_include_directories(clean_ini PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+if(NOT FUZZING AND TARGET clean_support AND TARGET clean_platform)
+  add_library(clean_engine STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/Clean.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CleanOperations.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Dialogs.cpp)
+  target_include_directories(clean_engine PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(clean_engine PUBLIC clean_support clean_platform clean_ini)
+
+  if(wxWidgets_FOUND)
+    include(${wxWidgets_USE_FILE})
+    add_library(clean_form STATIC ${CMAKE_CURRENT_LIST_DIR}/MainForm.cpp)
+    target_include_directories(clean_form PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+    target_link_libraries(clean_form PUBLIC clean_engine ${wxWidgets_LIBRARIES})
+    add_executable(clean ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
+    target_link_libraries(clean PRIVATE clean_form)
+  endif()
+endif()

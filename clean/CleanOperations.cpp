@@ -1,0 +1,278 @@
+// The clean-up operations of HClean: the six list operations of steps 1 to 6
+// and the entry operations behind them.  Each entry writes one log line
+// before it acts; in a preview the line is written and the action skipped.
+#include "Clean.h"
+
+#include "CleanMacros.h"
+#include "FileOps.h"
+#include "FileUtils.h"
+#include "Prefix.h"
+#include "RegistryEx.h"
+#include "ShellUtils.h"
+#include "StrParser.h"
+#include "Text.h"
+
+#include <cwchar>
+
+namespace {
+
+struct RootName {
+    const wchar_t* name;
+    std::uint32_t handle;
+};
+
+const RootName kRootNames[] = {
+    {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+    {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+    {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+    {L"HKEY_USERS", HKEY_USERS},
+};
+
+const wchar_t* const kProfilesFolder = L"C:\\Documents and Settings\\";
+
+// The shell's source list must hold the path, "\*.*" for a folder, and two
+// terminating zeros.
+constexpr std::size_t kMaxFolderPath = SHELL_SOURCE_LIST_SIZE - 6;
+constexpr std::size_t kMaxMaskPath = SHELL_SOURCE_LIST_SIZE - 2;
+
+std::wstring Hex(std::uint32_t aValue) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%X", aValue);
+    return text;
+}
+
+std::wstring Quoted(const std::wstring& aText) { return L"\"" + aText + L"\""; }
+
+// A key path that names nothing below its root ("", "\", blanks).
+bool NamesRootKey(const std::wstring& aKey) {
+    for (wchar_t c : aKey)
+        if (c != L'\\' && c != L'/' && c > L' ')
+            return false;
+    return true;
+}
+
+// The folder part of a path is the root of its drive ("C:\", "C:\*.txt").
+bool IsDriveRootPath(const std::wstring& aPath) {
+    const auto resolved = winepfx::ResolveWindowsPath(aPath);
+    return resolved && resolved->isDriveRoot;
+}
+
+bool MaskFolderIsDriveRoot(const std::wstring& aMask) {
+    const auto [folder, name] = winepfx::SplitLastComponent(aMask);
+    return IsDriveRootPath(folder.empty() ? aMask : folder + L"\\");
+}
+
+// Field i of a registry entry; too few fields end the run with an error
+// that names the entry.
+const std::wstring& Field(const HStrParser& aParser, std::size_t aIndex,
+                          const std::wstring& aSection, const std::wstring& aEntry) {
+    const auto& fields = aParser.SubStrings();
+    if (aIndex >= fields.size())
+        throw ECleanError(L"List index out of bounds (" + std::to_wstring(aIndex) +
+                          L"): entry \"" + aEntry + L"\" of section \"" + aSection +
+                          L"\" has too few fields");
+    return fields[aIndex];
+}
+
+} // namespace
+
+std::uint32_t RootKeyFromName(const std::wstring& aName) {
+    for (const RootName& root : kRootNames)
+        if (aName == root.name)
+            return root.handle;
+    return 0;
+}
+
+void HClean::EraseFolders(const std::wstring& aFolders) {
+    if (aFolders.empty())
+        return;
+    WriteLog(L"-- EraseFolders: " + aFolders);
+    const HStrParser sections(aFolders);
+    for (const std::wstring& section : sections.SubStrings()) {
+        std::vector<std::wstring> entries = ReadSectionList(section);
+        if (mAllAppData) {
+            std::vector<std::wstring> profiles = ProfileFolders();
+            entries.insert(entries.end(), profiles.begin(), profiles.end());
+        }
+        for (const std::wstring& entry : entries)
+            EraseFolder(entry);
+    }
+}
+
+std::vector<std::wstring> HClean::ProfileFolders() {
+    std::vector<std::wstring> folders;
+    std::uint32_t error = 0;
+    for (const winepfx::FindEntry& found :
+         winepfx::FindAll(std::wstring(kProfilesFolder) + L"*.*", &error)) {
+        if (found.isDirectory && found.name != L"." && found.name != L"..")
+            folders.push_back(kProfilesFolder + found.name + L"\\Corvane");
+    }
+    return folders;
+}
+
+void HClean::EraseFiles(const std::wstring& aFiles) {
+    if (aFiles.empty())
+        return;
+    WriteLog(L"-- EraseFiles: " + aFiles);
+    const HStrParser sections(aFiles);
+    for (const std::wstring& section : sections.SubStrings())
+        for (const std::wstring& entry : ReadSectionList(section))
+            EraseFile(entry);
+}
+
+void HClean::EraseFileMasks(const std::wstring& aFileMasks) {
+    if (aFileMasks.empty())
+        return;
+    WriteLog(L"-- EraseFileMasks: " + aFileMasks);
+    const HStrParser sections(aFileMasks);
+    for (const std::wstring& section : sections.SubStrings())
+        for (const std::wstring& entry : ReadSectionList(section))
+            EraseFileMask(entry);
+}
+
+void HClean::EraseRegKeys(const std::wstring& aRegKeys) {
+    if (aRegKeys.empty())
+        return;
+    WriteLog(L"-- EraseRegKeys: " + aRegKeys);
+    const HStrParser sections(aRegKeys);
+    for (const std::wstring& section : sections.SubStrings()) {
+        for (const auto& [name, value] : mIniFile->ReadSectionValues(section)) {
+            const HStrParser fields(value);
+            const std::wstring key = mMacros->Apply(Field(fields, 1, section, value));
+            const std::uint32_t root =
+                RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, section, value)));
+            EraseRegKey(root, key);
+        }
+    }
+}
+
+void HClean::EraseRegValues(const std::wstring& aRegValues) {
+    if (aRegValues.empty())
+        return;
+    WriteLog(L"-- EraseRegValues: " + aRegValues);
+    const HStrParser sections(aRegValues);
+    for (const std::wstring& section : sections.SubStrings()) {
+        for (const auto& [name, value] : mIniFile->ReadSectionValues(section)) {
+            const HStrParser fields(value);
+            const std::wstring valueName = mMacros->Apply(Field(fields, 2, section, value));
+            const std::wstring key = mMacros->Apply(Field(fields, 1, section, value));
+            const std::uint32_t root =
+                RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, section, value)));
+            EraseRegValue(root, key, valueName);
+        }
+    }
+}
+
+void HClean::UnregisterComServers(const std::wstring& aComServers) {
+    if (aComServers.empty())
+        return;
+    WriteLog(L"-- UnregisterComServers: " + aComServers);
+    const HStrParser sections(aComServers);
+    for (const std::wstring& section : sections.SubStrings())
+        for (const std::wstring& entry : ReadSectionList(section))
+            UnregisterComServer(entry);
+}
+
+void HClean::EraseFolder(const std::wstring& aPath) {
+    if (!FolderExists(aPath)) {
+        WriteLog(L"Folder " + Quoted(aPath) + L" NOT FOUND.");
+        return;
+    }
+    if (IsDriveRootPath(aPath)) {
+        WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: a drive root is never deleted.");
+        return;
+    }
+    if (aPath.size() > kMaxFolderPath) {
+        WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: the path is longer than " +
+                 std::to_wstring(kMaxFolderPath) + L" characters.");
+        return;
+    }
+    WriteLog(L"Deleting Folder " + Quoted(aPath));
+    if (!mPreview)
+        DeleteFolderTree(nullptr, aPath, FOLDER_TREE_FLAGS);
+}
+
+void HClean::EraseFile(const std::wstring& aPath) {
+    if (!winepfx::FileExists(aPath)) {
+        WriteLog(L"File " + Quoted(aPath) + L" NOT FOUND.");
+        return;
+    }
+    WriteLog(L"Deleting File " + Quoted(aPath));
+    if (!mPreview)
+        winepfx::DeleteFile(aPath);
+}
+
+void HClean::EraseFileMask(const std::wstring& aMask) {
+    if (!MaskExists(aMask)) {
+        WriteLog(L"FileMasks " + Quoted(aMask) + L" NOT FOUND.");
+        return;
+    }
+    if (MaskFolderIsDriveRoot(aMask)) {
+        WriteLog(L"FileMasks " + Quoted(aMask) +
+                 L" REFUSED: files in a drive root are never deleted by mask.");
+        return;
+    }
+    if (aMask.size() > kMaxMaskPath) {
+        WriteLog(L"FileMasks " + Quoted(aMask) + L" REFUSED: the mask is longer than " +
+                 std::to_wstring(kMaxMaskPath) + L" characters.");
+        return;
+    }
+    WriteLog(L"Deleting FileMasks " + Quoted(aMask));
+    if (!mPreview)
+        DeleteByMask(nullptr, aMask, FILE_MASK_FLAGS);
+}
+
+void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
+    const std::wstring shown = Quoted(Hex(aRoot) + L"\\" + aKey);
+    if (NamesRootKey(aKey)) {
+        WriteLog(L"RegKey " + shown + L" REFUSED: a root key is never deleted.");
+        return;
+    }
+    HRegistry registry;
+    registry.SetRootKey(aRoot);
+    if (!registry.KeyExists(aKey)) {
+        WriteLog(L"RegKey " + shown + L" NOT FOUND.");
+        return;
+    }
+    WriteLog(L"Deleting RegKey " + shown);
+    if (!mPreview)
+        registry.DeleteKey(aKey);
+}
+
+void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
+                           const std::wstring& aName) {
+    HRegistry registry;
+    registry.SetRootKey(aRoot);
+    if (!registry.OpenKey(aKey, false))
+        return;
+    if (!registry.ValueExists(aName)) {
+        WriteLog(L"RegValue " + Quoted(aName) + L" in " + Quoted(aKey) + L" NOT FOUND.");
+        return;
+    }
+    WriteLog(L"Deleting RegValue " + Quoted(aName) + L" in " + Quoted(aKey));
+    if (!mPreview)
+        registry.DeleteValue(aName);
+}
+
+void HClean::UnregisterComServer(const std::wstring& aProgId) {
+    if (NamesRootKey(aProgId)) {
+        WriteLog(L"Unregister Server " + Quoted(aProgId) +
+                 L" REFUSED: an empty identifier names the classes root.");
+        return;
+    }
+    const std::wstring classId = ReadRegString(HKEY_CLASSES_ROOT, aProgId + L"\\CLSID", L"", L"");
+    if (classId.empty())
+        return;
+    // The class key is deleted below CLSID by name; a value that names no
+    // single key there would take CLSID itself or a key outside it.
+    if (NamesRootKey(classId) || classId.find_first_of(L"\\/") != std::wstring::npos) {
+        WriteLog(L"Unregister Server " + Quoted(aProgId) + L" REFUSED: its CLSID " +
+                 Quoted(classId) + L" names no class key.");
+        return;
+    }
+    WriteLog(L"Unregister Server " + Quoted(aProgId));
+    if (mPreview)
+        return;
+    RemoveRegKey(HKEY_CLASSES_ROOT, aProgId);
+    RemoveRegKey(HKEY_CLASSES_ROOT, L"CLSID\\" + classId);
+}

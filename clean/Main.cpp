@@ -1,0 +1,90 @@
+#include "Main.h"
+
+#include "CleanError.h"
+#include "FileUtils.h"
+#include "MainForm.h"
+#include "Params.h"
+#include "Zip.h"
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+// Test and documentation aid: with CLEAN_SCREENSHOT=<file.png> the program
+// saves the form's client area to that file once it is shown, then closes.
+const char* const kScreenshotVariable = "CLEAN_SCREENSHOT";
+
+void SaveClientArea(wxFrame& aFrame, const wxString& aFile) {
+    const wxSize size = aFrame.GetClientSize();
+    wxBitmap shot(size.x, size.y, 24);
+    wxMemoryDC target(shot);
+    wxScreenDC screen;
+    const wxPoint origin = aFrame.ClientToScreen(wxPoint(0, 0));
+    target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    target.SelectObject(wxNullBitmap);
+    if (!shot.ConvertToImage().SaveFile(aFile, wxBITMAP_TYPE_PNG))
+        std::cerr << "clean: cannot write the screenshot " << aFile.utf8_string() << '\n';
+}
+
+class TCleanApp : public wxApp {
+public:
+    bool OnInit() override {
+        wxInitAllImageHandlers();
+        InstallMessageBoxPresenter();
+        auto* form = new TFMain();
+        SetTopWindow(form);
+        form->Show();
+        if (const char* file = std::getenv(kScreenshotVariable); file && *file) {
+            mScreenshotFile = wxString::FromUTF8(file);
+            // Give the window system a moment to map and paint the form.
+            mScreenshotTimer.Bind(wxEVT_TIMER, [this, form](wxTimerEvent&) {
+                form->Update();
+                SaveClientArea(*form, mScreenshotFile);
+                form->Close();
+            });
+            mScreenshotTimer.StartOnce(500);
+        }
+        return true;
+    }
+
+private:
+    wxString mScreenshotFile;
+    wxTimer mScreenshotTimer;
+};
+
+} // namespace
+
+bool ConvertConfiguration() {
+    const std::wstring baseName = GetProgramBaseName();
+    if (HasSwitch(L"ZIP")) {
+        CompressFile(baseName + L".ini", baseName + L".nin");
+        return true;
+    }
+    if (HasSwitch(L"UNZIP")) {
+        DecompressFile(baseName + L".nin", baseName + L".ini");
+        return true;
+    }
+    return false;
+}
+
+int CleanMain(int argc, char** argv) {
+    try {
+        if (ConvertConfiguration())
+            return EXIT_SUCCESS;
+    } catch (const std::exception& error) {
+        std::cerr << "clean: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+    wxApp::SetInstance(new TCleanApp());
+    return wxEntry(argc, argv);
+}
+
+int main(int argc, char** argv) { return CleanMain(argc, argv); }
