@@ -3,6 +3,7 @@
 #include "CommFailureReporter.h"
 #include "PortNames.h"
 
+#include <pthread.h>
 #include <system_error>
 
 CommPort g_commPort;
@@ -35,6 +36,7 @@ bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits, ui
     m_bReceiving.store(true, std::memory_order_release);
     try {
         m_hThread = std::thread(ThreadWatchComm, this);
+        pthread_setname_np(m_hThread.native_handle(), RECEIVE_THREAD_NAME);
     } catch (const std::system_error& e) {
         m_strLastError = std::string("cannot start the receive thread: ") + e.what();
         m_bReceiving.store(false, std::memory_order_release);

@@ -13,6 +13,9 @@
 
 class CommPort;
 
+// The name the receive thread carries in the system's thread list.
+inline constexpr const char* RECEIVE_THREAD_NAME = "ThreadWatchComm";
+
 // The receive thread's body: 1 after a normal end, 0 after a failed set-up.
 int ThreadWatchComm(CommPort* port);
 

@@ -12,7 +12,9 @@ uint8_t g_sendBuffer[1];
 
 void SendByteSpin() {
     for (int outer = 0; outer < SEND_SPIN_OUTER; ++outer) {
-        for (volatile int inner = 0; inner < SEND_SPIN_INNER; inner = inner + 1) {
+        volatile int counter = 0;
+        while (counter < SEND_SPIN_INNER) {
+            counter = counter + 1;
         }
     }
 }

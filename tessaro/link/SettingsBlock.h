@@ -25,3 +25,6 @@ SettingsBlock BuildSettingsBlock(const SettingsBlockValues& values);
 // Pause, clear the receive queue, send CMD_SETTINGS_BEGIN, pause, the sixteen
 // value bytes, CMD_SETTINGS_END, pause, CMD_TRANSFER_START, pause.
 void SendSettingsBlock(CMachinePort& port, const SettingsBlockValues& values);
+
+// The values of the process-wide run settings, with the run's move count.
+SettingsBlockValues SettingsBlockFromRunSettings(int32_t moveCount);

@@ -77,7 +77,9 @@ struct Options {
     std::string logPath;
 };
 
-// Line settings the program side set, as the emulator reads them.
+// Line settings the program side set, as the emulator reads them. A Linux
+// pseudo-terminal forces 8 data bits without parity whatever the program
+// asks for; baud rate, stop bits and the raw mode are the program's own.
 struct LineSettings {
     bool valid = false;
     uint32_t baudRate = 0;

@@ -1,0 +1,179 @@
+// The serial channel over real pseudo-terminals.
+#include "CommFailureReporter.h"
+#include "LinkTestSupport.h"
+#include "LinkTiming.h"
+#include "MachineProtocol.h"
+#include "MachineStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using linktest::PtyPair;
+using linktest::SimLink;
+using linktest::WaitUntil;
+
+namespace {
+
+// Opens `port` on the slave of `pty` the way the view does, with "COM1".
+void OpenOn(CommPort& port, const std::string& device) {
+    setenv("TESSARO_PORT", device.c_str(), 1);
+    CMachinePort machine(port);
+    machine.OpenMachinePort();
+}
+
+TEST(CommPort, OpensWithTheMachineLineSettings) {
+    SimLink link;
+    ASSERT_TRUE(link.connect()) << link.error;
+    EXPECT_EQ(link.machine.m_strPortName, "COM1");
+    EXPECT_EQ(link.machine.m_nBaudRate, 76800);
+    EXPECT_EQ(link.machine.m_nStopBits, 2);
+    const machinesim::LineSettings line = link.sim.lineSettings();
+    EXPECT_TRUE(line.valid);
+    EXPECT_EQ(line.baudRate, 76800u);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.parity, 'N');
+    EXPECT_EQ(line.stopBits, 2);
+    EXPECT_TRUE(line.raw);
+    EXPECT_FALSE(line.softwareFlowControl) << "XOFF is 19, the ready reply";
+    EXPECT_TRUE(line.isMachineLine()) << line.describe();
+}
+
+TEST(CommPort, BurstArrivesInOrderAndNothingMore) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    CommPort port;
+    OpenOn(port, pty.slavePath);
+    ASSERT_TRUE(port.m_bConnected);
+    const uint8_t abc[] = {'A', 'B', 'C'};
+    ASSERT_TRUE(pty.writeAll(abc, 3));
+    ASSERT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 3; }));
+    uint8_t b = 0;
+    for (uint8_t expected : abc) {
+        ASSERT_TRUE(port.m_rxQueue.Pop(b));
+        EXPECT_EQ(b, expected);
+    }
+    EXPECT_FALSE(port.m_rxQueue.Pop(b));
+
+    std::vector<uint8_t> burst(4000);
+    for (size_t i = 0; i < burst.size(); ++i) {
+        burst[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    ASSERT_TRUE(pty.writeAll(burst.data(), burst.size()));
+    ASSERT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 4000; }));
+    for (size_t i = 0; i < burst.size(); ++i) {
+        ASSERT_TRUE(port.m_rxQueue.Pop(b));
+        ASSERT_EQ(b, burst[i]) << "byte " << i;
+    }
+    port.Close();
+}
+
+TEST(CommPort, FailedOpensLeaveThePortClosedWithoutAMessage) {
+    int reports = 0;
+    SetCommFailureReporter([&](const std::string&) { ++reports; });
+    for (const char* device : {"/nonexistent/ttyS0", "/dev/null"}) {
+        CommPort port;
+        OpenOn(port, device);
+        EXPECT_FALSE(port.m_bConnected) << device;
+        EXPECT_FALSE(port.IsReceiving()) << device;
+        EXPECT_FALSE(port.LastError().empty()) << device;
+        uint8_t b = 1;
+        EXPECT_EQ(port.Write(&b, 1), 0);
+    }
+    EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(0));
+    EXPECT_EQ(reports, 0);
+    SetCommFailureReporter({});
+}
+
+TEST(CommPort, SendByteWhileClosedSendsNothingAndStillPauses) {
+    SimLink link;
+    ASSERT_TRUE(link.connect()) << link.error;
+    link.machine.CloseMachinePort();
+    EXPECT_FALSE(link.machine.IsConnected());
+    EXPECT_EQ(link.machine.SendByte(CMD_STATUS_QUERY), 0);
+    EXPECT_EQ(link.machine.SendByte(0), 0);
+    link.machine.OpenMachinePort();
+    ASSERT_TRUE(link.machine.IsConnected());
+    // A zero byte is a byte like any other.
+    EXPECT_EQ(link.machine.SendByte(0), 1);
+    EXPECT_EQ(link.machine.SendByte(CMD_WORK_END), 1);
+    ASSERT_TRUE(
+        link.sim.waitFor([](const machinesim::SimState& s) { return s.workEnds == 1; }, 5000ms));
+    EXPECT_EQ(link.sim.received(), (std::vector<uint8_t>{0, CMD_WORK_END}));
+}
+
+TEST(CommPort, CloseThenOpenLeavesOneReceiveThreadAndKeepsTheQueue) {
+    SimLink link;
+    ASSERT_TRUE(link.sim.start(link.error)) << link.error;
+    setenv("TESSARO_PORT", link.sim.slavePath().c_str(), 1);
+    ASSERT_TRUE(linktest::ReceiveThreadsSettleAt(0));
+    link.machine.OpenMachinePort();
+    ASSERT_TRUE(link.machine.IsConnected());
+    EXPECT_EQ(linktest::NamedThreadCount(RECEIVE_THREAD_NAME), 1);
+
+    link.machine.SendByte(CMD_STATUS_QUERY);
+    ASSERT_TRUE(WaitUntil([&] { return link.port.m_rxQueue.Count() == 1; }));
+    for (int round = 0; round < 20; ++round) {
+        link.machine.CloseMachinePort();
+        if (round % 2 == 0) {
+            std::this_thread::sleep_for(PORT_RESET_PAUSE);
+        }
+        link.machine.OpenMachinePort();
+        ASSERT_TRUE(link.machine.IsConnected()) << "round " << round;
+        ASSERT_TRUE(linktest::ReceiveThreadsSettleAt(1)) << "round " << round;
+    }
+    EXPECT_EQ(link.port.m_rxQueue.Count(), 1);
+    uint8_t b = 0;
+    EXPECT_TRUE(link.port.m_rxQueue.Pop(b));
+    EXPECT_EQ(b, RPL_READY);
+
+    // The reopened port still receives.
+    EXPECT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    link.machine.CloseMachinePort();
+    EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(0));
+    EXPECT_FALSE(link.port.IsReceiving());
+}
+
+TEST(CommPort, HangUpEndsTheReceiveThreadWithoutSpinning) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    CommPort port;
+    OpenOn(port, pty.slavePath);
+    ASSERT_TRUE(port.m_bConnected);
+    const uint8_t bytes[] = {RPL_NEXT_MOVE, RPL_NEXT_MOVE};
+    ASSERT_TRUE(pty.writeAll(bytes, 2));
+    ASSERT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 2; }));
+    close(pty.master);
+    pty.master = -1;
+
+    ASSERT_TRUE(WaitUntil([&] { return !port.IsReceiving(); }));
+    EXPECT_TRUE(port.HasHungUp());
+    EXPECT_FALSE(port.m_bConnected);
+    EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(0));
+    EXPECT_EQ(port.m_rxQueue.Count(), 2) << "bytes received before the hang-up stay";
+
+    const auto cpuBefore = linktest::ProcessCpuTime();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(linktest::ProcessCpuTime() - cpuBefore, 100ms);
+
+    uint8_t b = RPL_READY;
+    EXPECT_EQ(port.Write(&b, 1), 0);
+    // The view's reset sequence after a hang-up: the close finds the port
+    // already marked closed, the open releases the dead device first.
+    PtyPair replacement;
+    setenv("TESSARO_PORT", replacement.slavePath.c_str(), 1);
+    CMachinePort machine(port);
+    machine.CloseMachinePort();
+    machine.OpenMachinePort();
+    ASSERT_TRUE(port.m_bConnected) << port.LastError();
+    EXPECT_FALSE(port.HasHungUp());
+    EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(1));
+    ASSERT_TRUE(replacement.writeAll(bytes, 1));
+    EXPECT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 3; }));
+    port.Close();
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "LinkTestSupport.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace linktest {
+
+int NamedThreadCount(const std::string& name) {
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (struct dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string threadName;
+        if (std::getline(comm, threadName) && threadName == name) {
+            ++count;
+        }
+    }
+    closedir(dir);
+    return count;
+}
+
+bool ReceiveThreadsSettleAt(int expected) {
+    return WaitUntil([&] { return NamedThreadCount(RECEIVE_THREAD_NAME) == expected; },
+                     std::chrono::seconds(2));
+}
+
+std::chrono::microseconds ProcessCpuTime() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto toMicros = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return toMicros(usage.ru_utime) + toMicros(usage.ru_stime);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+SimLink::SimLink(machinesim::Options options) : sim(std::move(options)) {}
+
+SimLink::~SimLink() {
+    port.Close();
+    sim.stop();
+}
+
+bool SimLink::connect() {
+    if (!sim.start(error)) {
+        return false;
+    }
+    setenv("TESSARO_PORT", sim.slavePath().c_str(), 1);
+    machine.OpenMachinePort();
+    if (!machine.IsConnected()) {
+        error = "port did not open: " + port.LastError();
+        return false;
+    }
+    return true;
+}
+
+PtyPair::PtyPair() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 &&
+        ptsname_r(master, name, sizeof name) == 0) {
+        slavePath = name;
+    }
+}
+
+PtyPair::~PtyPair() {
+    if (master >= 0) {
+        close(master);
+    }
+}
+
+bool PtyPair::writeAll(const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(master, bytes + done, count - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace linktest

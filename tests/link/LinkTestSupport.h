@@ -1,0 +1,50 @@
+// Helpers shared by the link and emulator tests.
+#pragma once
+
+#include "CommPort.h"
+#include "MachinePort.h"
+#include "MachineSim.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace linktest {
+
+// Number of threads of this process with the given name (/proc/self/task).
+int NamedThreadCount(const std::string& name);
+// Waits until exactly `expected` receive threads exist; a thread that was
+// just joined may stay listed for a moment.
+bool ReceiveThreadsSettleAt(int expected);
+// CPU time this process has used, user and system together.
+std::chrono::microseconds ProcessCpuTime();
+// Checks `condition` until it holds or `timeout` passes.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// An emulator and a port of our own (not the process's), connected through
+// OpenMachinePort with TESSARO_PORT pointing at the emulator.
+struct SimLink {
+    explicit SimLink(machinesim::Options options = {});
+    ~SimLink();
+    // False, with the reason in `error`, when the emulator did not start or
+    // the port did not open.
+    bool connect();
+
+    machinesim::MachineSim sim;
+    CommPort port;
+    CMachinePort machine{port};
+    std::string error;
+};
+
+// A bare pseudo-terminal pair for tests that write the far end themselves.
+struct PtyPair {
+    PtyPair();
+    ~PtyPair();
+    int master = -1;
+    std::string slavePath;
+    bool writeAll(const uint8_t* bytes, size_t count);
+};
+
+} // namespace linktest

@@ -1,0 +1,231 @@
+// The emulator on its own terms: movement acknowledgements, pacing, line
+// settings, sleeping while no program is attached, and the program itself.
+#include "LinkTestSupport.h"
+#include "MachineProtocol.h"
+#include "MachineStatus.h"
+#include "MovePacket.h"
+#include "SerialDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using linktest::SimLink;
+using linktest::WaitUntil;
+using machinesim::ByteRecord;
+using machinesim::SimState;
+
+extern char** environ;
+
+namespace {
+
+// Bytes the emulator sent, in order.
+std::vector<uint8_t> SentBytes(const SimLink& link) {
+    return link.sim.state().sent;
+}
+
+machinesim::Options InstantMovements() {
+    machinesim::Options options;
+    options.ackDelayBase = 0us;
+    options.ackDelayPerUnit = 0ns;
+    options.homeDelay = 0us;
+    return options;
+}
+
+TEST(MachineSim, AcknowledgesMovementsAndStopsTheChosenOne) {
+    machinesim::Options options = InstantMovements();
+    options.stopOnMovement = 3;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    // Go home, a positioning move, then trace moves: the third is stopped.
+    link.machine.SendByte(CMD_GO_HOME);
+    ASSERT_TRUE(SendMovePacket(link.machine, 15900, 400, MOVE_PLAIN, 0, true));
+    ASSERT_TRUE(SendMovePacket(link.machine, -500, 0, MOVE_PLAIN, 0, true));
+    ASSERT_TRUE(SendMovePacket(link.machine, 0, -300, MOVE_PLAIN, 0, true));
+    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.sent.size() == 4; }, 5000ms));
+    EXPECT_EQ(SentBytes(link),
+              (std::vector<uint8_t>{RPL_MOVE_DONE, RPL_MOVE_DONE, RPL_STOPPED, RPL_MOVE_DONE}));
+    const auto packets = link.sim.events(machinesim::Event::Kind::MovePacket);
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_FALSE(packets[0].inRun);
+    EXPECT_EQ(packets[0].bytes, (std::vector<uint8_t>{233, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 54}));
+    EXPECT_EQ(link.sim.events(machinesim::Event::Kind::GoHome).size(), 1u);
+    EXPECT_EQ(link.sim.state().movements, 4);
+}
+
+TEST(MachineSim, WithoutAcknowledgementsOnlyTheStatusIsAnswered) {
+    machinesim::Options options = InstantMovements();
+    options.noAck = true;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    link.machine.SendByte(CMD_GO_HOME);
+    ASSERT_TRUE(SendMovePacket(link.machine, 1000, 0, MOVE_PLAIN, 0, true));
+    // Answers leave in order of their time; an instant acknowledgement would
+    // come before the status reply.
+    EXPECT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    EXPECT_EQ(SentBytes(link), std::vector<uint8_t>{RPL_READY});
+}
+
+TEST(MachineSim, MovementTimeGrowsWithTheLength) {
+    machinesim::Options options;
+    options.ackDelayBase = 2ms;
+    options.ackDelayPerUnit = 10us;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    for (int32_t length : {100, 8000}) {
+        link.sim.clearRecord();
+        ASSERT_TRUE(SendMovePacket(link.machine, 0, -length, MOVE_PLAIN, 0, true));
+        ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.sent.size() == 1; }, 5000ms));
+        const SimState state = link.sim.state();
+        ASSERT_EQ(state.sent[0], RPL_MOVE_DONE);
+        ASSERT_EQ(state.events.size(), 1u);
+        const auto took = state.bytes.back().time - state.events[0].time;
+        EXPECT_GE(took, options.ackDelayBase + options.ackDelayPerUnit * length) << length;
+    }
+}
+
+TEST(MachineSim, PacesItsOutputLikeTheMachineLine) {
+    machinesim::Options options;
+    options.noise = true; // a reply and its noise leave back to back
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    for (int i = 0; i < 5; ++i) {
+        link.machine.SendByte(CMD_STATUS_QUERY);
+    }
+    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.sent.size() >= 10; }, 5000ms));
+    const SimState state = link.sim.state();
+    const ByteRecord* previous = nullptr;
+    for (const ByteRecord& record : state.bytes) {
+        if (record.direction != ByteRecord::Direction::Sent) {
+            continue;
+        }
+        if (previous != nullptr) {
+            EXPECT_GE(record.time - previous->time, 143us);
+        }
+        previous = &record;
+    }
+}
+
+// A pseudo-terminal always carries 8 data bits without parity (the kernel
+// forces them), so baud rate and stop bits are what can be checked there.
+TEST(MachineSim, ReportsLineSettingsThatAreNotTheMachines) {
+    machinesim::MachineSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.start(error)) << error;
+    platform::SerialDevice device;
+    ASSERT_TRUE(device.open(sim.slavePath(), {9600, 8, 0, 0}, error)) << error;
+    const machinesim::LineSettings line = sim.lineSettings();
+    EXPECT_EQ(line.baudRate, 9600u);
+    EXPECT_EQ(line.stopBits, 1);
+    EXPECT_FALSE(line.isMachineLine());
+    const uint8_t query = CMD_STATUS_QUERY;
+    ASSERT_EQ(device.write(&query, 1), 1u);
+    ASSERT_TRUE(
+        sim.waitFor([](const SimState& s) { return s.lastLineSettings.has_value(); }, 5000ms));
+    EXPECT_EQ(sim.state().lastLineSettings->describe(), "9600 8N1 raw");
+}
+
+TEST(MachineSim, SleepsWhileNoProgramHoldsTheLine) {
+    SimLink link;
+    ASSERT_TRUE(link.sim.start(link.error)) << link.error;
+    auto cpuBefore = linktest::ProcessCpuTime();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(linktest::ProcessCpuTime() - cpuBefore, 100ms) << "before the first open";
+
+    setenv("TESSARO_PORT", link.sim.slavePath().c_str(), 1);
+    link.machine.OpenMachinePort();
+    ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    link.machine.CloseMachinePort();
+    cpuBefore = linktest::ProcessCpuTime();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(linktest::ProcessCpuTime() - cpuBefore, 100ms) << "after the program closed";
+
+    // And it answers again when the program comes back.
+    link.machine.OpenMachinePort();
+    EXPECT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    EXPECT_EQ(link.sim.state().slaveOpens, 2);
+}
+
+// The program: first line is the device, --link makes a link to it, --log
+// records the bytes, SIGTERM ends it and removes the link.
+TEST(MachineSimProgram, ServesTheLineUntilTerminated) {
+    char folderTemplate[] = "/tmp/tessaro-sim-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string linkPath = folder + "/machine";
+    const std::string logPath = folder + "/log.txt";
+    const std::string program = std::string(BIN_DIR) + "/tessaro-machine-sim";
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> args = {program, "--link", linkPath, "--log", logPath, "--mismatch"};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+
+    std::string firstLine;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') {
+        firstLine += c;
+    }
+    close(out[0]);
+    struct stat info {};
+    ASSERT_EQ(stat(firstLine.c_str(), &info), 0) << firstLine;
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    char target[256] = {};
+    ASSERT_GT(readlink(linkPath.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(firstLine, target);
+
+    {
+        CommPort port;
+        CMachinePort machine(port);
+        setenv("TESSARO_PORT", linkPath.c_str(), 1);
+        machine.OpenMachinePort();
+        ASSERT_TRUE(machine.IsConnected()) << port.LastError();
+        EXPECT_EQ(QueryMachineStatus(machine), RPL_PROGRAM_MISMATCH);
+        machine.CloseMachinePort();
+    }
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(access(linkPath.c_str(), F_OK), 0) << "link removed";
+
+    std::ifstream log(logPath);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("RX 0x21"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("TX 0x14"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("line settings 76800 8N2 raw"), std::string::npos) << text.str();
+    std::remove(logPath.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(MachineSimProgram, RefusesUnknownOptions) {
+    const std::string command = std::string(BIN_DIR) + "/tessaro-machine-sim --bogus 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+} // namespace

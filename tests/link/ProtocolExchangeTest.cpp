@@ -1,0 +1,173 @@
+// The protocol against the emulator: the exact bytes the machine receives and
+// what the PC makes of its replies.
+#include "LinkTestSupport.h"
+#include "MachineProtocol.h"
+#include "MachineStatus.h"
+#include "MovePacket.h"
+#include "SettingsBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+using linktest::SimLink;
+using machinesim::SimState;
+
+namespace {
+
+struct Move {
+    int32_t dx, dy;
+    int type;
+    int32_t speed;
+    bool longMove;
+};
+
+SettingsBlockValues SampleValues(int32_t moveCount) {
+    SettingsBlockValues values;
+    values.colorStop = 1;
+    values.unitSize = {0, 1, 2, 5, 5, 5, 5, 5, 5, 5};
+    values.tSensor = 1;
+    values.moveCount = moveCount;
+    return values;
+}
+
+TEST(StatusQuery, ReturnsTheMachinesAnswerOrZero) {
+    const std::pair<machinesim::StatusReply, uint8_t> cases[] = {
+        {machinesim::StatusReply::Ready, RPL_READY},
+        {machinesim::StatusReply::Mismatch, RPL_PROGRAM_MISMATCH},
+        {machinesim::StatusReply::Silent, 0},
+    };
+    for (auto [reply, expected] : cases) {
+        machinesim::Options options;
+        options.status = reply;
+        SimLink link(options);
+        ASSERT_TRUE(link.connect()) << link.error;
+        // A stale byte from an earlier exchange must not count as the answer.
+        link.port.m_rxQueue.Push(RPL_READY);
+        EXPECT_EQ(QueryMachineStatus(link.machine), expected);
+        EXPECT_EQ(link.sim.received(), std::vector<uint8_t>{CMD_STATUS_QUERY});
+    }
+}
+
+TEST(StatusQuery, ClosedPortAnswersZero) {
+    CommPort closedPort;
+    CMachinePort machine(closedPort);
+    EXPECT_EQ(QueryMachineStatus(machine, 1ms), 0);
+}
+
+// A whole run: status query, settings block, each packet after its 27, 140.
+TEST(RunExchange, MachineReceivesTheExactBytes) {
+    SimLink link;
+    ASSERT_TRUE(link.connect()) << link.error;
+    const Move moves[] = {{-1500, 200, MOVE_PLAIN, 76, false},
+                          {0, 500, MOVE_COLOR_CHANGE, 76, false},
+                          {300, -1200, MOVE_END, 48, true}};
+    ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    SendSettingsBlock(link.machine, SampleValues(300));
+    uint8_t reply = 0;
+    for (const Move& m : moves) {
+        ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
+        EXPECT_EQ(reply, RPL_NEXT_MOVE);
+        ASSERT_TRUE(SendMovePacket(link.machine, m.dx, m.dy, m.type, m.speed, m.longMove));
+    }
+    link.machine.SendByte(CMD_WORK_END);
+    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.workEnds == 1; }, 5000ms));
+
+    const std::vector<uint8_t> expected = {
+        33, // status query
+        120, 1,    0,    1,    2,    5,    5,    5,   5,   5,
+        5,   5,    1,    0,    0,    0x2C, 0x01, 100, 130, // settings
+        233, 0xDC, 0x05, 0xC8, 0x00, 0x40, 76,             // moves
+        233, 0x00, 0x00, 0xF4, 0x01, 0x50, 76,             //
+        233, 0x2C, 0x01, 0xB0, 0x04, 0xB8, 54,             //
+        140};
+    EXPECT_EQ(link.sim.received(), expected);
+    const SimState state = link.sim.state();
+    EXPECT_EQ(state.settingsBlocks, 1);
+    EXPECT_EQ(state.movePackets, 3);
+    EXPECT_EQ(state.readyBytesSent, 3) << "no 27 after the end packet";
+    EXPECT_FALSE(state.inRun);
+}
+
+// Noise between the replies is dropped by the waits; the machine still gets
+// every packet, in order, each right after its 27.
+TEST(RunExchange, NoiseIsDroppedByTheReadyWait) {
+    machinesim::Options options;
+    options.noise = true;
+    options.noiseSeed = 7;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    constexpr int PACKETS = 60;
+    SendSettingsBlock(link.machine, SampleValues(PACKETS));
+    uint8_t reply = 0;
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < PACKETS; ++i) {
+        const int type = i == PACKETS - 1 ? MOVE_END : MOVE_PLAIN;
+        ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready) << i;
+        ASSERT_TRUE(SendMovePacket(link.machine, i * 10, -i, type, 76, false));
+        const MovePacket packet = *BuildMovePacket(i * 10, -i, type, 76, false);
+        expected.insert(expected.end(), packet.begin(), packet.end());
+    }
+    ASSERT_TRUE(
+        link.sim.waitFor([](const SimState& s) { return s.movePackets == PACKETS; }, 5000ms));
+    const std::vector<uint8_t> received = link.sim.received();
+    ASSERT_EQ(received.size(), 1 + 19 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin() + 20));
+}
+
+TEST(ReadyWait, GivesUpWhenTheCallerAsks) {
+    machinesim::Options options;
+    options.stopReadyAfter = 1;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    SendSettingsBlock(link.machine, SampleValues(5));
+    uint8_t reply = 0;
+    ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
+    ASSERT_TRUE(SendMovePacket(link.machine, 100, 100, MOVE_PLAIN, 76, false));
+    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.movePackets == 1; }, 5000ms));
+
+    std::atomic<bool> operatorGaveUp{false};
+    int checks = 0;
+    std::thread operatorSide([&] {
+        std::this_thread::sleep_for(50ms);
+        operatorGaveUp = true;
+    });
+    const ReadyWaitResult result = WaitForReadyByte(link.machine, reply, [&] {
+        ++checks;
+        return operatorGaveUp.load();
+    });
+    operatorSide.join();
+    EXPECT_EQ(result, ReadyWaitResult::Abandoned);
+    EXPECT_NE(reply, RPL_NEXT_MOVE);
+    EXPECT_GE(checks, 2) << "asked repeatedly while waiting";
+    EXPECT_EQ(link.sim.state().movePackets, 1);
+}
+
+TEST(ReadyWait, EndsWhenTheMachineHangsUp) {
+    machinesim::Options options;
+    options.hangUpAfter = 3;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    SendSettingsBlock(link.machine, SampleValues(10));
+    uint8_t reply = 0;
+    int sent = 0;
+    ReadyWaitResult result = ReadyWaitResult::Ready;
+    for (int i = 0; i < 10; ++i) {
+        result = WaitForReadyByte(link.machine, reply);
+        if (result != ReadyWaitResult::Ready) {
+            break;
+        }
+        ASSERT_TRUE(SendMovePacket(link.machine, 50, 50, MOVE_PLAIN, 76, false));
+        ++sent;
+    }
+    EXPECT_EQ(result, ReadyWaitResult::Disconnected);
+    EXPECT_EQ(sent, 3);
+    EXPECT_TRUE(link.port.HasHungUp());
+    EXPECT_TRUE(linktest::WaitUntil([&] { return !link.port.IsReceiving(); }));
+    EXPECT_TRUE(link.sim.state().hungUp);
+}
+
+} // namespace

@@ -1,0 +1,629 @@
+#include "MachineSim.h"
+
+#include "LineSettingsProbe.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <pthread.h>
+#include <random>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace machinesim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t STATUS_QUERY = 33;
+constexpr uint8_t SETTINGS_BEGIN = 120;
+constexpr uint8_t SETTINGS_END = 100;
+constexpr uint8_t TRANSFER_START = 130;
+constexpr uint8_t MOVE = 233;
+constexpr uint8_t GO_HOME = 56;
+constexpr uint8_t WORK_END = 140;
+constexpr uint8_t READY = 19;
+constexpr uint8_t MISMATCH = 20;
+constexpr uint8_t NEXT_MOVE = 27;
+constexpr uint8_t STOPPED = 177;
+constexpr uint8_t MOVE_DONE = 199;
+constexpr uint8_t END_FLAGS = 0x30;
+
+constexpr size_t PACKET_SIZE = 7;
+constexpr size_t SETTINGS_VALUES = 16;
+
+// One byte on a 76800-baud line with 8 data bits, no parity and 2 stop bits
+// (start bit included): 11 bit times.
+constexpr std::chrono::nanoseconds BYTE_TIME{11 * 1000000000LL / 76800};
+// While no program holds the slave open the master reports a hang-up at
+// once; look again after this long instead of spinning.
+constexpr std::chrono::milliseconds NO_SLAVE_RECHECK{5};
+// Before a deliberate hang-up: bytes still queued in the pseudo-terminal are
+// lost when the master closes.
+constexpr std::chrono::milliseconds HANG_UP_GRACE{50};
+
+bool IsReplyCode(uint8_t b) {
+    return b == READY || b == MISMATCH || b == NEXT_MOVE || b == STOPPED || b == MOVE_DONE;
+}
+
+struct TimedByte {
+    Clock::time_point due;
+    uint8_t value;
+};
+
+} // namespace
+
+bool LineSettings::isMachineLine() const {
+    return valid && baudRate == 76800 && dataBits == 8 && parity == 'N' && stopBits == 2 && raw;
+}
+
+std::string LineSettings::describe() const {
+    if (!valid) {
+        return "unknown";
+    }
+    std::string text = std::to_string(baudRate) + " " + std::to_string(dataBits) + parity +
+                       std::to_string(stopBits);
+    text += raw ? " raw" : " not raw";
+    if (softwareFlowControl) {
+        text += " xon/xoff";
+    }
+    return text;
+}
+
+struct MachineSim::Impl {
+    enum class Phase { Idle, SettingsValues, SettingsEnd, TransferStart, Run, RunEnd };
+
+    explicit Impl(const Options& o) : options(o), rng(o.noiseSeed) {}
+
+    const Options& options;
+    int masterFd = -1;
+    int stopFd = -1;
+    std::thread thread;
+    std::FILE* log = nullptr;
+    Clock::time_point startTime = Clock::now();
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    SimState state;
+
+    // Owned by the emulator thread.
+    Phase phase = Phase::Idle;
+    std::vector<uint8_t> collecting;
+    bool collectingPacket = false;
+    std::deque<TimedByte> output;
+    Clock::time_point lineFreeAt = Clock::now();
+    Clock::time_point movementEndsAt = Clock::now();
+    bool slaveOpen = false;
+    bool settingsCaptured = false;
+    bool hangUpPending = false;
+    Clock::time_point hangUpAt;
+    std::mt19937 rng;
+
+    void run();
+    void processByte(uint8_t b, Clock::time_point when);
+    void processIdle(uint8_t b, Clock::time_point when);
+    void finishPacket(Clock::time_point when);
+    void schedule(uint8_t b, Clock::time_point when);
+    void reply(uint8_t b, Clock::time_point when);
+    void sendDue();
+    void addEvent(Event::Kind kind, std::vector<uint8_t> bytes, bool inRun, Clock::time_point when);
+    void logLine(const char* text);
+    void logByte(const char* direction, uint8_t b, Clock::time_point when);
+    void noteSlaveOpened();
+    void hangUp();
+};
+
+void MachineSim::Impl::logLine(const char* text) {
+    if (log != nullptr) {
+        double seconds = std::chrono::duration<double>(Clock::now() - startTime).count();
+        std::fprintf(log, "%.6f # %s\n", seconds, text);
+        std::fflush(log);
+    }
+}
+
+void MachineSim::Impl::logByte(const char* direction, uint8_t b, Clock::time_point when) {
+    if (log != nullptr) {
+        double seconds = std::chrono::duration<double>(when - startTime).count();
+        std::fprintf(log, "%.6f %s 0x%02X %3u\n", seconds, direction, b, b);
+    }
+}
+
+void MachineSim::Impl::addEvent(Event::Kind kind, std::vector<uint8_t> bytes, bool inRun,
+                                Clock::time_point when) {
+    state.events.push_back(Event{kind, std::move(bytes), inRun, when});
+}
+
+void MachineSim::Impl::schedule(uint8_t b, Clock::time_point when) {
+    // Kept in order of due time; bytes due at the same time keep their order.
+    auto at = std::upper_bound(output.begin(), output.end(), when,
+                               [](Clock::time_point t, const TimedByte& x) { return t < x.due; });
+    output.insert(at, TimedByte{when, b});
+}
+
+void MachineSim::Impl::reply(uint8_t b, Clock::time_point when) {
+    schedule(b, when);
+    if (options.noise) {
+        std::uniform_int_distribution<int> count(1, 3);
+        std::uniform_int_distribution<int> value(0, 255);
+        for (int n = count(rng); n > 0; --n) {
+            uint8_t noise;
+            do {
+                noise = static_cast<uint8_t>(value(rng));
+            } while (IsReplyCode(noise));
+            schedule(noise, when);
+        }
+    }
+}
+
+void MachineSim::Impl::processIdle(uint8_t b, Clock::time_point when) {
+    switch (b) {
+    case STATUS_QUERY:
+        ++state.statusQueries;
+        addEvent(Event::Kind::StatusQuery, {b}, false, when);
+        if (options.status == StatusReply::Ready) {
+            reply(READY, when);
+        } else if (options.status == StatusReply::Mismatch) {
+            reply(MISMATCH, when);
+        }
+        break;
+    case SETTINGS_BEGIN:
+        phase = Phase::SettingsValues;
+        collecting = {b};
+        break;
+    case MOVE:
+        collectingPacket = true;
+        collecting = {b};
+        break;
+    case GO_HOME: {
+        ++state.movements;
+        addEvent(Event::Kind::GoHome, {b}, false, when);
+        movementEndsAt = std::max(movementEndsAt, when) + options.homeDelay;
+        if (!options.noAck) {
+            reply(state.movements == options.stopOnMovement ? STOPPED : MOVE_DONE, movementEndsAt);
+        }
+        break;
+    }
+    case WORK_END:
+        ++state.workEnds;
+        addEvent(Event::Kind::WorkEnd, {b}, false, when);
+        break;
+    default:
+        addEvent(Event::Kind::Unexpected, {b}, false, when);
+        break;
+    }
+}
+
+void MachineSim::Impl::finishPacket(Clock::time_point when) {
+    collectingPacket = false;
+    std::vector<uint8_t> packet = std::move(collecting);
+    collecting.clear();
+    const bool inRun = phase == Phase::Run;
+    const uint8_t flags = packet[5];
+    const int dx = packet[1] | (packet[2] << 8);
+    const int dy = packet[3] | (packet[4] << 8);
+    addEvent(Event::Kind::MovePacket, packet, inRun, when);
+    if (!inRun) {
+        ++state.movements;
+        const auto length =
+            std::chrono::duration_cast<Clock::duration>(options.ackDelayPerUnit * std::max(dx, dy));
+        movementEndsAt = std::max(movementEndsAt, when) + options.ackDelayBase + length;
+        if (!options.noAck) {
+            reply(state.movements == options.stopOnMovement ? STOPPED : MOVE_DONE, movementEndsAt);
+        }
+        return;
+    }
+    ++state.movePackets;
+    if (options.hangUpAfter >= 0 && state.movePackets >= options.hangUpAfter) {
+        hangUpPending = true;
+        hangUpAt = when + HANG_UP_GRACE;
+        return;
+    }
+    if ((flags & END_FLAGS) == END_FLAGS) {
+        phase = Phase::RunEnd;
+        state.inRun = false;
+        return;
+    }
+    if (options.stopReadyAfter < 0 || state.movePackets < options.stopReadyAfter) {
+        reply(NEXT_MOVE, when);
+    }
+}
+
+void MachineSim::Impl::processByte(uint8_t b, Clock::time_point when) {
+    if (collectingPacket) {
+        collecting.push_back(b);
+        if (collecting.size() == PACKET_SIZE) {
+            finishPacket(when);
+        }
+        return;
+    }
+    switch (phase) {
+    case Phase::Idle:
+        processIdle(b, when);
+        return;
+    case Phase::SettingsValues:
+        collecting.push_back(b);
+        if (collecting.size() == 1 + SETTINGS_VALUES) {
+            phase = Phase::SettingsEnd;
+        }
+        return;
+    case Phase::SettingsEnd:
+    case Phase::TransferStart: {
+        const uint8_t expected = phase == Phase::SettingsEnd ? SETTINGS_END : TRANSFER_START;
+        if (b != expected) {
+            addEvent(Event::Kind::Unexpected, collecting, false, when);
+            collecting.clear();
+            phase = Phase::Idle;
+            processIdle(b, when);
+            return;
+        }
+        collecting.push_back(b);
+        if (phase == Phase::SettingsEnd) {
+            phase = Phase::TransferStart;
+            return;
+        }
+        ++state.settingsBlocks;
+        addEvent(Event::Kind::SettingsBlock, collecting, false, when);
+        collecting.clear();
+        phase = Phase::Run;
+        state.inRun = true;
+        if (options.stopReadyAfter != 0) {
+            reply(NEXT_MOVE, when);
+        }
+        return;
+    }
+    case Phase::Run:
+        if (b == MOVE) {
+            collectingPacket = true;
+            collecting = {b};
+            return;
+        }
+        // Anything else at a packet boundary: the PC has given the run up.
+        phase = Phase::Idle;
+        state.inRun = false;
+        processIdle(b, when);
+        return;
+    case Phase::RunEnd:
+        phase = Phase::Idle;
+        processIdle(b, when);
+        return;
+    }
+}
+
+void MachineSim::Impl::sendDue() {
+    while (!output.empty() && masterFd >= 0) {
+        Clock::time_point now = Clock::now();
+        const Clock::time_point slot =
+            options.flatOut ? output.front().due : std::max(output.front().due, lineFreeAt);
+        if (slot > now) {
+            return;
+        }
+        uint8_t buffer[64];
+        size_t count = 0;
+        if (options.flatOut) {
+            while (count < sizeof buffer && !output.empty() && output.front().due <= now) {
+                buffer[count++] = output.front().value;
+                output.pop_front();
+            }
+        } else {
+            buffer[count++] = output.front().value;
+            output.pop_front();
+        }
+        const Clock::time_point sentAt = Clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (size_t i = 0; i < count; ++i) {
+                state.sent.push_back(buffer[i]);
+                state.bytes.push_back(ByteRecord{ByteRecord::Direction::Sent, buffer[i], sentAt});
+                if (buffer[i] == NEXT_MOVE) {
+                    ++state.readyBytesSent;
+                    state.readySentTimes.push_back(sentAt);
+                }
+            }
+        }
+        size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(masterFd, buffer + done, count - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && errno == EAGAIN) {
+                struct pollfd p {
+                    masterFd, POLLOUT, 0
+                };
+                if (::poll(&p, 1, 100) <= 0) {
+                    break;
+                }
+            } else {
+                break;
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
+            logByte("TX", buffer[i], sentAt);
+        }
+        lineFreeAt = std::max(lineFreeAt, sentAt) + BYTE_TIME * count;
+        changed.notify_all();
+    }
+}
+
+void MachineSim::Impl::noteSlaveOpened() {
+    slaveOpen = true;
+    settingsCaptured = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++state.slaveOpens;
+    }
+    logLine("program side opened the line");
+    changed.notify_all();
+}
+
+void MachineSim::Impl::hangUp() {
+    sendDue();
+    output.clear();
+    logLine("hang-up");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ::close(masterFd);
+        masterFd = -1;
+        state.hungUp = true;
+        state.inRun = false;
+        state.events.push_back(Event{Event::Kind::HangUp, {}, false, Clock::now()});
+    }
+    changed.notify_all();
+}
+
+void MachineSim::Impl::run() {
+    uint8_t chunk[512];
+    for (;;) {
+        if (masterFd < 0) {
+            // After a hang-up only a stop request remains.
+            struct pollfd p {
+                stopFd, POLLIN, 0
+            };
+            ::poll(&p, 1, -1);
+            return;
+        }
+        Clock::time_point wakeAt = Clock::time_point::max();
+        if (!output.empty()) {
+            wakeAt =
+                options.flatOut ? output.front().due : std::max(output.front().due, lineFreeAt);
+        }
+        if (hangUpPending) {
+            wakeAt = std::min(wakeAt, hangUpAt);
+        }
+        struct pollfd fds[2] = {{stopFd, POLLIN, 0}, {masterFd, POLLIN, 0}};
+        struct timespec timeout {};
+        struct timespec* timeoutPtr = nullptr;
+        if (wakeAt != Clock::time_point::max()) {
+            auto wait = std::max(wakeAt - Clock::now(), Clock::duration::zero());
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+            timeout.tv_sec = ns / 1000000000;
+            timeout.tv_nsec = ns % 1000000000;
+            timeoutPtr = &timeout;
+        }
+        int ready = ::ppoll(fds, 2, timeoutPtr, nullptr);
+        if (ready < 0 && errno != EINTR) {
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            return;
+        }
+        if (fds[1].revents & POLLIN) {
+            ssize_t n = ::read(masterFd, chunk, sizeof chunk);
+            if (n > 0) {
+                if (!slaveOpen) {
+                    noteSlaveOpened();
+                }
+                const Clock::time_point when = Clock::now();
+                std::optional<LineSettings> captured;
+                if (!settingsCaptured) {
+                    captured = ReadLineSettings(masterFd);
+                    settingsCaptured = true;
+                    std::string text = "line settings " + captured->describe();
+                    if (!captured->isMachineLine()) {
+                        text += " (the machine runs 76800 8N2 raw)";
+                    }
+                    logLine(text.c_str());
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (captured) {
+                        state.lastLineSettings = captured;
+                    }
+                    for (ssize_t i = 0; i < n; ++i) {
+                        state.received.push_back(chunk[i]);
+                        state.bytes.push_back(
+                            ByteRecord{ByteRecord::Direction::Received, chunk[i], when});
+                        processByte(chunk[i], when);
+                    }
+                }
+                for (ssize_t i = 0; i < n; ++i) {
+                    logByte("RX", chunk[i], when);
+                }
+                changed.notify_all();
+            }
+        } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+            // No program holds the slave open.
+            if (slaveOpen) {
+                slaveOpen = false;
+                logLine("program side closed the line");
+            }
+            output.clear();
+            hangUpPending = false;
+            struct pollfd p {
+                stopFd, POLLIN, 0
+            };
+            if (::poll(&p, 1, static_cast<int>(NO_SLAVE_RECHECK.count())) > 0) {
+                return;
+            }
+            continue;
+        } else if (fds[1].revents & POLLNVAL) {
+            return;
+        }
+        if (!slaveOpen && !(fds[1].revents & (POLLHUP | POLLERR))) {
+            noteSlaveOpened();
+        }
+        sendDue();
+        if (hangUpPending && Clock::now() >= hangUpAt) {
+            hangUpPending = false;
+            hangUp();
+        }
+    }
+}
+
+MachineSim::MachineSim() : MachineSim(Options{}) {}
+
+MachineSim::MachineSim(Options options) : m_options(std::move(options)) {}
+
+MachineSim::~MachineSim() {
+    stop();
+}
+
+bool MachineSim::start(std::string& error) {
+    if (m_impl != nullptr) {
+        error = "the emulator is already running";
+        return false;
+    }
+    auto impl = std::make_unique<Impl>(m_options);
+    impl->masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (impl->masterFd < 0) {
+        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    char name[128];
+    if (::grantpt(impl->masterFd) != 0 || ::unlockpt(impl->masterFd) != 0 ||
+        ::ptsname_r(impl->masterFd, name, sizeof name) != 0) {
+        error = std::string("cannot prepare the pseudo-terminal: ") + std::strerror(errno);
+        ::close(impl->masterFd);
+        return false;
+    }
+    ::fcntl(impl->masterFd, F_SETFL, ::fcntl(impl->masterFd, F_GETFL) | O_NONBLOCK);
+    impl->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl->stopFd < 0) {
+        error = std::string("cannot create the stop event: ") + std::strerror(errno);
+        ::close(impl->masterFd);
+        return false;
+    }
+    if (!m_options.logPath.empty()) {
+        impl->log = std::fopen(m_options.logPath.c_str(), "w");
+        if (impl->log == nullptr) {
+            error = "cannot write the log " + m_options.logPath + ": " + std::strerror(errno);
+            ::close(impl->masterFd);
+            ::close(impl->stopFd);
+            return false;
+        }
+    }
+    m_slavePath = name;
+    if (!m_options.linkPath.empty()) {
+        ::unlink(m_options.linkPath.c_str());
+        if (::symlink(m_slavePath.c_str(), m_options.linkPath.c_str()) != 0) {
+            error = "cannot make the link " + m_options.linkPath + ": " + std::strerror(errno);
+            if (impl->log != nullptr) {
+                std::fclose(impl->log);
+            }
+            ::close(impl->masterFd);
+            ::close(impl->stopFd);
+            return false;
+        }
+    }
+    impl->logLine(("emulator on " + m_slavePath).c_str());
+    m_impl = impl.release();
+    m_impl->thread = std::thread([impl = m_impl] {
+        pthread_setname_np(pthread_self(), "machine-sim");
+        impl->run();
+    });
+    return true;
+}
+
+void MachineSim::stop() {
+    if (m_impl == nullptr) {
+        return;
+    }
+    uint64_t one = 1;
+    ssize_t n = ::write(m_impl->stopFd, &one, sizeof one);
+    (void)n;
+    m_impl->thread.join();
+    if (m_impl->masterFd >= 0) {
+        ::close(m_impl->masterFd);
+    }
+    ::close(m_impl->stopFd);
+    if (m_impl->log != nullptr) {
+        std::fclose(m_impl->log);
+    }
+    if (!m_options.linkPath.empty()) {
+        ::unlink(m_options.linkPath.c_str());
+    }
+    delete m_impl;
+    m_impl = nullptr;
+}
+
+bool MachineSim::waitFor(const std::function<bool(const SimState&)>& predicate,
+                         std::chrono::milliseconds timeout) {
+    if (m_impl == nullptr) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, timeout, [&] { return predicate(m_impl->state); });
+}
+
+SimState MachineSim::state() const {
+    if (m_impl == nullptr) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->state;
+}
+
+std::vector<uint8_t> MachineSim::received() const {
+    if (m_impl == nullptr) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->state.received;
+}
+
+std::vector<Event> MachineSim::events() const {
+    if (m_impl == nullptr) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->state.events;
+}
+
+std::vector<Event> MachineSim::events(Event::Kind kind) const {
+    std::vector<Event> all = events();
+    std::vector<Event> picked;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(picked),
+                 [kind](const Event& e) { return e.kind == kind; });
+    return picked;
+}
+
+LineSettings MachineSim::lineSettings() const {
+    if (m_impl == nullptr) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return ReadLineSettings(m_impl->masterFd);
+}
+
+void MachineSim::clearRecord() {
+    if (m_impl == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    const bool inRun = m_impl->state.inRun;
+    const bool hungUp = m_impl->state.hungUp;
+    m_impl->state = SimState{};
+    m_impl->state.inRun = inRun;
+    m_impl->state.hungUp = hungUp;
+}
+
+} // namespace machinesim
