@@ -12,7 +12,7 @@
 //   "Path"=str(2):"%SystemRoot%\\system32"
 //   "List"=str(7):"one\0two\0"
 //   "Count"=dword:0000002a
-//   "Blob"=hex:01,02,03,\
+//   "Blob"=hex:01,02,03,\   (continued on the next line)
 //     04,05
 //   "Q"=hex(b):01,00,00,00,00,00,00,00
 //

@@ -52,7 +52,10 @@ public:
 
     // The root: one of the four handle values; any other value is a root
     // under which no key is found.
-    void SetRootKey(std::uint32_t root) { mRoot = root; CloseKey(); }
+    void SetRootKey(std::uint32_t root) {
+        mRoot = root;
+        CloseKey();
+    }
     std::uint32_t RootKey() const { return mRoot; }
     RegistryAccess Access() const { return mAccess; }
 

@@ -1,0 +1,314 @@
+#include "FileOps.h"
+
+#include "Prefix.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace winepfx {
+
+namespace fs = std::filesystem;
+
+std::uint32_t WindowsErrorFromErrno(int error) {
+    switch (error) {
+    case 0:
+        return kErrorSuccess;
+    case ENOENT:
+        return kErrorFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+        return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kErrorAccessDenied;
+    case ENAMETOOLONG:
+        return kErrorFilenameTooLong;
+    case ENOTEMPTY:
+        return kErrorDirNotEmpty;
+    case ENODEV:
+    case ENXIO:
+    case EREMOTE:
+        return kErrorBadDevType;
+    default:
+        return kErrorGenFailure;
+    }
+}
+
+static bool IsDirectoryEntry(int dirFd, const dirent& entry) {
+    if (entry.d_type == DT_DIR) {
+        return true;
+    }
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+        return false;
+    }
+    struct stat info {};
+    return fstatat(dirFd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* error) {
+    std::uint32_t status = kErrorSuccess;
+    std::vector<FindEntry> found;
+    auto [folder, last] = SplitLastComponent(windowsPattern);
+    if (last.empty()) {
+        status = kErrorFileNotFound;
+    } else if (!HasWildcards(last)) {
+        const auto resolved = ResolveWindowsPath(windowsPattern);
+        struct stat info {};
+        if (!resolved) {
+            status = kErrorPathNotFound;
+        } else if (resolved->isDriveRoot) {
+            status = kErrorFileNotFound;
+        } else if (!resolved->exists) {
+            status = kErrorFileNotFound;
+        } else {
+            const bool isDir =
+                stat(resolved->unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            found.push_back({Utf8ToWide(resolved->unixPath.filename().string()), isDir});
+        }
+    } else {
+        const auto resolved = ResolveWindowsPath(folder);
+        DIR* dir = nullptr;
+        if (!resolved || !resolved->exists) {
+            status = resolved && HasWildcards(folder) ? kErrorInvalidName : kErrorPathNotFound;
+        } else if ((dir = opendir(resolved->unixPath.c_str())) == nullptr) {
+            status = errno == ENOTDIR ? kErrorPathNotFound : WindowsErrorFromErrno(errno);
+        } else {
+            while (const dirent* entry = readdir(dir)) {
+                const std::string_view name(entry->d_name);
+                if (name == "." || name == "..") {
+                    continue;
+                }
+                std::wstring wide = Utf8ToWide(name);
+                if (WildcardMatch(last, wide)) {
+                    found.push_back({std::move(wide), IsDirectoryEntry(dirfd(dir), *entry)});
+                }
+            }
+            closedir(dir);
+            std::sort(found.begin(), found.end(), [](const FindEntry& a, const FindEntry& b) {
+                return FoldCase(a.name) < FoldCase(b.name);
+            });
+            if (found.empty()) {
+                status = kErrorFileNotFound;
+            }
+        }
+    }
+    if (error != nullptr) {
+        *error = status;
+    }
+    return found;
+}
+
+FindResult FindFirst(std::wstring_view windowsPattern) {
+    FindResult result;
+    auto all = FindAll(windowsPattern, &result.error);
+    if (!all.empty()) {
+        result.first = std::move(all.front());
+        result.error = kErrorSuccess;
+    }
+    return result;
+}
+
+bool FileExists(std::wstring_view windowsPath) {
+    const auto resolved = ResolveWindowsPath(windowsPath);
+    if (!resolved || !resolved->exists || resolved->trailingSeparator) {
+        return false;
+    }
+    struct stat info {};
+    if (stat(resolved->unixPath.c_str(), &info) == 0) {
+        return !S_ISDIR(info.st_mode);
+    }
+    return lstat(resolved->unixPath.c_str(), &info) == 0; // a dangling link
+}
+
+bool DeleteFile(std::wstring_view windowsPath) {
+    const auto resolved = ResolveWindowsPath(windowsPath);
+    struct stat info {};
+    if (!resolved || !resolved->exists || resolved->isDriveRoot ||
+        lstat(resolved->unixPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    return unlink(resolved->unixPath.c_str()) == 0;
+}
+
+bool RemoveDirectory(std::wstring_view windowsPath) {
+    const auto resolved = ResolveWindowsPath(windowsPath);
+    if (!resolved || !resolved->exists || resolved->isDriveRoot) {
+        return false;
+    }
+    return rmdir(resolved->unixPath.c_str()) == 0;
+}
+
+namespace {
+
+// Link-safe tree deletion below an open folder: entries are looked at
+// without following links, folders are entered only through O_NOFOLLOW.
+class TreeEraser {
+public:
+    std::uint32_t firstError = kErrorSuccess;
+
+    void Note(int error) {
+        if (firstError == kErrorSuccess) {
+            firstError = WindowsErrorFromErrno(error);
+        }
+    }
+
+    // Deletes the entry `name` of the folder dirFd: a folder with its tree,
+    // anything else (a symbolic link included) as one entry.
+    void EraseEntry(int dirFd, const char* name, unsigned char type) {
+        if (type != DT_DIR && type != DT_UNKNOWN) {
+            if (unlinkat(dirFd, name, 0) != 0) {
+                Note(errno);
+            }
+            return;
+        }
+        const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOTDIR || errno == ELOOP) {
+                if (unlinkat(dirFd, name, 0) != 0) {
+                    Note(errno);
+                }
+            } else {
+                Note(errno);
+            }
+            return;
+        }
+        EraseContents(fd);
+        if (unlinkat(dirFd, name, AT_REMOVEDIR) != 0) {
+            Note(errno);
+        }
+    }
+
+    // Takes ownership of fd.
+    void EraseContents(int fd) {
+        DIR* dir = fdopendir(fd);
+        if (dir == nullptr) {
+            Note(errno);
+            close(fd);
+            return;
+        }
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                continue;
+            }
+            EraseEntry(dirfd(dir), name, entry->d_type);
+        }
+        closedir(dir);
+    }
+};
+
+std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly) {
+    auto [folder, last] = SplitLastComponent(source);
+    TreeEraser eraser;
+    if (HasWildcards(last)) {
+        const auto resolved = ResolveWindowsPath(folder);
+        if (!resolved || !resolved->exists) {
+            return kErrorPathNotFound;
+        }
+        if (resolved->isDriveRoot) {
+            return kErrorAccessDenied;
+        }
+        const int fd = open(resolved->unixPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return WindowsErrorFromErrno(errno);
+        }
+        DIR* dir = fdopendir(fd);
+        if (dir == nullptr) {
+            close(fd);
+            return WindowsErrorFromErrno(errno);
+        }
+        const bool matchAll = last == L"*" || last == L"*.*";
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                continue;
+            }
+            if (!matchAll && !WildcardMatch(last, Utf8ToWide(name))) {
+                continue;
+            }
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat info {};
+                if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                    eraser.Note(errno);
+                    continue;
+                }
+                type = S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+            }
+            if (type == DT_DIR && filesOnly) {
+                continue;
+            }
+            eraser.EraseEntry(dirfd(dir), name, type);
+        }
+        closedir(dir);
+        return eraser.firstError;
+    }
+
+    const auto resolved = ResolveWindowsPath(source);
+    if (!resolved || !resolved->exists) {
+        return resolved ? kErrorFileNotFound : kErrorPathNotFound;
+    }
+    if (resolved->isDriveRoot) {
+        return kErrorAccessDenied;
+    }
+    const fs::path parent = resolved->unixPath.parent_path();
+    const std::string name = resolved->unixPath.filename().string();
+    const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) {
+        return WindowsErrorFromErrno(errno);
+    }
+    struct stat info {};
+    if (fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        eraser.Note(errno);
+    } else {
+        eraser.EraseEntry(parentFd, name.c_str(), S_ISDIR(info.st_mode) ? DT_DIR : DT_REG);
+    }
+    close(parentFd);
+    return eraser.firstError;
+}
+
+} // namespace
+
+std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags) {
+    const auto end = sourceList.find(std::wstring_view(L"\0\0", 2));
+    if (end == std::wstring_view::npos || end + 2 > kShellSourceListMax) {
+        return kErrorFilenameTooLong;
+    }
+    std::vector<std::wstring_view> sources;
+    std::size_t start = 0;
+    while (start < end + 1) {
+        const auto stop = sourceList.find(L'\0', start);
+        if (stop > start) {
+            sources.push_back(sourceList.substr(start, stop - start));
+        }
+        start = stop + 1;
+    }
+    if (sources.empty()) {
+        return kErrorFileNotFound;
+    }
+    // Refuse before deleting anything when any source is a drive root.
+    for (const auto source : sources) {
+        auto [folder, last] = SplitLastComponent(source);
+        const auto resolved =
+            ResolveWindowsPath(HasWildcards(last) ? std::wstring_view(folder) : source);
+        if (resolved && resolved->isDriveRoot) {
+            return kErrorAccessDenied;
+        }
+    }
+    std::uint32_t status = kErrorSuccess;
+    for (const auto source : sources) {
+        const std::uint32_t result = DeleteOneSource(source, (flags & kFofFilesOnly) != 0);
+        if (status == kErrorSuccess) {
+            status = result;
+        }
+    }
+    return status;
+}
+
+} // namespace winepfx

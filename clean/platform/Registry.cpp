@@ -1,0 +1,406 @@
+#include "Registry.h"
+
+#include "CleanError.h"
+#include "Prefix.h"
+#include "Text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace winepfx {
+
+namespace fs = std::filesystem;
+
+// ---- the Wine server check ----
+
+fs::path WineServerSocketPath(const fs::path& prefix) {
+    struct stat info {};
+    if (stat(prefix.c_str(), &info) != 0) {
+        return {};
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, "server-%llx-%llx",
+                  static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    return fs::path("/tmp") / (".wine-" + std::to_string(getuid())) / name / "socket";
+}
+
+static bool DefaultServerRunning(const fs::path& prefix) {
+    const fs::path socketPath = WineServerSocketPath(prefix);
+    struct stat info {};
+    if (socketPath.empty() || lstat(socketPath.c_str(), &info) != 0) {
+        return false;
+    }
+    // A socket nobody listens on is left over from a server that ended.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return true;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = socketPath.string();
+    if (text.size() >= sizeof address.sun_path) {
+        close(fd);
+        return true;
+    }
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    close(fd);
+    return connected || (error != ECONNREFUSED && error != ENOENT);
+}
+
+static ServerRunningCheck& InstalledCheck() {
+    static ServerRunningCheck check;
+    return check;
+}
+
+ServerRunningCheck SetServerRunningCheck(ServerRunningCheck check) {
+    ServerRunningCheck previous = std::move(InstalledCheck());
+    InstalledCheck() = std::move(check);
+    return previous;
+}
+
+bool WineServerRunning(const fs::path& prefix) {
+    const auto& check = InstalledCheck();
+    return check ? check(prefix) : DefaultServerRunning(prefix);
+}
+
+// ---- the hive files ----
+
+namespace {
+
+struct LoadedHive {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    HiveFile hive;
+};
+
+std::map<fs::path, LoadedHive>& HiveCache() {
+    static std::map<fs::path, LoadedHive> cache;
+    return cache;
+}
+
+bool SameFile(const LoadedHive& loaded, const struct stat& info) {
+    return loaded.device == info.st_dev && loaded.inode == info.st_ino &&
+           loaded.size == info.st_size && loaded.modified.tv_sec == info.st_mtim.tv_sec &&
+           loaded.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+std::wstring Where(const fs::path& file) {
+    return Utf8ToWide(file.string());
+}
+
+std::string ReadWhole(const fs::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw ECleanError(L"Cannot read the registry file " + Where(file) + L": " +
+                          Utf8ToWide(std::strerror(errno)));
+    }
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            close(fd);
+            throw ECleanError(L"Cannot read the registry file " + Where(file) + L": " +
+                              Utf8ToWide(std::strerror(error)));
+        }
+        if (count == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return text;
+}
+
+// The parsed hive, or nullptr when the prefix has no such file.
+HiveFile* LoadHive(const fs::path& file) {
+    struct stat info {};
+    auto& cache = HiveCache();
+    if (stat(file.c_str(), &info) != 0) {
+        cache.erase(file);
+        return nullptr;
+    }
+    auto found = cache.find(file);
+    if (found != cache.end() && SameFile(found->second, info)) {
+        return &found->second.hive;
+    }
+    LoadedHive loaded;
+    try {
+        loaded.hive = HiveFile::Parse(ReadWhole(file));
+    } catch (const HiveFormatError& error) {
+        throw ECleanError(L"The registry file " + Where(file) + L" cannot be read: " +
+                          Utf8ToWide(error.what()));
+    }
+    loaded.device = info.st_dev;
+    loaded.inode = info.st_ino;
+    loaded.size = info.st_size;
+    loaded.modified = info.st_mtim;
+    auto& slot = cache[file];
+    slot = std::move(loaded);
+    return &slot.hive;
+}
+
+void WriteAll(int fd, const std::string& text, const fs::path& file) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = write(fd, text.data() + done, text.size() - done);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
+                              Utf8ToWide(std::strerror(errno)));
+        }
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+// Writes the hive beside the old file and renames it over, so the prefix
+// holds either the old or the new file at every moment.
+void SaveHive(const fs::path& file, const HiveFile& hive) {
+    struct stat old {};
+    const mode_t mode = stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    std::string pattern = file.string() + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
+                          Utf8ToWide(std::strerror(errno)));
+    }
+    try {
+        WriteAll(fd, hive.Serialize(), file);
+        if (fchmod(fd, mode) != 0 || fsync(fd) != 0) {
+            throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
+                              Utf8ToWide(std::strerror(errno)));
+        }
+    } catch (...) {
+        close(fd);
+        unlink(pattern.c_str());
+        throw;
+    }
+    if (close(fd) != 0 || rename(pattern.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        unlink(pattern.c_str());
+        throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
+                          Utf8ToWide(std::strerror(error)));
+    }
+    const int dirFd = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    HiveCache().erase(file);
+}
+
+struct HiveLocation {
+    fs::path file;
+    std::wstring path; // below the hive's top; empty: the top key itself
+};
+
+std::wstring NormalizeKey(std::wstring_view key) {
+    std::wstring out;
+    std::size_t start = 0;
+    while (start < key.size()) {
+        auto stop = key.find(L'\\', start);
+        if (stop == std::wstring_view::npos) {
+            stop = key.size();
+        }
+        if (stop > start) {
+            if (!out.empty()) {
+                out += L'\\';
+            }
+            out += key.substr(start, stop - start);
+        }
+        start = stop + 1;
+    }
+    return out;
+}
+
+std::wstring Join(std::wstring_view a, std::wstring_view b) {
+    if (a.empty()) {
+        return std::wstring(b);
+    }
+    if (b.empty()) {
+        return std::wstring(a);
+    }
+    return std::wstring(a) + L"\\" + std::wstring(b);
+}
+
+std::optional<HiveLocation> Locate(std::uint32_t root, std::wstring_view key) {
+    const fs::path prefix = PrefixPath();
+    const std::wstring path = NormalizeKey(key);
+    switch (root) {
+    case kLocalMachine:
+        return HiveLocation{prefix / "system.reg", path};
+    case kClassesRoot:
+        return HiveLocation{prefix / "system.reg", Join(L"Software\\Classes", path)};
+    case kCurrentUser:
+        return HiveLocation{prefix / "user.reg", path};
+    case kUsers: {
+        const auto stop = path.find(L'\\');
+        const std::wstring first = path.substr(0, stop);
+        if (!EqualNoCase(first, L".Default")) {
+            return std::nullopt;
+        }
+        return HiveLocation{prefix / "userdef.reg",
+                            stop == std::wstring::npos ? std::wstring() : path.substr(stop + 1)};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool IsTopKey(std::uint32_t root, std::wstring_view key) {
+    const std::wstring path = NormalizeKey(key);
+    if (path.empty()) {
+        return true;
+    }
+    return root == kUsers && path.find(L'\\') == std::wstring::npos;
+}
+
+void RefuseWhileServerRuns() {
+    const fs::path prefix = PrefixPath();
+    if (WineServerRunning(prefix)) {
+        throw ECleanError(L"The Wine server is running for the prefix " + Where(prefix) +
+                          L"; a registry change now would be lost. Close every program of the "
+                          L"prefix (or run \"wineserver -k\") and start again.");
+    }
+}
+
+template <typename Change> bool ChangeHive(const HiveLocation& where, Change change) {
+    HiveFile* loaded = LoadHive(where.file);
+    if (loaded == nullptr) {
+        return false;
+    }
+    HiveFile changed = *loaded;
+    bool done = false;
+    try {
+        done = change(changed);
+    } catch (const std::runtime_error& error) {
+        throw ECleanError(L"The registry file " + Where(where.file) + L" was left unchanged: " +
+                          Utf8ToWide(error.what()));
+    }
+    if (done) {
+        SaveHive(where.file, changed);
+    }
+    return done;
+}
+
+} // namespace
+
+void ForgetLoadedHives() {
+    HiveCache().clear();
+}
+
+// ---- the registry object ----
+
+Registry::Registry(RegistryAccess access) : mAccess(access) {}
+
+Registry::~Registry() = default;
+
+bool Registry::OpenKey(std::wstring_view key, bool canCreate) {
+    (void)canCreate; // keys are never created
+    CloseKey();
+    if (!KeyExists(key)) {
+        return false;
+    }
+    mOpen = true;
+    mCurrentPath = NormalizeKey(key);
+    return true;
+}
+
+bool Registry::OpenKeyReadOnly(std::wstring_view key) {
+    return OpenKey(key, false);
+}
+
+void Registry::CloseKey() {
+    mOpen = false;
+    mCurrentPath.clear();
+}
+
+bool Registry::KeyExists(std::wstring_view key) {
+    const auto where = Locate(mRoot, key);
+    if (!where) {
+        return mRoot == kUsers && NormalizeKey(key).empty();
+    }
+    if (where->path.empty()) {
+        return true;
+    }
+    const HiveFile* hive = LoadHive(where->file);
+    return hive != nullptr && hive->KeyExists(where->path);
+}
+
+bool Registry::DeleteKey(std::wstring_view key) {
+    if (mAccess != RegistryAccess::Full || IsTopKey(mRoot, key)) {
+        return false;
+    }
+    const auto where = Locate(mRoot, key);
+    if (!where || where->path.empty() || !KeyExists(key)) {
+        return false;
+    }
+    RefuseWhileServerRuns();
+    if (mOpen && EqualNoCase(mCurrentPath, NormalizeKey(key))) {
+        CloseKey();
+    }
+    return ChangeHive(*where, [&](HiveFile& hive) { return hive.DeleteSubtree(where->path); });
+}
+
+bool Registry::ValueExists(std::wstring_view name) {
+    if (!mOpen) {
+        return false;
+    }
+    const auto where = Locate(mRoot, mCurrentPath);
+    if (!where) {
+        return false;
+    }
+    const HiveFile* hive = LoadHive(where->file);
+    return hive != nullptr && hive->FindValue(where->path, name) != nullptr;
+}
+
+std::wstring Registry::ReadString(std::wstring_view name) {
+    if (!mOpen) {
+        return {};
+    }
+    const auto where = Locate(mRoot, mCurrentPath);
+    const HiveFile* hive = where ? LoadHive(where->file) : nullptr;
+    const HiveValue* value = hive != nullptr ? hive->FindValue(where->path, name) : nullptr;
+    if (value == nullptr) {
+        return {};
+    }
+    if (value->type != kRegSz && value->type != kRegExpandSz) {
+        throw ECleanError(L"Invalid data type for '" + std::wstring(name) + L"'");
+    }
+    return HiveFile::DataAsString(value->data);
+}
+
+bool Registry::DeleteValue(std::wstring_view name) {
+    if (!mOpen || mAccess != RegistryAccess::Full) {
+        return false;
+    }
+    const auto where = Locate(mRoot, mCurrentPath);
+    if (!where || !ValueExists(name)) {
+        return false;
+    }
+    RefuseWhileServerRuns();
+    return ChangeHive(*where, [&](HiveFile& hive) { return hive.DeleteValue(where->path, name); });
+}
+
+} // namespace winepfx

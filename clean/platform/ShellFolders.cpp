@@ -1,0 +1,104 @@
+#include "ShellFolders.h"
+
+#include "CleanError.h"
+#include "Registry.h"
+#include "Text.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace winepfx {
+
+namespace {
+
+constexpr const wchar_t* kShellFoldersKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr const wchar_t* kCurrentVersionKey = L"Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr const wchar_t* kNtCurrentVersionKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
+
+// Where Wine keeps each folder, and the value Wine gives it by default
+// ("%USER%" is the profile's user name).
+struct FolderEntry {
+    int csidl;
+    std::uint32_t root;
+    const wchar_t* key;
+    const wchar_t* value;
+    const wchar_t* fallback;
+};
+
+constexpr FolderEntry kFolders[] = {
+    {2, kCurrentUser, kShellFoldersKey, L"Programs",
+     L"C:\\users\\%USER%\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+    {5, kCurrentUser, kShellFoldersKey, L"Personal", L"C:\\users\\%USER%\\Documents"},
+    {9, kCurrentUser, kShellFoldersKey, L"SendTo",
+     L"C:\\users\\%USER%\\AppData\\Roaming\\Microsoft\\Windows\\SendTo"},
+    {16, kCurrentUser, kShellFoldersKey, L"Desktop", L"C:\\users\\%USER%\\Desktop"},
+    {23, kLocalMachine, kShellFoldersKey, L"Common Programs",
+     L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+    {25, kLocalMachine, kShellFoldersKey, L"Common Desktop", L"C:\\users\\Public\\Desktop"},
+    {26, kCurrentUser, kShellFoldersKey, L"AppData", L"C:\\users\\%USER%\\AppData\\Roaming"},
+    {28, kCurrentUser, kShellFoldersKey, L"Local AppData", L"C:\\users\\%USER%\\AppData\\Local"},
+    {35, kLocalMachine, kShellFoldersKey, L"Common AppData", L"C:\\ProgramData"},
+    {38, kLocalMachine, kCurrentVersionKey, L"ProgramFilesDir", L"C:\\Program Files"},
+    {43, kLocalMachine, kCurrentVersionKey, L"CommonFilesDir", L"C:\\Program Files\\Common Files"},
+    {46, kLocalMachine, kShellFoldersKey, L"Common Documents", L"C:\\users\\Public\\Documents"},
+    {54, kLocalMachine, kShellFoldersKey, L"CommonPictures", L"C:\\users\\Public\\Pictures"},
+};
+
+// A registry string, or nothing when it is missing, empty or no string.
+std::optional<std::wstring> ReadValue(std::uint32_t root, const wchar_t* key, const wchar_t* name) {
+    Registry registry(RegistryAccess::Read);
+    registry.SetRootKey(root);
+    if (!registry.OpenKeyReadOnly(key)) {
+        return std::nullopt;
+    }
+    try {
+        std::wstring value = registry.ReadString(name);
+        if (!value.empty()) {
+            return value;
+        }
+    } catch (const ECleanError&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::wstring ProfileUserName() {
+    if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') {
+        return Utf8ToWide(user);
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr) {
+        return Utf8ToWide(entry->pw_name);
+    }
+    return L"user";
+}
+
+std::optional<std::wstring> ShellFolderPath(int csidl) {
+    for (const auto& entry : kFolders) {
+        if (entry.csidl != csidl) {
+            continue;
+        }
+        if (auto value = ReadValue(entry.root, entry.key, entry.value)) {
+            return value;
+        }
+        std::wstring fallback = entry.fallback;
+        const std::wstring marker = L"%USER%";
+        if (const auto pos = fallback.find(marker); pos != std::wstring::npos) {
+            fallback.replace(pos, marker.size(), ProfileUserName());
+        }
+        return fallback;
+    }
+    return std::nullopt;
+}
+
+std::wstring WindowsDirectory() {
+    return ReadValue(kLocalMachine, kNtCurrentVersionKey, L"SystemRoot").value_or(L"C:\\windows");
+}
+
+std::wstring SystemDirectory() {
+    return WindowsDirectory() + L"\\system32";
+}
+
+} // namespace winepfx

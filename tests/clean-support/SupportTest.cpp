@@ -1,0 +1,179 @@
+// The splitter, the switch test, the program's own path and the whole-file
+// compression.
+#include "PrefixFixture.h"
+
+#include "FileUtils.h"
+#include "Params.h"
+#include "ProgramInfo.h"
+#include "StrParser.h"
+#include "Zip.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SplitCase {
+    std::wstring text;
+    wchar_t separator;
+    std::vector<std::wstring> fields;
+};
+
+TEST(HStrParser, SplitsTrimsAndKeepsEmptyFields) {
+    const std::vector<SplitCase> cases = {
+        {L"Alpha,Beta", L',', {L"Alpha", L"Beta"}},
+        {L"  Alpha , \tBeta ,", L',', {L"Alpha", L"Beta", L""}},
+        {L"", L',', {L""}},
+        {L"A,,B", L',', {L"A", L"", L"B"}},
+        {L"HKEY_CURRENT_USER, Software\\X , Name",
+         L',',
+         {L"HKEY_CURRENT_USER", L"Software\\X", L"Name"}},
+        {L"one;two", L';', {L"one", L"two"}},
+        {L"one,two", L';', {L"one,two"}},
+        {L"\x01 x \r\n", L',', {L"x"}},
+    };
+    for (const auto& c : cases) {
+        HStrParser parser(c.text, c.separator);
+        EXPECT_EQ(parser.SubStrings(), c.fields) << std::string(c.text.begin(), c.text.end());
+    }
+    EXPECT_EQ(HStrParser(L"a, b").SubStrings(), (std::vector<std::wstring>{L"a", L"b"}));
+}
+
+struct SwitchCase {
+    std::vector<std::wstring> arguments;
+    const wchar_t* name;
+    bool expected;
+};
+
+TEST(HasSwitch, MatchesDashOrSlashAndPrefixWithoutCase) {
+    const std::vector<SwitchCase> cases = {
+        {{L"-log"}, L"LOG", true},    {{L"/LOGFILE"}, L"LOG", true},
+        {{L"LOG"}, L"LOG", false},    {{L"/"}, L"LOG", false},
+        {{L"-"}, L"LOG", false},      {{L"", L"x", L"/Log"}, L"LOG", true},
+        {{L"/unzip"}, L"ZIP", false}, {{L"/unzip"}, L"UNZIP", true},
+        {{L"-zip"}, L"zip", true},    {{L"--log"}, L"LOG", false},
+        {{}, L"LOG", false},
+    };
+    for (const auto& c : cases) {
+        winepfx::SetProgramArguments(c.arguments);
+        EXPECT_EQ(HasSwitch(c.name), c.expected)
+            << (c.arguments.empty()
+                    ? std::string("(none)")
+                    : std::string(c.arguments.back().begin(), c.arguments.back().end()));
+    }
+    winepfx::ResetProgramArguments();
+}
+
+TEST(ProgramPath, ComesFromTheRunningProgram) {
+    winepfx::SetProgramFilePath({});
+    const std::wstring path = GetProgramPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), L'/');
+    EXPECT_EQ(GetProgramBaseName(), L"clean_support_tests");
+
+    winepfx::SetProgramFilePath(L"/opt/tools/clean.v2.exe");
+    EXPECT_EQ(GetProgramBaseName(), L"clean.v2");
+    winepfx::SetProgramFilePath(L"/opt/tools/clean");
+    EXPECT_EQ(GetProgramBaseName(), L"clean");
+    winepfx::SetProgramFilePath({});
+}
+
+class ZipTest : public PrefixFixture {
+protected:
+    std::wstring W(const fs::path& path) {
+        const std::string text = path.string();
+        return std::wstring(text.begin(), text.end());
+    }
+};
+
+TEST_F(ZipTest, RoundTripGivesTheSameBytes) {
+    std::string ini = "[Config]\r\nCaption=Remove Sequin\r\n[Macros]\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        ini +=
+            "Entry" + std::to_string(i) + "=%AppData%\\Corvane\\" + std::to_string(i * 7) + "\r\n";
+    }
+    ini += std::string("\0\xff\x80 binary tail", 15);
+    const fs::path plain = Root() / "clean.ini";
+    const fs::path packed = Root() / "clean.nin";
+    const fs::path back = Root() / "clean.$$$";
+    WriteText(plain, ini);
+    CompressFile(W(plain), W(packed));
+    const std::string stream = ReadText(packed);
+    ASSERT_GE(stream.size(), 6u);
+    EXPECT_LT(stream.size(), ini.size() / 4);
+    EXPECT_EQ(static_cast<unsigned char>(stream[0]), 0x78); // zlib header, 32 KiB window
+    EXPECT_EQ(
+        ((static_cast<unsigned char>(stream[0]) << 8) | static_cast<unsigned char>(stream[1])) % 31,
+        0);
+
+    // The stream is plain zlib: zlib itself reads it.
+    std::vector<unsigned char> direct(ini.size());
+    uLongf size = direct.size();
+    ASSERT_EQ(uncompress(direct.data(), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                         stream.size()),
+              Z_OK);
+    EXPECT_EQ(std::string(direct.begin(), direct.begin() + static_cast<long>(size)), ini);
+
+    WriteText(back, "old content that must go");
+    DecompressFile(W(packed), W(back));
+    EXPECT_EQ(ReadText(back), ini);
+
+    WriteText(plain, "");
+    CompressFile(W(plain), W(packed));
+    DecompressFile(W(packed), W(back));
+    EXPECT_EQ(ReadText(back), "");
+}
+
+TEST_F(ZipTest, FailuresLeaveTheDestinationUntouched) {
+    const fs::path dest = Root() / "dest.ini";
+    WriteText(dest, "keep me");
+    const fs::path source = Root() / "bad.nin";
+    const std::string good = [] {
+        std::string text = "[Config]\nCaption=x\n";
+        std::vector<unsigned char> out(compressBound(text.size()));
+        uLongf size = out.size();
+        compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+        return std::string(out.begin(), out.begin() + static_cast<long>(size));
+    }();
+    const std::vector<std::pair<std::string, std::wstring>> broken = {
+        {"[Config]\nCaption=plain text\n", L"no valid zlib stream"},
+        {good.substr(0, good.size() - 3), L"no valid zlib stream"},
+        {good + "trailing", L"data follows the end"},
+        {"", L"no valid zlib stream"},
+    };
+    for (const auto& [bytes, reason] : broken) {
+        WriteText(source, bytes);
+        try {
+            DecompressFile(W(source), W(dest));
+            ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
+        } catch (const ECleanError& error) {
+            EXPECT_NE(error.Message().find(reason), std::wstring::npos) << error.what();
+            EXPECT_NE(error.Message().find(L"bad.nin"), std::wstring::npos) << error.what();
+        }
+        EXPECT_EQ(ReadText(dest), "keep me");
+    }
+
+    try {
+        CompressFile(W(Root() / "missing.ini"), W(dest));
+        ADD_FAILURE() << "a missing source was accepted";
+    } catch (const ECleanError& error) {
+        EXPECT_NE(error.Message().find(L"missing.ini"), std::wstring::npos);
+    }
+    EXPECT_THROW(DecompressFile(W(Root() / "missing.nin"), W(dest)), ECleanError);
+    EXPECT_EQ(ReadText(dest), "keep me");
+
+    WriteText(source, good);
+    EXPECT_THROW(DecompressFile(W(source), W(Root() / "no-such-folder" / "x.ini")), ECleanError);
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(Root())) {
+        if (entry.path().filename().string().find(".XXXXXX") != std::string::npos ||
+            entry.path().filename().string().starts_with("dest.ini.")) {
+            leftovers.push_back(entry.path().string());
+        }
+    }
+    EXPECT_TRUE(leftovers.empty());
+}
+
+} // namespace
