@@ -1,0 +1,177 @@
+#include "DesignReplace.h"
+#include "StitchBuilders.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sys/wait.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+// Runs the built program; its output goes to files in a folder of its own.
+CliRun RunCli(const std::string& arguments) {
+    static TempDir outputs;
+    const std::string out = outputs.File("out"), err = outputs.File("err");
+    const std::string command =
+        std::string(BIN_DIR) + "/tessaro-cli " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
+    const int raw = std::system(command.c_str());
+    CliRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Text(ReadWholeFile(out));
+    run.err = Text(ReadWholeFile(err));
+    return run;
+}
+
+int Lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+Bytes SequinDst() {
+    DstBuilder dst;
+    dst.SequinModeToggle().SequinDrop(0, 0); // origin
+    for (int i = 0; i < 999; ++i)
+        dst.SequinDrop(i % 2 ? 10 : -10, 1); // X -1..0 mm, Y up to 99.9 mm
+    dst.ColorChange(0, 0).SequinDrop(5, 0).End();
+    return dst.Data();
+}
+
+TEST(Cli, CompileWritesWhatLoadingGivesAndLeavesTheInput) {
+    TempDir dir;
+    const Bytes stitch = SequinDst();
+    WriteWholeFile(dir.File("in.dst"), stitch);
+    WriteWholeFile(dir.File("reference.dst"), stitch);
+    ASSERT_TRUE(CompileDesignInPlace(dir.File("reference.dst")).result.ok);
+
+    const CliRun run =
+        RunCli("compile " + Quote(dir.File("in.dst")) + " " + Quote(dir.File("out.dat")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty());
+    EXPECT_EQ(ReadWholeFile(dir.File("in.dst")), stitch);
+    EXPECT_EQ(ReadWholeFile(dir.File("out.dat")), ReadWholeFile(dir.File("reference.dst")));
+
+    // A compiled input is copied as it is.
+    const CliRun copy =
+        RunCli("compile " + Quote(dir.File("out.dat")) + " " + Quote(dir.File("again.dat")));
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(ReadWholeFile(dir.File("again.dat")), ReadWholeFile(dir.File("out.dat")));
+}
+
+TEST(Cli, RefusedInputExitsWithTwoAndOneLineAndNoOutput) {
+    TempDir dir;
+    DstBuilder noEnd;
+    noEnd.SequinModeToggle().SequinDrop(1, 1);
+    WriteWholeFile(dir.File("noend.dst"), noEnd.Data());
+    WriteWholeFile(dir.File("endfirst.dst"), DstBuilder().End().Data());
+    WriteWholeFile(dir.File("broken.dat"), CompiledBuilder().Origin().Move(1, 1).Data());
+    const std::vector<std::string> before = ListFolder(dir.Path());
+    struct Case {
+        const char* input;
+        const char* message;
+    };
+    const Case cases[] = {{"noend.dst", "ends without an end code"},
+                          {"endfirst.dst", "holds no sequin drops"},
+                          {"broken.dat", "without an end record"},
+                          {"missing.dst", "cannot open"}};
+    for (const Case& c : cases) {
+        for (const std::string command : {"compile", "info", "info --json"}) {
+            std::string arguments = command + " " + Quote(dir.File(c.input));
+            if (command == "compile")
+                arguments.append(" ").append(Quote(dir.File("out.dat")));
+            const CliRun run = RunCli(arguments);
+            EXPECT_EQ(run.status, 2) << arguments;
+            EXPECT_EQ(Lines(run.err), 1) << arguments << ": " << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_TRUE(run.out.empty()) << arguments;
+            EXPECT_EQ(ListFolder(dir.Path()), before) << arguments;
+        }
+    }
+}
+
+TEST(Cli, UsageErrorsExitWithOne) {
+    for (const char* arguments : {"", "compile", "compile a", "compile a b c", "info", "info --x f",
+                                  "info a b", "frobnicate"}) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_FALSE(run.err.empty()) << arguments;
+    }
+}
+
+TEST(Cli, InfoJsonOfAStitchFile) {
+    TempDir dir;
+    const Bytes stitch = SequinDst();
+    WriteWholeFile(dir.File("design.dst"), stitch);
+    const CliRun run = RunCli("info --json " + Quote(dir.File("design.dst")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"design.dst"});
+    EXPECT_EQ(ReadWholeFile(dir.File("design.dst")), stitch);
+
+    std::set<std::string> keys;
+    const std::regex key("\"([a-z_]+)\":");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), key);
+         it != std::sregex_iterator(); ++it)
+        keys.insert((*it)[1]);
+    const std::set<std::string> expected = {
+        "kind",       "records", "colour_blocks", "min_x",         "max_x",
+        "min_y",      "max_y",   "design_width",  "design_height", "moves",
+        "unit_sizes", "tape_cm", "tape_total_cm"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(Lines(run.out), 1);
+
+    // 1000 drops on unit 1 (2 mm), the change, one drop and the end on unit 2.
+    const std::string facts[] = {"\"kind\": \"DST\"",
+                                 "\"records\": 1003",
+                                 "\"colour_blocks\": 2",
+                                 "\"min_x\": -100",
+                                 "\"max_x\": 0",
+                                 "\"min_y\": 0",
+                                 "\"max_y\": 9990",
+                                 "\"design_width\": -100",
+                                 "\"design_height\": 9990",
+                                 "\"moves\": 1001",
+                                 "\"unit_sizes\": [1, 1, 2, 2, 3, 4, 1, 2, 3, 4]",
+                                 "\"tape_cm\": [270, 0, 0, 0, 0, 0, 0, 0, 0, 0]",
+                                 "\"tape_total_cm\": 270"};
+    for (const std::string& fact : facts)
+        EXPECT_NE(run.out.find(fact), std::string::npos) << fact << " in " << run.out;
+}
+
+TEST(Cli, InfoOfACompiledFileReportsItsHeader) {
+    TempDir dir;
+    DesignHeader header = FreshDesignHeader(0);
+    header.unitSize = {3, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+    CompiledBuilder design(header);
+    design.Origin();
+    for (int i = 0; i < 998; ++i)
+        design.Move(10, 0);
+    design.End(10, 0);
+    WriteWholeFile(dir.File("d.dat"), design.Data());
+    const CliRun run = RunCli("info --json " + Quote(dir.File("d.dat")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"kind\": \"compiled\""), std::string::npos);
+    EXPECT_NE(run.out.find("\"unit_sizes\": [3, 5, 0, 0, 0, 0, 0, 0, 0, 0]"), std::string::npos);
+    EXPECT_NE(run.out.find("\"tape_cm\": [469, 0, 0, 0, 0, 0, 0, 0, 0, 0]"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"design_width\": -9990"), std::string::npos) << run.out;
+
+    const CliRun text = RunCli("info " + Quote(dir.File("d.dat")));
+    ASSERT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("4 mm, tape 469 cm"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("None"), std::string::npos);
+    EXPECT_NE(text.out.find("X size:        99 mm"), std::string::npos) << text.out;
+}
+
+} // namespace

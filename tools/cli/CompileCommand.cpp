@@ -1,0 +1,15 @@
+// tessaro-cli compile IN OUT
+#include "CliCommand.h"
+
+#include "DesignReplace.h"
+
+int RunCompile(const std::vector<std::string>& args) {
+    if (args.size() != 2)
+        return UsageError(*FindCommand("compile"));
+    const DesignExport exported = ExportCompiledDesign(args[0], args[1]);
+    if (!exported.result.ok) {
+        ReportError(args[0] + ": " + exported.result.Describe());
+        return EXIT_REFUSED;
+    }
+    return EXIT_OK;
+}

@@ -1,0 +1,23 @@
+// What loading a design gives, without touching it: a stitch file is
+// converted into a private temporary folder, a compiled one read as it is.
+#pragma once
+
+#include "DesignResult.h"
+#include "DesignStatistics.h"
+
+#include <cstdint>
+#include <string>
+
+struct DesignInspection {
+    std::string kind; // "DST", "DSB" or "compiled"
+    DesignStatistics stats;
+    std::int32_t unitSize[UNIT_COUNT] = {};
+    std::int32_t tapeLength[UNIT_COUNT] = {};
+    std::int32_t tapeLengthTotal = 0;
+    std::int32_t designWidth = 0;
+    std::int32_t designHeight = 0;
+};
+
+// Runs the load steps (header into the settings, statistics walk, tape rule)
+// on the settings of this process.
+DesignResult InspectDesign(const std::string& path, DesignInspection& inspection);

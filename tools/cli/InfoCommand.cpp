@@ -1,0 +1,98 @@
+// tessaro-cli info [--json] FILE
+#include "CliCommand.h"
+
+#include "DesignInspection.h"
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+std::string JoinInts(const std::int32_t* values, int count) {
+    std::ostringstream out;
+    for (int i = 0; i < count; ++i)
+        out << (i ? ", " : "") << values[i];
+    return out.str();
+}
+
+void PrintJson(const DesignInspection& d) {
+    const DesignStatistics& s = d.stats;
+    std::cout << "{\"kind\": \"" << d.kind << "\", \"records\": " << s.records
+              << ", \"colour_blocks\": " << s.colourBlocks << ", \"min_x\": " << s.minX
+              << ", \"max_x\": " << s.maxX << ", \"min_y\": " << s.minY << ", \"max_y\": " << s.maxY
+              << ", \"design_width\": " << d.designWidth
+              << ", \"design_height\": " << d.designHeight << ", \"moves\": " << s.moves
+              << ", \"unit_sizes\": [" << JoinInts(d.unitSize, UNIT_COUNT) << "]"
+              << ", \"tape_cm\": [" << JoinInts(d.tapeLength, UNIT_COUNT) << "]"
+              << ", \"tape_total_cm\": " << d.tapeLengthTotal << "}" << std::endl;
+}
+
+std::string SizeText(std::int32_t index) {
+    if (index == SIZE_NONE)
+        return "None";
+    if (!IsSequinSizeIndex(index))
+        return "index " + std::to_string(index) + " (no such size)";
+    const std::int32_t tenths = SIZE_TENTHS_MM[index];
+    char text[32];
+    if (tenths % 10)
+        std::snprintf(text, sizeof text, "%d.%d mm", tenths / 10, tenths % 10);
+    else
+        std::snprintf(text, sizeof text, "%d mm", tenths / 10);
+    return text;
+}
+
+std::string Millimetres(std::int32_t hundredths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+    return text;
+}
+
+void PrintText(const std::string& path, const DesignInspection& d) {
+    const DesignStatistics& s = d.stats;
+    // Whole millimetres as the preview shows them: |value / 100|.
+    const auto wholeMm = [](std::int32_t v) { return v / 100 < 0 ? -(v / 100) : v / 100; };
+    std::cout << "File:          " << path << "\n"
+              << "Kind:          " << d.kind << "\n"
+              << "Records:       " << s.records << " (end record included)\n"
+              << "Moves sent:    " << s.moves << "\n"
+              << "Colour blocks: " << s.colourBlocks << "\n"
+              << "X size:        " << wholeMm(d.designWidth) << " mm (" << Millimetres(s.minX)
+              << " .. " << Millimetres(s.maxX) << " mm)\n"
+              << "Y size:        " << wholeMm(d.designHeight) << " mm (" << Millimetres(s.minY)
+              << " .. " << Millimetres(s.maxY) << " mm)\n"
+              << "Units:\n";
+    for (int k = 0; k < UNIT_COUNT; ++k)
+        std::cout << "  " << (k + 1 < 10 ? " " : "") << k + 1 << "  " << SizeText(d.unitSize[k])
+                  << ", tape " << d.tapeLength[k] << " cm\n";
+    std::cout << "Tape total:    " << d.tapeLengthTotal << " cm" << std::endl;
+}
+
+} // namespace
+
+int RunInfo(const std::vector<std::string>& args) {
+    bool json = false;
+    std::string path;
+    for (const std::string& arg : args) {
+        if (arg == "--json" && !json)
+            json = true;
+        else if (!arg.empty() && arg[0] != '-' && path.empty())
+            path = arg;
+        else
+            return UsageError(*FindCommand("info"));
+    }
+    if (path.empty())
+        return UsageError(*FindCommand("info"));
+
+    DesignInspection inspection;
+    const DesignResult result = InspectDesign(path, inspection);
+    if (!result.ok) {
+        ReportError(path + ": " + result.Describe());
+        return EXIT_REFUSED;
+    }
+    if (json)
+        PrintJson(inspection);
+    else
+        PrintText(path, inspection);
+    return EXIT_OK;
+}
