@@ -27,6 +27,7 @@ public:
 private:
     friend class DialogBase;
     wxChoice* m_choice = nullptr;
+    const std::vector<std::string>* m_items = nullptr; // the template's item texts
 };
 
 class DataExchange {

@@ -92,6 +92,8 @@ private:
     friend class DialogWindow;
 
     wxWindow* FindControl(int id) const;
+    // The id of the push button that has the keyboard focus, else IDC_STATIC.
+    int FocusedButtonId() const;
     bool CreateWindow();
     void DestroyWindow();
     void DispatchCommand(int id);
