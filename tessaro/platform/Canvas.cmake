@@ -2,7 +2,8 @@
 #   tessaro_platform_canvas: cairo image and drawing context, configuration
 #                            paths (no toolkit, usable without a display)
 #   tessaro_platform_ui:     the window that shows the image, refresh, input
-#                            block, screen size, standard settings, file dialogs
+#                            block, screen size, standard settings, file dialogs,
+#                            menu-bar glue
 if(NOT FUZZING)
 add_library(tessaro_platform_canvas STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ViewCanvas.cpp
@@ -19,8 +20,14 @@ if(wxWidgets_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/InputBlock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScreenInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FileOpenDialog.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/FileOpenDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MenuBarGlue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowSnapshot.cpp)
   target_include_directories(tessaro_platform_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(tessaro_platform_ui PUBLIC tessaro_platform_canvas ${wxWidgets_LIBRARIES})
+  # Native menu-bar details that the toolkit does not offer.
+  pkg_check_modules(UI_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  target_link_libraries(tessaro_platform_ui
+    PUBLIC tessaro_platform_canvas ${wxWidgets_LIBRARIES}
+    PRIVATE PkgConfig::UI_GTK3)
 endif()
 endif()

@@ -53,7 +53,7 @@ void CanvasWindow::OnSize(wxSizeEvent& event) {
 
 void CanvasWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (!m_presentPending) {
+    if (!m_presentPending && !m_holdContents) {
         const wxRect box = GetUpdateRegion().GetBox();
         PaintContents(box.x, box.y, box.width, box.height);
     }

@@ -23,6 +23,8 @@ public:
     void Present();
     // The whole view counts as uncovered: the next paint runs OnDraw.
     void InvalidateView();
+    // While held, every paint only copies the image (window snapshots).
+    void HoldContents(bool hold) { m_holdContents = hold; }
 
     // What a paint of the given area does to the image: fill with the window
     // colour, then OnDraw on a context clipped to the area. The paint handler
@@ -44,6 +46,7 @@ private:
 
     ViewCanvas m_canvas;
     bool m_presentPending = false;
+    bool m_holdContents = false;
 };
 
 } // namespace platform

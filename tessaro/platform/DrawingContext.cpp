@@ -25,13 +25,15 @@ DrawingContext::DrawingContext(ViewCanvas& canvas)
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
     cairo_select_font_face(m_cr, kFontFace, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     // A font size that gives kDefaultFontPixels from the top of the ascent to
-    // the bottom of the descent.
-    cairo_set_font_size(m_cr, 1.0);
-    cairo_font_extents_t unit;
-    cairo_font_extents(m_cr, &unit);
-    const double unitHeight = unit.ascent + unit.descent;
-    cairo_set_font_size(m_cr, unitHeight > 0 ? kDefaultFontPixels / unitHeight
-                                             : kDefaultFontPixels * 0.85);
+    // the bottom of the descent; measured at a large size, where hinting does
+    // not round the metrics.
+    constexpr double kMeasureSize = 100.0;
+    cairo_set_font_size(m_cr, kMeasureSize);
+    cairo_font_extents_t measured;
+    cairo_font_extents(m_cr, &measured);
+    const double height = measured.ascent + measured.descent;
+    cairo_set_font_size(m_cr, height > 0 ? kDefaultFontPixels * kMeasureSize / height
+                                         : kDefaultFontPixels * 0.85);
 }
 
 DrawingContext::~DrawingContext() {

@@ -1,0 +1,89 @@
+#include "MenuBarGlue.h"
+
+#include <gtk/gtk.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+namespace platform {
+
+namespace {
+
+GtkMenuShell* NativeMenuBar(wxMenuBar* menuBar) {
+    GtkWidget* widget = menuBar != nullptr ? menuBar->GetHandle() : nullptr;
+    return (widget != nullptr && GTK_IS_MENU_SHELL(widget)) ? GTK_MENU_SHELL(widget) : nullptr;
+}
+
+} // namespace
+
+wxMenu* AppendDirectCommand(wxFrame* frame, wxMenuBar* menuBar, const std::string& title,
+                            int toolkitId) {
+    auto* menu = new wxMenu;
+    menuBar->Append(menu, wxString::FromUTF8(title));
+    frame->Bind(wxEVT_MENU_OPEN, [frame, menuBar, menu, toolkitId](wxMenuEvent& event) {
+        event.Skip();
+        if (event.GetMenu() != menu)
+            return;
+        // Closing the menu from inside its own opening confuses GTK: do it
+        // once the opening is over, then run the command.
+        frame->CallAfter([frame, menuBar, toolkitId] {
+            CloseMenuBar(menuBar);
+            wxCommandEvent command(wxEVT_MENU, toolkitId);
+            command.SetEventObject(frame);
+            frame->GetEventHandler()->ProcessEvent(command);
+        });
+    });
+    return menu;
+}
+
+void AppendMarkEntry(wxMenuBar* menuBar, const std::string& text, bool checked, bool grayed) {
+    GtkMenuShell* shell = NativeMenuBar(menuBar);
+    if (shell == nullptr)
+        return;
+    GtkWidget* item = gtk_check_menu_item_new_with_label(text.c_str());
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), checked);
+    gtk_widget_set_sensitive(item, !grayed);
+    gtk_menu_shell_append(shell, item);
+    gtk_widget_show(item);
+}
+
+void CloseMenuBar(wxMenuBar* menuBar) {
+    if (GtkMenuShell* shell = NativeMenuBar(menuBar))
+        gtk_menu_shell_cancel(shell);
+}
+
+std::vector<MenuBarEntryState> MenuBarEntries(wxMenuBar* menuBar) {
+    std::vector<MenuBarEntryState> entries;
+    GtkMenuShell* shell = NativeMenuBar(menuBar);
+    if (shell == nullptr)
+        return entries;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* node = children; node != nullptr; node = node->next) {
+        GtkWidget* item = GTK_WIDGET(node->data);
+        MenuBarEntryState state;
+        if (GTK_IS_MENU_ITEM(item)) {
+            const gchar* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+            state.label = label != nullptr ? label : "";
+        }
+        state.sensitive = gtk_widget_get_sensitive(item);
+        state.visible = gtk_widget_get_visible(item);
+        state.isCheckItem = GTK_IS_CHECK_MENU_ITEM(item);
+        state.checked =
+            state.isCheckItem && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+        entries.push_back(state);
+    }
+    g_list_free(children);
+    return entries;
+}
+
+void ActivateMenuBarEntry(wxMenuBar* menuBar, int index) {
+    GtkMenuShell* shell = NativeMenuBar(menuBar);
+    if (shell == nullptr)
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    GList* node = g_list_nth(children, index);
+    if (node != nullptr)
+        gtk_menu_shell_select_item(shell, GTK_WIDGET(node->data));
+    g_list_free(children);
+}
+
+} // namespace platform

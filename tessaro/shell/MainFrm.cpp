@@ -1,0 +1,235 @@
+#include "MainFrm.h"
+
+#include "MenuBarGlue.h"
+#include "Resources.h"
+#include "ShellPictures.h"
+#include "TessaroDoc.h"
+#include "TessaroView.h"
+
+#include <wx/accel.h>
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kIndicatorPaneWidth = 48;
+constexpr int kIndicatorIntervalMs = 250;
+constexpr platform::Rgb kToolBarMaskColor{192, 192, 192};
+
+wxBitmap ToolImage(const platform::ViewCanvas& strip, int index) {
+    wxImage image(kToolButtonWidth, kToolButtonHeight, false);
+    for (int y = 0; y < kToolButtonHeight; ++y)
+        for (int x = 0; x < kToolButtonWidth; ++x) {
+            const platform::Rgb p = strip.Pixel(index * kToolButtonWidth + x, y);
+            image.SetRGB(x, y, p.r, p.g, p.b);
+        }
+    image.SetMaskColour(kToolBarMaskColor.r, kToolBarMaskColor.g, kToolBarMaskColor.b);
+    return wxBitmap(image);
+}
+
+int ToolkitKey(int key) {
+    switch (key) {
+    case KEY_BACKSPACE:
+        return WXK_BACK;
+    case KEY_DELETE:
+        return WXK_DELETE;
+    case KEY_INSERT:
+        return WXK_INSERT;
+    case KEY_F6:
+        return WXK_F6;
+    default:
+        return key;
+    }
+}
+
+bool IsFrameOnlyButton(int command) {
+    return std::find(std::begin(kFrameOnlyButtons), std::end(kFrameOnlyButtons), command) !=
+           std::end(kFrameOnlyButtons);
+}
+
+void DebugTrace(const char* text) {
+    std::fputs(text, stderr);
+}
+
+} // namespace
+
+long CMainFrame::MainFrameStyle() {
+    return wxMAXIMIZE | wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+}
+
+CMainFrame::CMainFrame(CTessaroDoc* document) : m_pDocument(document) {}
+
+CMainFrame::~CMainFrame() {
+    if (m_indicatorTimer != nullptr)
+        m_indicatorTimer->Stop();
+    delete m_indicatorTimer;
+}
+
+bool CMainFrame::PreCreateWindow(long& style) {
+    style = MainFrameStyle();
+    return true;
+}
+
+bool CMainFrame::CreateMainFrame() {
+    long style = 0;
+    if (!PreCreateWindow(style))
+        return false;
+    // A window manager maximises the frame; without one it still covers the
+    // work area of the primary screen.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    if (!Create(nullptr, wxID_ANY, wxString(), area.GetPosition(), area.GetSize(), style))
+        return false;
+    if (OnCreate() != 0)
+        return false;
+    UpdateFrameTitle();
+    return true;
+}
+
+int CMainFrame::OnCreate() {
+    {
+        const auto icon = DrawProgramIcon();
+        wxImage image(icon->Width(), icon->Height(), false);
+        for (int y = 0; y < icon->Height(); ++y)
+            for (int x = 0; x < icon->Width(); ++x) {
+                const platform::Rgb p = icon->Pixel(x, y);
+                image.SetRGB(x, y, p.r, p.g, p.b);
+            }
+        wxIcon programIcon;
+        programIcon.CopyFromBitmap(wxBitmap(image));
+        SetIcon(programIcon);
+    }
+    BuildMenuBar();
+    if (!CreateToolBarWindow()) {
+        DebugTrace("Failed to create toolbar\n");
+        return -1;
+    }
+    if (!CreateStatusBarWindow()) {
+        DebugTrace("Failed to create status bar\n");
+        return -1;
+    }
+    BuildAccelerators();
+    m_pView = new CTessaroView(this, m_pDocument);
+    Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
+    return 0;
+}
+
+void CMainFrame::BuildMenuBar() {
+    auto* menuBar = new wxMenuBar;
+    SetMenuBar(menuBar);
+    for (const MenuBarEntry& entry : MainMenu()) {
+        if (entry.IsPopup()) {
+            auto* menu = new wxMenu;
+            for (const MenuItemResource& item : entry.popup) {
+                menu->Append(ToolkitId(item.command), wxString::FromUTF8(item.text),
+                             wxString::FromUTF8(CommandPrompt(item.command)));
+            }
+            menuBar->Append(menu, wxString::FromUTF8(entry.text));
+        } else if (entry.text.empty()) {
+            // An entry without text has nothing to click: it is shown only.
+            platform::AppendMarkEntry(menuBar, entry.text, entry.checked, entry.grayed);
+        } else {
+            platform::AppendDirectCommand(this, menuBar, entry.text, ToolkitId(entry.command));
+        }
+    }
+}
+
+bool CMainFrame::CreateToolBarWindow() {
+    m_wndToolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TOP, wxID_ANY);
+    if (m_wndToolBar == nullptr)
+        return false;
+    m_wndToolBar->SetToolBitmapSize(wxSize(kToolButtonWidth, kToolButtonHeight));
+    const auto strip = DrawToolBarStrip();
+    int image = 0;
+    for (int item : MainToolBar()) {
+        if (item == ID_SEPARATOR) {
+            m_wndToolBar->AddSeparator();
+            continue;
+        }
+        const wxString tip = wxString::FromUTF8(CommandToolTip(item));
+        m_wndToolBar->AddTool(ToolkitId(item), tip, ToolImage(*strip, image++), tip, wxITEM_NORMAL);
+        m_wndToolBar->SetToolLongHelp(ToolkitId(item), wxString::FromUTF8(CommandPrompt(item)));
+    }
+    return m_wndToolBar->Realize();
+}
+
+bool CMainFrame::CreateStatusBarWindow() {
+    m_wndStatusBar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP);
+    if (m_wndStatusBar == nullptr)
+        return false;
+    const int widths[4] = {-1, kIndicatorPaneWidth, kIndicatorPaneWidth, kIndicatorPaneWidth};
+    m_wndStatusBar->SetStatusWidths(4, widths);
+    SetStatusBarPane(0);
+    SetStatusText(wxString::FromUTF8(LoadString(AFX_IDS_IDLEMESSAGE)), 0);
+    UpdateIndicators();
+    m_indicatorTimer = new wxTimer(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); }, m_indicatorTimer->GetId());
+    m_indicatorTimer->Start(kIndicatorIntervalMs);
+    return true;
+}
+
+void CMainFrame::UpdateIndicators() {
+    if (m_wndStatusBar == nullptr)
+        return;
+    const struct {
+        int pane;
+        wxKeyCode key;
+        int text;
+    } indicators[] = {{1, WXK_CAPITAL, ID_INDICATOR_CAPS},
+                      {2, WXK_NUMLOCK, ID_INDICATOR_NUM},
+                      {3, WXK_SCROLL, ID_INDICATOR_SCRL}};
+    for (const auto& indicator : indicators) {
+        bool on = false;
+        // Not every display reports every lock key.
+        wxLogNull noErrors;
+        on = wxGetKeyState(indicator.key);
+        const wxString text = on ? wxString::FromUTF8(LoadString(indicator.text)) : wxString();
+        if (m_wndStatusBar->GetStatusText(indicator.pane) != text)
+            m_wndStatusBar->SetStatusText(text, indicator.pane);
+    }
+}
+
+void CMainFrame::BuildAccelerators() {
+    std::vector<wxAcceleratorEntry> entries;
+    for (const AcceleratorResource& accel : MainAccelerators()) {
+        int flags = wxACCEL_NORMAL;
+        if (accel.modifiers & AcceleratorResource::Ctrl)
+            flags |= wxACCEL_CTRL;
+        if (accel.modifiers & AcceleratorResource::Shift)
+            flags |= wxACCEL_SHIFT;
+        if (accel.modifiers & AcceleratorResource::Alt)
+            flags |= wxACCEL_ALT;
+        entries.emplace_back(flags, ToolkitKey(accel.key), ToolkitId(accel.command));
+    }
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+void CMainFrame::OnMenuCommand(wxCommandEvent& event) {
+    RouteCommand(CommandFromToolkitId(event.GetId()));
+}
+
+void CMainFrame::RouteCommand(int command) {
+    if (m_pView != nullptr && m_pView->OnCmdMsg(command))
+        return;
+    // The frame's handlers of tool-bar buttons 6 to 15 do nothing; they only
+    // make the buttons enabled.
+    if (IsFrameOnlyButton(command))
+        return;
+    if (m_appCommands)
+        m_appCommands(command);
+}
+
+void CMainFrame::UpdateFrameTitle() {
+    const std::string title =
+        m_pDocument->GetTitle() + " - " + GetDocString(DocString::WindowTitle);
+    SetTitle(wxString::FromUTF8(title));
+}

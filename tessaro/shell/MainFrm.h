@@ -1,0 +1,63 @@
+// The main frame: maximised, with a caption and a system menu only (no
+// sizing border, no minimise or maximise box), the menu, the tool bar, the
+// status bar with its four panes and the accelerators. It routes every
+// command: first to the view, then to its own (empty) handlers, then to the
+// application.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <functional>
+
+class CTessaroDoc;
+class CTessaroView;
+class wxStatusBar;
+class wxTimer;
+class wxToolBar;
+
+class CMainFrame : public wxFrame {
+public:
+    // The window style the frame is created with.
+    static long MainFrameStyle();
+
+    explicit CMainFrame(CTessaroDoc* document);
+    ~CMainFrame() override;
+
+    // Creates the window, its bars and its view. False (after the debug
+    // trace) when a bar cannot be created.
+    bool CreateMainFrame();
+
+    CTessaroView* GetView() const { return m_pView; }
+    CTessaroDoc* GetDocument() const { return m_pDocument; }
+    wxToolBar* GetToolBarWindow() const { return m_wndToolBar; }
+    wxStatusBar* GetStatusBarWindow() const { return m_wndStatusBar; }
+
+    // Runs a command as the menu, the tool bar or an accelerator does.
+    void RouteCommand(int command);
+    // Commands the view and the frame do not take go here (the application).
+    void SetApplicationCommands(std::function<bool(int)> handler) {
+        m_appCommands = std::move(handler);
+    }
+
+    // "<document title> - Glimra Tavren".
+    void UpdateFrameTitle();
+
+    // Shows the Caps Lock, Num Lock and Scroll Lock panes as the keys are.
+    void UpdateIndicators();
+
+private:
+    bool PreCreateWindow(long& style);
+    int OnCreate();
+    bool CreateToolBarWindow();
+    bool CreateStatusBarWindow();
+    void BuildMenuBar();
+    void BuildAccelerators();
+    void OnMenuCommand(wxCommandEvent& event);
+
+    wxStatusBar* m_wndStatusBar = nullptr;
+    wxToolBar* m_wndToolBar = nullptr;
+    CTessaroDoc* m_pDocument;
+    CTessaroView* m_pView = nullptr;
+    wxTimer* m_indicatorTimer = nullptr;
+    std::function<bool(int)> m_appCommands;
+};

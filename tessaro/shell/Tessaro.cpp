@@ -1,0 +1,215 @@
+#include "Tessaro.h"
+
+#include "CommFailureReporter.h"
+#include "ConfigPaths.h"
+#include "FileOpenDialog.h"
+#include "MainFrm.h"
+#include "MessageBox.h"
+#include "Resources.h"
+#include "Screenshots.h"
+#include "ShellPictures.h"
+#include "TessaroDoc.h"
+#include "TessaroView.h"
+
+#include <wx/dialog.h>
+#include <wx/statbmp.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+CTessaroApp& TheTessaroApp() {
+    return *static_cast<CTessaroApp*>(wxTheApp);
+}
+
+namespace {
+
+constexpr const char* kAllFilesFilter = "All Files (*.*)|*";
+constexpr int kAboutIconX = 11;
+constexpr int kAboutIconY = 17;
+
+wxBitmap ToBitmap(const platform::ViewCanvas& canvas) {
+    wxImage image(canvas.Width(), canvas.Height(), false);
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const platform::Rgb p = canvas.Pixel(x, y);
+            image.SetRGB(x, y, p.r, p.g, p.b);
+        }
+    return wxBitmap(image);
+}
+
+} // namespace
+
+// ---- About box ----
+
+CAboutDlg::CAboutDlg() : DialogBase(MakeTemplate()) {}
+
+DialogTemplate CAboutDlg::MakeTemplate() {
+    DialogTemplate t;
+    t.templateId = IDD;
+    t.caption = "Glimra Tavren";
+    t.titleBar = true;
+    t.fontFace = "MS Sans Serif";
+    t.fontPoints = 8;
+    t.width = 217;
+    t.height = 55;
+    t.controls = {
+        StaticText(kAboutVersionLine, {40, 10, 150, 8}),
+        StaticText("Sequin machine control software", {40, 25, 150, 8}),
+    };
+    return t;
+}
+
+// The program icon sits left of the texts; the box has no buttons and closes
+// with Escape or the close box.
+bool CAboutDlg::OnInitDialog() {
+    DialogBase::OnInitDialog();
+    if (wxDialog* window = GetWindow()) {
+        const auto icon = DrawProgramIcon();
+        const DialogBaseUnits units = GetBaseUnits();
+        new wxStaticBitmap(window, wxID_ANY, ToBitmap(*icon),
+                           wxPoint(DialogUnitsToPixelsX(kAboutIconX, units),
+                                   DialogUnitsToPixelsY(kAboutIconY, units) - icon->Height() / 2));
+    }
+    return true;
+}
+
+// ---- Application ----
+
+CTessaroApp::CTessaroApp()
+    : m_settings(kSettingsKey, LoadString(AFX_IDS_APP_TITLE), kRecentFileCount,
+                 platform::StandardSettingsPath()) {}
+
+CTessaroApp::~CTessaroApp() = default;
+
+bool CTessaroApp::OnInit() {
+    return InitInstance();
+}
+
+int CTessaroApp::OnExit() {
+    SetCommFailureReporter({});
+    if (!m_settings.Save())
+        std::fprintf(stderr, "tessaro: cannot write the settings file %s\n",
+                     m_settings.File().c_str());
+    return wxApp::OnExit();
+}
+
+bool CTessaroApp::InitInstance() {
+    SetAppName(wxString::FromUTF8(LoadString(AFX_IDS_APP_TITLE)));
+    SetAppDisplayName(wxString::FromUTF8(LoadString(AFX_IDS_APP_TITLE)));
+    wxInitAllImageHandlers();
+    m_settings.Load();
+
+    // The receive thread's set-up failure is the program's only message box
+    // of its own; it reaches the user-interface thread first.
+    SetCommFailureReporter([](const std::string& message) {
+        if (wxTheApp == nullptr)
+            return;
+        wxTheApp->CallAfter([message] {
+            ShowMessageBox(
+                MessageBoxRequest{message, "", MessageBoxButtons::Ok, MessageBoxIcon::Error});
+        });
+    });
+
+    m_pDocument = std::make_unique<CTessaroDoc>();
+    m_pDocument->OnNewDocument();
+    m_pMainFrame = new CMainFrame(m_pDocument.get());
+    if (!m_pMainFrame->CreateMainFrame()) {
+        m_pMainFrame->Destroy();
+        m_pMainFrame = nullptr;
+        return false;
+    }
+    m_pMainFrame->SetApplicationCommands([this](int command) { return OnCmdMsg(command); });
+    SetTopWindow(m_pMainFrame);
+
+    // A file named on the command line is opened as the document.
+    if (argc > 1 && !OpenDocumentFile(argv[1].utf8_string())) {
+        std::fprintf(stderr, "tessaro: cannot open %s\n", argv[1].utf8_string().c_str());
+        m_pMainFrame->Destroy();
+        m_pMainFrame = nullptr;
+        return false;
+    }
+
+    m_pMainFrame->Show();
+    m_pMainFrame->Maximize();
+    m_pMainFrame->Update();
+
+    if (const char* folder = std::getenv("TESSARO_SCREENSHOT_DIR"); folder != nullptr && *folder)
+        StartScreenshots(folder);
+    return true;
+}
+
+void CTessaroApp::StartScreenshots(const std::string& folder) {
+    CallAfter([this, folder] {
+        const bool ok = TakeScreenshots(*m_pMainFrame, folder);
+        if (!ok)
+            std::fprintf(stderr, "tessaro: some screenshots could not be written to %s\n",
+                         folder.c_str());
+        m_pMainFrame->Close(true);
+    });
+}
+
+bool CTessaroApp::OnCmdMsg(int command) {
+    switch (command) {
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    case ID_FILE_NEW:
+        OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_FILE_SAVE:
+        OnFileSave();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTessaroApp::OnAppAbout() {
+    CAboutDlg dialog;
+    dialog.DoModal();
+}
+
+void CTessaroApp::OnFileNew() {
+    m_pDocument->OnNewDocument();
+    m_pMainFrame->UpdateFrameTitle();
+    m_pMainFrame->GetView()->InvalidateView();
+}
+
+bool CTessaroApp::OpenDocumentFile(const std::string& path) {
+    if (!m_pDocument->OnOpenDocument(path))
+        return false;
+    m_settings.AddRecentFile(path);
+    m_pMainFrame->UpdateFrameTitle();
+    m_pMainFrame->GetView()->InvalidateView();
+    return true;
+}
+
+void CTessaroApp::OnFileOpen() {
+    const auto path = platform::ChooseFileToOpen(m_pMainFrame, kAllFilesFilter);
+    if (!path)
+        return;
+    if (!OpenDocumentFile(*path))
+        ShowMessageBox(MessageBoxRequest{"Cannot open the file " + *path + ".", "",
+                                         MessageBoxButtons::Ok, MessageBoxIcon::Warning});
+}
+
+void CTessaroApp::OnFileSave() {
+    std::string path = m_pDocument->GetPathName();
+    if (path.empty()) {
+        const auto chosen =
+            platform::ChooseFileToSave(m_pMainFrame, kAllFilesFilter, m_pDocument->GetTitle());
+        if (!chosen)
+            return;
+        path = *chosen;
+    }
+    if (!m_pDocument->OnSaveDocument(path)) {
+        ShowMessageBox(MessageBoxRequest{"Cannot write the file " + path + ".", "",
+                                         MessageBoxButtons::Ok, MessageBoxIcon::Warning});
+        return;
+    }
+    m_settings.AddRecentFile(path);
+    m_pMainFrame->UpdateFrameTitle();
+}

@@ -1,0 +1,4 @@
+// The program's entry point.
+#include "Tessaro.h"
+
+wxIMPLEMENT_APP(CTessaroApp);

@@ -1,0 +1,122 @@
+#include "TessaroView.h"
+
+#include "ConfigPaths.h"
+#include "LinkTiming.h"
+#include "MachineProtocol.h"
+#include "MonitorSettingsFile.h"
+#include "RunSettings.h"
+#include "ScreenInfo.h"
+#include "ShellPictures.h"
+#include "StartupScreen.h"
+#include "TessaroDoc.h"
+#include "UiRefresh.h"
+
+#include <wx/frame.h>
+#include <wx/toplevel.h>
+
+#include <thread>
+
+namespace {
+
+// The splash is copied as a block of this size from the picture's origin;
+// only the picture's own pixels land.
+constexpr int kSplashCopyWidth = 1200;
+constexpr int kSplashCopyHeight = 1920;
+
+} // namespace
+
+CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
+    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document) {}
+
+CTessaroView::~CTessaroView() = default;
+
+int CTessaroView::ClientWidth() const {
+    return Canvas().Width();
+}
+
+int CTessaroView::ClientHeight() const {
+    return Canvas().Height();
+}
+
+void CTessaroView::RefreshViewNow() {
+    platform::RefreshNow(*this);
+}
+
+void CTessaroView::RefreshViewThrottled() {
+    platform::RefreshThrottled(*this);
+}
+
+void CTessaroView::SetStatusBarText(const std::string& text) {
+    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+    if (frame != nullptr && frame->GetStatusBar() != nullptr)
+        frame->SetStatusText(wxString::FromUTF8(text), 0);
+}
+
+// The start-up screen. State 1: black view, splash, port open, screen size,
+// monitor type, status query and its report; state 2: black view only;
+// state 0: nothing (the view shows the window colour the paint filled in).
+void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
+    platform::DrawingContext dc(Canvas());
+    const int width = ClientWidth();
+    const int height = ClientHeight();
+    dc.SetHighMetricMapping();
+    dc.SelectSolidBrush(platform::kBlack);
+
+    if (g_startupState == 1 || g_startupState == 2) {
+        dc.Rectangle(0, 0, width * kClearUnitsPerPixel, -height * kClearUnitsPerPixel);
+        const PlotFrame frame = PlotFrameForClient(width, height);
+        m_plotLeft = frame.left;
+        m_plotRight = frame.right;
+        m_plotTop = frame.top;
+        m_plotBottom = frame.bottom;
+    }
+    if (g_startupState != 1) {
+        g_startupState = 0;
+        return;
+    }
+
+    const platform::Point splashAt = SplashPosition(width, height);
+    paintContext.CopyImage(SplashPicture(), splashAt.x, splashAt.y, kSplashCopyWidth,
+                           kSplashCopyHeight);
+
+    OpenMachinePort();
+
+    const platform::ScreenSize screen = platform::PrimaryScreenSize();
+    g_screenWidth = screen.width;
+    g_screenHeight = screen.height;
+    g_strResolution = FormatResolution(g_screenWidth, g_screenHeight);
+
+    const auto monitorFile = platform::MonitorSettingsPath();
+    platform::EnsureFolderOf(monitorFile);
+    ReadMonitorSettingsFile(monitorFile, g_monitorType);
+
+    // Here the clear comes after the send: a reply is taken only if it
+    // arrives within the pause.
+    SendByte(CMD_STATUS_QUERY);
+    m_port.Queue().Clear();
+    std::this_thread::sleep_for(STATUS_PAUSE_STARTUP);
+    m_reply = 0;
+    m_port.Queue().Pop(m_reply);
+
+    if (m_reply == RPL_PROGRAM_MISMATCH) {
+        m_strStatus = kStatusMismatchLine1;
+        DrawStatusLine(dc, kStatusMismatchColor, kStatusLine1At, m_strStatus);
+        m_strStatus = kStatusMismatchLine2;
+        DrawStatusLine(dc, kStatusMismatchColor, kStatusLine2At, m_strStatus);
+    } else if (m_reply == RPL_READY) {
+        m_bMachineReady = 1;
+        g_startupState = 0;
+    } else {
+        m_strStatus = kStatusNotConnected;
+        DrawStatusLine(dc, kStatusNotConnectedColor, kStatusLine1At, m_strStatus);
+        m_bMachineReady = 0;
+        g_startupState = 0;
+    }
+}
+
+void CTessaroView::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
+    SequinMarkState state{m_markColor, m_bStartMarked, m_plotScale};
+    DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType, g_currentSize,
+                   platform::PrimaryScreenWidth());
+    m_markColor = state.markColor;
+}

@@ -1,0 +1,91 @@
+// The view: the only content of the main window. Its paint routine shows the
+// start-up screen and checks the machine connection; it receives every
+// machine command of the menu and the tool bar and opens the operator dialogs
+// through its launchers; it draws the sequin marks of a design.
+//
+// Everything the view shows is drawn into its image (Canvas()); a paint
+// copies the image to the screen.
+#pragma once
+
+#include "CanvasWindow.h"
+#include "MachinePort.h"
+#include "SequinDrawing.h"
+
+#include <cstdint>
+#include <string>
+
+class CTessaroDoc;
+
+class CTessaroView : public platform::CanvasWindow {
+public:
+    CTessaroView(wxWindow* parent, CTessaroDoc* document);
+    ~CTessaroView() override;
+
+    CTessaroDoc* GetDocument() const { return m_pDocument; }
+
+    // ---- Commands (the view's command map) ----
+    // True when the command belongs to the view and was run.
+    bool OnCmdMsg(int command);
+    static bool HandlesCommand(int command);
+
+    void OnDesignLoad();
+    void OnMachine();
+    void OnRepeat();
+    void OnInitialize();
+    void OnDisplaySetting();
+    void OnCommError();
+    void OnDesignSetup();
+    void ShowWorkEnd();
+
+    // ---- Drawing ----
+    // One sequin mark at the pixel point (x, y); filled in a run pass.
+    void DrawSequin(std::int32_t x, std::int32_t y, bool filled);
+    // The client size in pixels.
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // Shows the image now, or at most every ~16 ms during long work.
+    void RefreshViewNow();
+    void RefreshViewThrottled();
+    // Text of the status bar's first pane.
+    void SetStatusBarText(const std::string& text);
+
+    // ---- Machine port (the view's line settings live in m_port) ----
+    void OpenMachinePort() { m_port.OpenMachinePort(); }
+    void CloseMachinePort() { m_port.CloseMachinePort(); }
+    std::int32_t SendByte(std::uint8_t b) { return m_port.SendByte(b); }
+    CMachinePort& MachinePort() { return m_port; }
+
+    // ---- Members shared with the run control and the design drawing ----
+    std::uint8_t m_bMachineReady = 0;
+    CMachinePort m_port;
+    std::uint8_t m_reply = 0;
+    std::string m_strStatus;
+    std::int32_t m_plotLeft = 0;
+    std::int32_t m_plotRight = 0;
+    std::int32_t m_plotTop = 0;
+    std::int32_t m_plotBottom = 0;
+    double m_plotX = 0.0;
+    double m_plotY = 0.0;
+    double m_plotScale = 0.0;
+    double m_designSpanX = 0.0;
+    double m_designSpanY = 0.0;
+    std::int32_t m_plotMinX = 0;
+    std::int32_t m_plotMaxX = 0;
+    std::int32_t m_plotMinY = 0;
+    std::int32_t m_plotMaxY = 0;
+    std::int32_t m_markX = 0;
+    std::int32_t m_markY = 0;
+    platform::Rgb m_markColor{0, 0, 0};
+    int m_bStartMarked = 0;
+    std::int32_t m_stitchCount = 0;
+
+protected:
+    // The start-up screen; see TessaroView.cpp.
+    void OnDraw(platform::DrawingContext& paintContext) override;
+
+private:
+    // Lift the input block, disable the view: the first steps of a launcher.
+    void PrepareForDialog();
+
+    CTessaroDoc* m_pDocument;
+};

@@ -1,0 +1,152 @@
+// The machine commands of the view: the dialog launchers, Initialize and
+// Display Setting.
+#include "TessaroView.h"
+
+#include "CommunicatorERROR.h"
+#include "ConfigPaths.h"
+#include "Designed_INIT.h"
+#include "InputBlock.h"
+#include "LinkTiming.h"
+#include "MachineProtocol.h"
+#include "MachineStatus.h"
+#include "ModalCal.h"
+#include "MonitorSettingsFile.h"
+#include "OffsetSet.h"
+#include "RepeatSet.h"
+#include "Resources.h"
+#include "RunSettings.h"
+#include "StartupScreen.h"
+#include "WorkEND.h"
+
+#include <cstdio>
+#include <thread>
+
+bool CTessaroView::HandlesCommand(int command) {
+    switch (command) {
+    case ID_DESIGN_LOAD:
+    case ID_MACHINE:
+    case ID_REPEAT:
+    case ID_INITIALIZE:
+    case ID_DISPLAY_SETTING:
+    case ID_COMM_ERROR:
+    case ID_DESIGN_SETUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTessaroView::OnCmdMsg(int command) {
+    switch (command) {
+    case ID_DESIGN_LOAD:
+        OnDesignLoad();
+        return true;
+    case ID_MACHINE:
+        OnMachine();
+        return true;
+    case ID_REPEAT:
+        OnRepeat();
+        return true;
+    case ID_INITIALIZE:
+        OnInitialize();
+        return true;
+    case ID_DISPLAY_SETTING:
+        OnDisplaySetting();
+        return true;
+    case ID_COMM_ERROR:
+        OnCommError();
+        return true;
+    case ID_DESIGN_SETUP:
+        OnDesignSetup();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A run may hold operator input blocked; the dialog must be usable all the
+// same. The view stays disabled after the dialog: the run enables it again
+// the next time it blocks input.
+void CTessaroView::PrepareForDialog() {
+    platform::BlockInput(false);
+    platform::EnableWindow(this, false);
+}
+
+void CTessaroView::OnMachine() {
+    PrepareForDialog();
+    CModalCal dialog;
+    dialog.DoModal();
+}
+
+void CTessaroView::OnRepeat() {
+    PrepareForDialog();
+    CRepeatSet dialog;
+    dialog.DoModal();
+}
+
+void CTessaroView::OnDesignSetup() {
+    PrepareForDialog();
+    CDesigned_INIT dialog;
+    dialog.DoModal();
+}
+
+void CTessaroView::ShowWorkEnd() {
+    PrepareForDialog();
+    CWorkEND dialog;
+    dialog.DoModal();
+}
+
+// Whichever button closed the dialog, the port is reset; nothing is sent.
+void CTessaroView::OnCommError() {
+    PrepareForDialog();
+    {
+        CCommunicatorERROR dialog;
+        dialog.DoModal();
+    }
+    CloseMachinePort();
+    std::this_thread::sleep_for(PORT_RESET_PAUSE);
+    OpenMachinePort();
+}
+
+void CTessaroView::OnInitialize() {
+    {
+        platform::DrawingContext dc(Canvas());
+        const int width = ClientWidth();
+        dc.SetHighMetricMapping();
+        dc.SelectSolidBrush(platform::kBlack);
+
+        CloseMachinePort();
+        std::this_thread::sleep_for(PORT_RESET_PAUSE);
+        OpenMachinePort();
+        std::this_thread::sleep_for(PORT_RESET_PAUSE);
+
+        // Here the queue is cleared before the query, and the reply has 10 ms.
+        m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_INITIALIZE);
+
+        if (m_reply == RPL_PROGRAM_MISMATCH) {
+            m_strStatus = kStatusMismatchLine1;
+            DrawStatusLine(dc, kStatusMismatchColor, kStatusLine1At, m_strStatus);
+            m_strStatus = kStatusMismatchLine2;
+            DrawStatusLine(dc, kStatusMismatchColor, kStatusLine2At, m_strStatus);
+        } else if (m_reply == RPL_READY) {
+            m_bMachineReady = 1;
+            g_startupState = 0;
+            dc.Rectangle(0, 0, width * kClearUnitsPerPixel, kInitializeClearDepth);
+        } else {
+            m_strStatus = kStatusNotConnected;
+            DrawStatusLine(dc, kStatusNotConnectedColor, kStatusLine1At, m_strStatus);
+            m_bMachineReady = 0;
+        }
+    }
+    RefreshViewNow();
+}
+
+// No input unblocking and no view disabling here. The file is rewritten
+// whichever button closed the dialog.
+void CTessaroView::OnDisplaySetting() {
+    COffsetSet dialog;
+    dialog.DoModal();
+    const auto path = platform::MonitorSettingsPath();
+    if (!platform::EnsureFolderOf(path) || !WriteMonitorSettingsFile(path, g_monitorType))
+        std::fprintf(stderr, "tessaro: cannot write the monitor settings file %s\n", path.c_str());
+}
