@@ -88,7 +88,7 @@ TEST(CommPort, FailedOpensLeaveThePortClosedWithoutAMessage) {
     SetCommFailureReporter({});
 }
 
-TEST(CommPort, SendByteWhileClosedSendsNothingAndStillPauses) {
+TEST(CommPort, SendByteWhileClosedSendsNothing) {
     SimLink link;
     ASSERT_TRUE(link.connect()) << link.error;
     link.machine.CloseMachinePort();

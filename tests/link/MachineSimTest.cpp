@@ -103,15 +103,15 @@ TEST(MachineSim, PacesItsOutputLikeTheMachineLine) {
     }
     ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.sent.size() >= 10; }, 5000ms));
     const SimState state = link.sim.state();
-    const ByteRecord* previous = nullptr;
+    std::vector<std::chrono::steady_clock::time_point> received, sent;
     for (const ByteRecord& record : state.bytes) {
-        if (record.direction != ByteRecord::Direction::Sent) {
-            continue;
-        }
-        if (previous != nullptr) {
-            EXPECT_GE(record.time - previous->time, 143us);
-        }
-        previous = &record;
+        (record.direction == ByteRecord::Direction::Sent ? sent : received).push_back(record.time);
+    }
+    ASSERT_FALSE(received.empty());
+    // The query's own line time and the reply's come before the answer.
+    EXPECT_GE(sent.front() - received.front(), 286us);
+    for (size_t i = 1; i < sent.size(); ++i) {
+        EXPECT_GE(sent[i] - sent[i - 1], 143us) << "byte " << i;
     }
 }
 

@@ -43,6 +43,10 @@ constexpr size_t SETTINGS_VALUES = 16;
 // One byte on a 76800-baud line with 8 data bits, no parity and 2 stop bits
 // (start bit included): 11 bit times.
 constexpr std::chrono::nanoseconds BYTE_TIME{11 * 1000000000LL / 76800};
+// A pseudo-terminal delivers at once; on the machine line a reply can reach
+// the PC no sooner than the command byte's and the reply byte's own line
+// times after the PC sent the command.
+constexpr std::chrono::nanoseconds REPLY_TURNAROUND = 2 * BYTE_TIME;
 // While no program holds the slave open the master reports a hang-up at
 // once; look again after this long instead of spinning.
 constexpr std::chrono::milliseconds NO_SLAVE_RECHECK{5};
@@ -149,6 +153,9 @@ void MachineSim::Impl::schedule(uint8_t b, Clock::time_point when) {
 }
 
 void MachineSim::Impl::reply(uint8_t b, Clock::time_point when) {
+    if (!options.flatOut) {
+        when += std::chrono::duration_cast<Clock::duration>(REPLY_TURNAROUND);
+    }
     schedule(b, when);
     if (options.noise) {
         std::uniform_int_distribution<int> count(1, 3);
