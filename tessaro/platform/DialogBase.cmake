@@ -12,7 +12,12 @@ if(NOT FUZZING)
     ${CMAKE_CURRENT_LIST_DIR}/DialogStyle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DialogSnapshot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MessageBox.cpp)
-  target_include_directories(tessaro_platform_dialog PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  # The toolkit's include folders and definitions travel with the library, so
+  # the dialogs and their tests compile against it from any folder.
+  target_include_directories(tessaro_platform_dialog
+    PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(tessaro_platform_dialog PUBLIC ${wxWidgets_DEFINITIONS})
+  target_compile_options(tessaro_platform_dialog PUBLIC ${wxWidgets_CXX_FLAGS})
   target_link_libraries(tessaro_platform_dialog
     PUBLIC tessaro_platform_dialog_templates ${wxWidgets_LIBRARIES}
     PRIVATE PkgConfig::GTK3 PkgConfig::CAIRO)

@@ -6,6 +6,7 @@
 #include "RepeatSet.h"
 #include "WorkEND.h"
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
 
@@ -192,6 +193,21 @@ TEST(DialogBase, OperatorDialogsHaveNoTitleBar) {
         EXPECT_EQ(live.GetWindow()->GetTitle(), "Number");
         live.PressEscape();
     });
+}
+
+TEST(DialogBase, RealModalLoopEndsThroughTheHandlers) {
+    // Without a hook the modal loop runs; a queued click ends it as a real one would.
+    ResetRunSettings();
+    CWorkEND dialog;
+    bool wasModal = false;
+    wxTheApp->CallAfter([&] {
+        wasModal = dialog.GetWindow() != nullptr && dialog.GetWindow()->IsModal();
+        dialog.PressButton(CWorkEND::IDC_EXIT);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(g_stopChoice, STOP_END);
+    ResetRunSettings();
 }
 
 TEST(DialogBase, DrivingAnEndedDialogDoesNothing) {

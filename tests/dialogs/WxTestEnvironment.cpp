@@ -4,6 +4,9 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 class WxEnvironment : public ::testing::Environment {
@@ -13,8 +16,11 @@ public:
         static char* argv[] = {name, nullptr};
         int argc = 1;
         wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "the window toolkit did not start (no display?)";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
+        // Without a toolkit no dialog test can run: stop at once with the reason.
+        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+            std::fprintf(stderr, "the window toolkit did not start; run under xvfb-run\n");
+            std::exit(1);
+        }
     }
     void TearDown() override { wxEntryCleanup(); }
 };
