@@ -16,21 +16,18 @@ namespace {
 
 // The environment's character set (LC_ALL / LC_CTYPE / LANG), whatever the
 // program's own locale is.
-locale_t LogLocale() {
-    static const locale_t locale = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-        if (l == static_cast<locale_t>(nullptr)) {
-            l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-        }
-        return l;
-    }();
+locale_t EnvironmentLocale() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) {
+        locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    }
     return locale;
 }
 
-std::string ToLocaleText(const std::wstring& aText) {
+std::string ToLocaleText(const std::wstring& aText, locale_t aLocale) {
     std::string out;
     out.reserve(aText.size());
-    const locale_t previous = uselocale(LogLocale());
+    const locale_t previous = uselocale(aLocale);
     std::mbstate_t state{};
     char bytes[MB_LEN_MAX];
     for (const wchar_t c : aText) {
@@ -72,7 +69,8 @@ std::wstring HLogFile::BackupName(const std::wstring& aFileName) {
     return aFileName.substr(0, dot) + L".bak";
 }
 
-HLogFile::HLogFile(const std::wstring& aFileName, bool aAppend) : mFileName(aFileName) {
+HLogFile::HLogFile(const std::wstring& aFileName, bool aAppend)
+    : mFileName(aFileName), mLocale(EnvironmentLocale()) {
     const std::string path = winepfx::WideToUtf8(aFileName);
     struct stat info {};
     const bool exists = stat(path.c_str(), &info) == 0;
@@ -85,7 +83,9 @@ HLogFile::HLogFile(const std::wstring& aFileName, bool aAppend) : mFileName(aFil
         mFile = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
     if (mFile < 0) {
-        Fail(errno);
+        const int error = errno;
+        freelocale(mLocale);
+        Fail(error);
     }
 }
 
@@ -97,10 +97,11 @@ HLogFile::~HLogFile() {
             // The destructor cannot report; Close() is where errors are seen.
         }
     }
+    freelocale(mLocale);
 }
 
 void HLogFile::Write(const std::wstring& aText) {
-    const std::string line = ToLocaleText(aText) + "\r\n";
+    const std::string line = ToLocaleText(aText, mLocale) + "\r\n";
     Put(line.data(), line.size());
 }
 

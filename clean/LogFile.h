@@ -12,6 +12,7 @@
 #include "CleanError.h"
 
 #include <cstddef>
+#include <locale.h>
 #include <string>
 
 class HLogFile {
@@ -36,6 +37,7 @@ private:
 
     std::wstring mFileName;
     int mFile = -1;
+    locale_t mLocale; // the character set, taken from the environment at Create
     char mBuffer[kBufferSize];
     std::size_t mUsed = 0;
 };
