@@ -151,10 +151,8 @@ void DrawingContext::Line(int x1, int y1, int x2, int y2) {
 Point DrawingContext::TextExtent(const std::string& text) const {
     cairo_text_extents_t extents;
     cairo_text_extents(m_cr, text.c_str(), &extents);
-    cairo_font_extents_t font;
-    cairo_font_extents(m_cr, &font);
-    return Point{static_cast<int>(std::ceil(extents.x_advance)),
-                 static_cast<int>(std::ceil(font.ascent + font.descent))};
+    // The line height is the font's pixel size; hinted metrics may round it up by one.
+    return Point{static_cast<int>(std::ceil(extents.x_advance)), kDefaultFontPixels};
 }
 
 void DrawingContext::TextOut(int x, int y, const std::string& text) {

@@ -1,0 +1,127 @@
+// The drawing context's mapping and shapes, read back from the image.
+#include "DrawingContext.h"
+
+#include <gtest/gtest.h>
+
+using platform::DrawingContext;
+using platform::Point;
+using platform::Rgb;
+using platform::ViewCanvas;
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+int CountPixels(const ViewCanvas& canvas, Rgb colour) {
+    int count = 0;
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x)
+            count += canvas.Pixel(x, y) == colour;
+    return count;
+}
+
+} // namespace
+
+TEST(DrawingContext, HighMetricMapsHundredthsOfMillimetresWithYUp) {
+    ViewCanvas canvas(100, 100);
+    DrawingContext dc(canvas);
+    dc.SetHighMetricMapping();
+    struct Case {
+        Point logical;
+        Point device;
+    } cases[] = {
+        {{0, 0}, {0, 0}},          {{100, -500}, {4, 19}},    {{380, -950}, {14, 36}},
+        {{2540, -2540}, {96, 96}}, {{-800, 800}, {-30, -30}}, {{0, -2000}, {0, 76}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dc.LogicalToDevice(c.logical), c.device) << c.logical.x << "," << c.logical.y;
+    }
+    // Pixels back to units: 1 pixel is 26.46 units, rounded.
+    EXPECT_EQ(dc.DeviceToLogical({150, 120}), (Point{3969, -3175}));
+}
+
+TEST(DrawingContext, RectangleCoversItsBoxWithoutRightAndBottomEdge) {
+    ViewCanvas canvas(20, 20, platform::kWhite);
+    DrawingContext dc(canvas);
+    dc.SelectSolidBrush(kRed);
+    dc.SelectSolidPen(kBlue, 1);
+    dc.Rectangle(2, 3, 10, 8);
+    EXPECT_EQ(canvas.Pixel(2, 3), kBlue); // outline on the box's first pixel
+    EXPECT_EQ(canvas.Pixel(9, 7), kBlue); // and on its last one
+    EXPECT_EQ(canvas.Pixel(5, 5), kRed);  // filled inside
+    EXPECT_EQ(canvas.Pixel(10, 5), platform::kWhite);
+    EXPECT_EQ(canvas.Pixel(5, 8), platform::kWhite);
+    EXPECT_EQ(CountPixels(canvas, kBlue) + CountPixels(canvas, kRed), 8 * 5);
+}
+
+TEST(DrawingContext, HugeBlackRectangleInHighMetricBlackensEverything) {
+    ViewCanvas canvas(80, 60, platform::kWhite);
+    DrawingContext dc(canvas);
+    dc.SetHighMetricMapping();
+    dc.SelectSolidBrush(platform::kBlack);
+    dc.Rectangle(0, 0, 80 * 60, -60 * 60);
+    EXPECT_EQ(CountPixels(canvas, platform::kBlack), 80 * 60);
+}
+
+TEST(DrawingContext, OnePixelPenStaysOnePixelUnderTheMapping) {
+    ViewCanvas canvas(60, 60, platform::kWhite);
+    DrawingContext dc(canvas);
+    dc.SetHighMetricMapping();
+    dc.SelectSolidPen(kRed, 1);
+    dc.Line(0, -265, 1323, -265); // pixel row 10, from x 0 to 50 (last pixel left out)
+    EXPECT_EQ(CountPixels(canvas, kRed), 50);
+    EXPECT_EQ(canvas.Pixel(0, 10), kRed);
+    EXPECT_EQ(canvas.Pixel(49, 10), kRed);
+    EXPECT_EQ(canvas.Pixel(50, 10), platform::kWhite);
+}
+
+TEST(DrawingContext, EllipseIsFilledOutlinedAndNotAntialiased) {
+    ViewCanvas canvas(40, 40, platform::kWhite);
+    DrawingContext dc(canvas);
+    dc.SelectSolidBrush(kRed);
+    dc.SelectSolidPen(kBlue, 1);
+    dc.Ellipse(10, 10, 30, 30);
+    EXPECT_EQ(canvas.Pixel(20, 20), kRed);
+    EXPECT_EQ(canvas.Pixel(20, 10), kBlue);
+    EXPECT_EQ(canvas.Pixel(10, 10), platform::kWhite); // corner of the box stays free
+    // Every pixel is one of the three colours: no blending.
+    const int total = CountPixels(canvas, kRed) + CountPixels(canvas, kBlue) +
+                      CountPixels(canvas, platform::kWhite);
+    EXPECT_EQ(total, 40 * 40);
+}
+
+TEST(DrawingContext, OpaqueTextPaintsItsBackgroundFromTheTopLeftCorner) {
+    ViewCanvas canvas(300, 40, platform::kWhite);
+    DrawingContext dc(canvas);
+    dc.SetBkColor(platform::kBlack);
+    dc.SetTextColor(Rgb{225, 225, 0});
+    dc.TextOut(10, 5, "-- not connected --");
+    const Point size = dc.TextExtent("-- not connected --");
+    EXPECT_EQ(size.y, platform::kDefaultFontPixels);
+    EXPECT_EQ(canvas.Pixel(10, 5), platform::kBlack);
+    EXPECT_EQ(canvas.Pixel(9, 5), platform::kWhite);
+    EXPECT_EQ(canvas.Pixel(10, 5 + size.y), platform::kWhite);
+    EXPECT_GT(CountPixels(canvas, Rgb{225, 225, 0}), 20);
+}
+
+TEST(DrawingContext, ImageCopyLandsOnlyTheSourcePixels) {
+    ViewCanvas source(5, 4, kRed);
+    ViewCanvas canvas(30, 30, platform::kWhite);
+    DrawingContext dc(canvas);
+    dc.CopyImage(source, 10, 12, 1200, 1920);
+    EXPECT_EQ(CountPixels(canvas, kRed), 5 * 4);
+    EXPECT_EQ(canvas.Pixel(10, 12), kRed);
+    EXPECT_EQ(canvas.Pixel(14, 15), kRed);
+    EXPECT_EQ(canvas.Pixel(15, 15), platform::kWhite);
+}
+
+TEST(DrawingContext, ClipKeepsDrawingInsideTheArea) {
+    ViewCanvas canvas(30, 30, platform::kWhite);
+    DrawingContext dc(canvas);
+    dc.ClipToDeviceRect(0, 0, 10, 10);
+    dc.SelectSolidBrush(kRed);
+    dc.SelectSolidPen(kRed, 1);
+    dc.Rectangle(0, 0, 30, 30);
+    EXPECT_EQ(CountPixels(canvas, kRed), 100);
+}

@@ -1,0 +1,112 @@
+// Sequin marks: radius table, colours and the three kinds of marks as pixels.
+#include "SequinDrawing.h"
+
+#include <gtest/gtest.h>
+
+using platform::Rgb;
+using platform::ViewCanvas;
+
+namespace {
+
+int CountPixels(const ViewCanvas& canvas, Rgb colour) {
+    int count = 0;
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x)
+            count += canvas.Pixel(x, y) == colour;
+    return count;
+}
+
+} // namespace
+
+TEST(SequinRadius, FollowsMonitorTypeSizeScreenWidthAndScale) {
+    struct Case {
+        int monitor;
+        int size;
+        int screenWidth;
+        double scale;
+        int radius;
+    } cases[] = {
+        {1, 0, 1920, 0.05, 96},  // Desktop, 1.2 mm
+        {0, 3, 1366, 0.02, 81},  // Laptop, 4 mm: trunc(4098 x 0.02)
+        {7, 3, 1366, 0.02, 81},  // a damaged monitor type uses the Laptop row
+        {-1, 3, 1366, 0.02, 81}, // so does a negative one
+        {2, 0, 1000, 0.1, 70},   // Tablet 1.2 mm
+        {2, 3, 1000, 0.1, 140},  // Tablet 4 mm
+        {2, 4, 1000, 0.1, 160},  // Tablet 5 mm continues the rising row
+        {1, 4, 1000, 0.1, 310},  // Desktop 5 mm
+        {0, 2, 1000, 0.0, 0},    // no plot scale, no radius
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SequinRadius(c.monitor, c.size, c.screenWidth, c.scale), c.radius)
+            << "monitor " << c.monitor << " size " << c.size;
+    }
+}
+
+TEST(SequinRadius, SizeOutsideTheTableDrawsAsTheSmallestSequin) {
+    for (int size : {5, 6, -1, 255}) {
+        EXPECT_EQ(SequinRadiusFactor(1, size), SequinRadiusFactor(1, 0)) << size;
+        EXPECT_EQ(SequinRadiusFactor(0, size), 1.3) << size;
+    }
+}
+
+TEST(SequinColours, UnitTableAndFixedColours) {
+    EXPECT_EQ(UnitColor(1), (Rgb{255, 0, 0}));
+    EXPECT_EQ(UnitColor(5), (Rgb{225, 225, 0}));
+    EXPECT_EQ(UnitColor(7), (Rgb{0, 125, 125}));
+    EXPECT_EQ(UnitColor(10), (Rgb{50, 50, 50}));
+    EXPECT_EQ(UnitColor(0), UnitColor(1));
+    EXPECT_EQ(UnitColor(11), UnitColor(1));
+}
+
+class SequinMarkTest : public ::testing::Test {
+protected:
+    ViewCanvas canvas{200, 200, platform::kBlack};
+    SequinMarkState state;
+    // Desktop, size 4 (5 mm): 1000 x 3.1 x 0.1 = 310 units, about 11.7 pixels.
+    void Draw(bool filled) { DrawSequinMark(canvas, 100, 100, filled, state, 1, 4, 1000); }
+};
+
+TEST_F(SequinMarkTest, RunMarkOfUnitFiveIsYellowWithBlackOutline) {
+    state.markColor = UnitColor(5);
+    state.plotScale = 0.1;
+    canvas.Fill(platform::kWhite);
+    Draw(true);
+    EXPECT_EQ(canvas.Pixel(100, 100), (Rgb{225, 225, 0}));
+    // The outline: the leftmost coloured pixel of the middle row is black.
+    int x = 80;
+    while (x < 100 && canvas.Pixel(x, 100) == platform::kWhite)
+        ++x;
+    EXPECT_EQ(canvas.Pixel(x, 100), platform::kBlack);
+    EXPECT_EQ(canvas.Pixel(x + 2, 100), (Rgb{225, 225, 0}));
+    EXPECT_EQ(canvas.Pixel(120, 100), platform::kWhite);
+    EXPECT_EQ(state.markColor, (Rgb{225, 225, 0}));
+}
+
+TEST_F(SequinMarkTest, FirstPreviewMarkCarriesTheYellowCrossHair) {
+    state.plotScale = 0.1;
+    state.startMarked = 0;
+    Draw(false);
+    EXPECT_EQ(canvas.Pixel(100, 100), kPreviewMarkColor);
+    // The cross reaches 8 mm (about 30 pixels) each way, beyond the dot.
+    EXPECT_EQ(canvas.Pixel(75, 100), kStartMarkColor);
+    EXPECT_EQ(canvas.Pixel(124, 100), kStartMarkColor);
+    EXPECT_EQ(canvas.Pixel(100, 75), kStartMarkColor);
+    EXPECT_EQ(canvas.Pixel(100, 124), kStartMarkColor);
+    EXPECT_EQ(canvas.Pixel(75, 99), platform::kBlack);
+    EXPECT_EQ(state.markColor, kPreviewMarkColor);
+    EXPECT_EQ(state.startMarked, 0); // the run control moves it on, not the mark
+}
+
+TEST_F(SequinMarkTest, LaterPreviewMarksArePlainDarkDots) {
+    state.plotScale = 0.1;
+    state.startMarked = 1;
+    state.markColor = UnitColor(3);
+    Draw(false);
+    EXPECT_EQ(canvas.Pixel(100, 100), kPreviewMarkColor);
+    EXPECT_EQ(CountPixels(canvas, kStartMarkColor), 0);
+    EXPECT_EQ(canvas.Pixel(75, 100), platform::kBlack);
+    const int dot = CountPixels(canvas, kPreviewMarkColor);
+    EXPECT_GT(dot, 300); // radius ~12 pixels: about 450 pixels
+    EXPECT_LT(dot, 600);
+    EXPECT_EQ(state.markColor, kPreviewMarkColor);
+}
