@@ -42,7 +42,7 @@ DialogTemplate CModalCal::MakeTemplate() {
         t.controls.push_back(EditBox(kLengthBoxIds[k], {99, y, 26, 11}, kRightAligned | kBordered));
     }
     const std::vector<ControlTemplate> rest = {
-        StaticText("Total Length (Cm)", {51, 148, 46, 8}),
+        StaticText("Total Length (Cm)", {51, 148, 47, 8}),
         EditBox(IDC_TOTAL_LENGTH, {99, 147, 26, 12}, kRightAligned | kBordered),
         StaticText("Work area Y Size setting", {24, 163, 81, 12}, kCentred),
         StaticText("X Size", {24, 178, 28, 8}),

@@ -52,6 +52,24 @@ long EditStyle(unsigned flags) {
     return style;
 }
 
+// A fixed text wider than its place is drawn up to two points smaller rather
+// than cut; what still does not fit ends in an ellipsis.
+wxFont FitTextFont(const wxWindow& window, const wxString& text, int width, const wxFont& font) {
+    constexpr int kMaxShrinkPoints = 2;
+    wxFont fitted = font;
+    for (int shrink = 0; shrink <= kMaxShrinkPoints; ++shrink) {
+        fitted = font;
+        fitted.SetPointSize(font.GetPointSize() - shrink);
+        int textWidth = 0;
+        int textHeight = 0;
+        window.GetTextExtent(text, &textWidth, &textHeight, nullptr, nullptr, &fitted);
+        if (textWidth <= width) {
+            break;
+        }
+    }
+    return fitted;
+}
+
 } // namespace
 
 // The toolkit window behind a DialogBase: draws the modal frame and the
@@ -243,6 +261,7 @@ bool DialogBase::CreateWindow() {
         const wxSize size(px.width, px.height);
         const wxString text = wxString::FromUTF8(control.text);
         wxWindow* created = nullptr;
+        wxFont controlFont = font;
         switch (control.kind) {
         case ControlKind::Text: {
             const bool framed = (control.flags & (kBordered | kSunken)) != 0;
@@ -252,6 +271,7 @@ bool DialogBase::CreateWindow() {
             created = new wxStaticText(window, wxID_ANY, text, textPos, textSize,
                                        TextAlignment(control.flags) | wxST_NO_AUTORESIZE |
                                            wxST_ELLIPSIZE_END);
+            controlFont = FitTextFont(*window, text, textSize.x, font);
             if (framed) {
                 window->framedTexts.emplace_back(wxRect(pos, size), (control.flags & kSunken) != 0);
             }
@@ -308,7 +328,7 @@ bool DialogBase::CreateWindow() {
             break;
         }
         }
-        created->SetFont(font);
+        created->SetFont(controlFont);
         m_controls.emplace_back(control.id, created);
     }
     if (defaultButton != nullptr) {
