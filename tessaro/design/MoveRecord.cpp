@@ -26,17 +26,3 @@ std::uint8_t SignedRecordFlags(std::int32_t x, std::int32_t y, std::uint8_t even
     return static_cast<std::uint8_t>(eventFlag | (x < 0 ? REC_X_NEG : REC_X_POS) |
                                      (y < 0 ? REC_Y_NEG : REC_Y_POS));
 }
-
-void EncodeMoveRecord(const MoveRecord& record, std::uint8_t out[MOVE_RECORD_SIZE]) {
-    PutLe32(out, static_cast<std::uint32_t>(record.x));
-    PutLe32(out + 4, static_cast<std::uint32_t>(record.y));
-    PutLe32(out + 8, record.flags);
-}
-
-MoveRecord ParseMoveRecord(const std::uint8_t in[MOVE_RECORD_SIZE]) {
-    MoveRecord record;
-    record.x = static_cast<std::int32_t>(GetLe32(in));
-    record.y = static_cast<std::int32_t>(GetLe32(in + 4));
-    record.flags = GetLe32(in + 8);
-    return record;
-}

@@ -37,9 +37,6 @@ MoveDelta DecodeMoveRecord(const MoveRecord& record);
 // Flags low byte for a converted record storing (x, y) with an event flag.
 std::uint8_t SignedRecordFlags(std::int32_t x, std::int32_t y, std::uint8_t eventFlag);
 
-void EncodeMoveRecord(const MoveRecord& record, std::uint8_t out[MOVE_RECORD_SIZE]);
-MoveRecord ParseMoveRecord(const std::uint8_t in[MOVE_RECORD_SIZE]);
-
 // Little-endian words of the file formats.
 inline void PutLe32(std::uint8_t* out, std::uint32_t value) {
     out[0] = static_cast<std::uint8_t>(value);
@@ -50,4 +47,18 @@ inline void PutLe32(std::uint8_t* out, std::uint32_t value) {
 inline std::uint32_t GetLe32(const std::uint8_t* in) {
     return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
            static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+}
+
+inline void EncodeMoveRecord(const MoveRecord& record, std::uint8_t out[MOVE_RECORD_SIZE]) {
+    PutLe32(out, static_cast<std::uint32_t>(record.x));
+    PutLe32(out + 4, static_cast<std::uint32_t>(record.y));
+    PutLe32(out + 8, record.flags);
+}
+
+inline MoveRecord ParseMoveRecord(const std::uint8_t in[MOVE_RECORD_SIZE]) {
+    MoveRecord record;
+    record.x = static_cast<std::int32_t>(GetLe32(in));
+    record.y = static_cast<std::int32_t>(GetLe32(in + 4));
+    record.flags = GetLe32(in + 8);
+    return record;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -73,9 +74,12 @@ StitchEvent ClassifyDsbRecord(std::uint8_t c) {
     return StitchEvent::None;
 }
 
+// Builds the records in a block of its own and hands whole blocks to the
+// writer, so each record costs a few stores.
 class MoveListEncoder {
 public:
-    explicit MoveListEncoder(BufferedWriter& target) : m_target(target) {}
+    explicit MoveListEncoder(BufferedWriter& target)
+        : m_target(target), m_block(RECORDS_PER_BLOCK * MOVE_RECORD_SIZE) {}
 
     // Writes the record of an event at `offset` (of the stitch record) with
     // the displacement summed since the last one. False when it cannot.
@@ -99,13 +103,20 @@ public:
         m_firstWritten = true;
         m_accX = 0;
         m_accY = 0;
-        std::uint8_t bytes[MOVE_RECORD_SIZE];
-        EncodeMoveRecord(record, bytes);
-        if (!m_target.Write(bytes, sizeof bytes)) {
+        if (m_used == RECORDS_PER_BLOCK && !FlushBlock(result))
+            return false;
+        EncodeMoveRecord(record, m_block.data() + m_used * MOVE_RECORD_SIZE);
+        ++m_used;
+        ++m_recordCount;
+        return true;
+    }
+
+    bool FlushBlock(DesignResult& result) {
+        if (m_used > 0 && !m_target.Write(m_block.data(), m_used * MOVE_RECORD_SIZE)) {
             result = m_target.Error();
             return false;
         }
-        ++m_recordCount;
+        m_used = 0;
         return true;
     }
 
@@ -117,12 +128,16 @@ public:
     std::int32_t RecordCount() const { return m_recordCount; }
 
 private:
+    static constexpr std::size_t RECORDS_PER_BLOCK = DESIGN_IO_BLOCK / MOVE_RECORD_SIZE;
+
     static bool FitsInt32(std::int64_t v) {
         return v >= std::numeric_limits<std::int32_t>::min() &&
                v <= std::numeric_limits<std::int32_t>::max();
     }
 
     BufferedWriter& m_target;
+    std::vector<std::uint8_t> m_block;
+    std::size_t m_used = 0;
     // 64-bit sums: a long run of jumps cannot overflow before it is checked.
     std::int64_t m_accX = 0;
     std::int64_t m_accY = 0;
@@ -205,7 +220,7 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target) {
                 return conversion;
             if (event == StitchEvent::End) {
                 conversion.recordCount = encoder.RecordCount();
-                if (!target.Flush())
+                if (encoder.FlushBlock(conversion.result) && !target.Flush())
                     conversion.result = target.Error();
                 return conversion;
             }

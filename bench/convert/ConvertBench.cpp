@@ -1,0 +1,177 @@
+// bench-convert: stitch file conversion against copying the same bytes, and
+// the peak memory of both, for a file of 1,000,000 records and one ten times
+// larger. Each operation runs in a child process of its own so its peak
+// resident memory (VmHWM) is its own.
+#include "DesignReplace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int REPETITIONS = 3;
+
+// A DST file of `records` records: sequin sections of 200 drops opened and
+// closed by 0x43 records, stitches between them, a colour change every fifth
+// section, and the end code.
+void GenerateDst(const std::string& path, long records) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<char> header(512, ' ');
+    std::memcpy(header.data(), "LA:BENCH", 8);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::vector<char> block;
+    block.reserve(3 * 65536);
+    const auto put = [&](std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
+        block.push_back(static_cast<char>(b1));
+        block.push_back(static_cast<char>(b2));
+        block.push_back(static_cast<char>(b3));
+        if (block.size() >= 3 * 65536) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            block.clear();
+        }
+    };
+    long written = 0;
+    long section = 0;
+    while (written < records - 1) {
+        put(0x00, 0x00, 0x43);
+        ++written;
+        for (int i = 0; i < 200 && written < records - 2; ++i, ++written)
+            put(i % 2 ? 0x05 : 0x0A, 0x81, 0x83); // drops of about 1 mm
+        put(0x00, 0x00, 0x43);
+        ++written;
+        for (int i = 0; i < 50 && written < records - 1; ++i, ++written)
+            put(0x01, 0x80, 0x03);
+        if (++section % 5 == 0 && written < records - 1) {
+            put(0x00, 0x00, 0xC3);
+            ++written;
+        }
+    }
+    put(0x00, 0x00, 0xF3);
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    if (!out)
+        std::fprintf(stderr, "bench-convert: cannot write %s\n", path.c_str()), std::exit(1);
+}
+
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Copies `in` to `out` through the same buffered blocks and sync as a conversion.
+bool CopyFile(const std::string& in, const std::string& out) {
+    return ReplaceFileAtomically(out, "",
+                                 [&](BufferedWriter& writer) {
+                                     DesignResult result;
+                                     UniqueFd source = OpenDesignPath(in, O_RDONLY, result);
+                                     if (!result.ok)
+                                         return result;
+                                     BufferedReader reader(source.Get(), 0);
+                                     std::vector<std::uint8_t> buffer(DESIGN_IO_BLOCK);
+                                     for (;;) {
+                                         const std::size_t got =
+                                             reader.Read(buffer.data(), buffer.size());
+                                         if (!reader.Error().ok)
+                                             return reader.Error();
+                                         if (got == 0)
+                                             return DesignResult::Ok();
+                                         if (!writer.Write(buffer.data(), got))
+                                             return writer.Error();
+                                     }
+                                 })
+        .ok;
+}
+
+int RunChild(const std::string& what, const std::string& in, const std::string& out) {
+    const auto start = std::chrono::steady_clock::now();
+    bool ok;
+    if (what == "convert") {
+        const DesignExport exported = ExportCompiledDesign(in, out);
+        ok = exported.result.ok;
+        if (!ok)
+            std::fprintf(stderr, "bench-convert: %s\n", exported.result.Describe().c_str());
+    } else {
+        ok = CopyFile(in, out);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.6f %ld\n", seconds, PeakResidentKb());
+    return ok ? 0 : 1;
+}
+
+struct Measure {
+    double seconds = 1e9;
+    long peakKb = 0;
+    double outputMegabytes = 0;
+};
+
+Measure RunInChild(const std::string& what, const std::string& in, const std::string& out) {
+    Measure best;
+    for (int i = 0; i < REPETITIONS; ++i) {
+        const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --child " + what +
+                                    " '" + in + "' '" + out + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        double seconds = 0;
+        long peak = 0;
+        if (!pipe || std::fscanf(pipe, "%lf %ld", &seconds, &peak) != 2 || ::pclose(pipe) != 0) {
+            std::fprintf(stderr, "bench-convert: the %s run failed\n", what.c_str());
+            std::exit(1);
+        }
+        best.seconds = std::min(best.seconds, seconds);
+        best.peakKb = std::max(best.peakKb, peak);
+        best.outputMegabytes = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+        std::filesystem::remove(out);
+    }
+    return best;
+}
+
+void Report(const std::string& folder, long records) {
+    const std::string in = folder + "/design-" + std::to_string(records) + ".dst";
+    GenerateDst(in, records);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(in)) / 1e6;
+    const Measure copy = RunInChild("copy", in, folder + "/copy.dat");
+    const Measure convert = RunInChild("convert", in, folder + "/compiled.dat");
+    std::printf("%9ld records, %6.1f MB stitch input\n", records, megabytes);
+    std::printf("  copy     %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB\n", copy.seconds * 1e3,
+                megabytes / copy.seconds, copy.peakKb / 1024.0);
+    std::printf("  convert  %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB  (writes %.1f MB)\n",
+                convert.seconds * 1e3, megabytes / convert.seconds, convert.peakKb / 1024.0,
+                convert.outputMegabytes);
+    std::printf("  convert / copy time ratio: %.2f\n", convert.seconds / copy.seconds);
+    std::filesystem::remove(in);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--child")
+        return RunChild(argv[2], argv[3], argv[4]);
+
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-convert-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+        std::fprintf(stderr, "bench-convert: cannot create %s\n", pattern.c_str());
+        return 1;
+    }
+    const std::string folder = buffer.data();
+    std::printf("bench-convert in %s (best of %d runs, each in its own process)\n", folder.c_str(),
+                REPETITIONS);
+    Report(folder, 1000000);
+    Report(folder, 10000000);
+    std::filesystem::remove_all(folder);
+    return 0;
+}
