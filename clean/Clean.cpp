@@ -34,12 +34,6 @@ std::wstring ConfigPath(const wchar_t* aExtension) {
     return path.wstring();
 }
 
-std::wstring TwoDigits(int aValue) {
-    wchar_t text[8];
-    std::swprintf(text, 8, L"%02d", aValue);
-    return text;
-}
-
 struct LocalTime {
     std::tm tm{};
     int millis = 0;
@@ -67,8 +61,7 @@ std::wstring FormatTime(const LocalTime& t) {
 // "dd-mm-yyyy hh:nn:ss:zzz"
 std::wstring FormatDateTime(const LocalTime& t) {
     wchar_t text[32];
-    std::swprintf(text, 32, L"%02d-%02d-%04d ", t.tm.tm_mday, t.tm.tm_mon + 1,
-                  t.tm.tm_year + 1900);
+    std::swprintf(text, 32, L"%02d-%02d-%04d ", t.tm.tm_mday, t.tm.tm_mon + 1, t.tm.tm_year + 1900);
     return text + FormatTime(t);
 }
 
@@ -120,7 +113,9 @@ HClean::HClean() {
     }
 }
 
-HClean::~HClean() { Destroy(); }
+HClean::~HClean() {
+    Destroy();
+}
 
 void HClean::Destroy() noexcept {
     try {
@@ -174,7 +169,9 @@ std::wstring HClean::ModeValue(const wchar_t* aKey) const {
     return mIniFile->ReadString(mMode, aKey, L"");
 }
 
-void HClean::UseModeShift() { mMode = mModeShift; }
+void HClean::UseModeShift() {
+    mMode = mModeShift;
+}
 
 void HClean::Execute() {
     SetProgress(1);

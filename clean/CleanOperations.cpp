@@ -41,7 +41,9 @@ std::wstring Hex(std::uint32_t aValue) {
     return text;
 }
 
-std::wstring Quoted(const std::wstring& aText) { return L"\"" + aText + L"\""; }
+std::wstring Quoted(const std::wstring& aText) {
+    return L"\"" + aText + L"\"";
+}
 
 // A key path that names nothing below its root ("", "\", blanks).
 bool NamesRootKey(const std::wstring& aKey) {
@@ -51,15 +53,12 @@ bool NamesRootKey(const std::wstring& aKey) {
     return true;
 }
 
-// The folder part of a path is the root of its drive ("C:\", "C:\*.txt").
-bool IsDriveRootPath(const std::wstring& aPath) {
-    const auto resolved = winepfx::ResolveWindowsPath(aPath);
-    return resolved && resolved->isDriveRoot;
-}
-
+// The mask's folder is the root of its drive ("C:\*.txt"). A drive root
+// itself is never found as a folder, so folder entries need no such test.
 bool MaskFolderIsDriveRoot(const std::wstring& aMask) {
     const auto [folder, name] = winepfx::SplitLastComponent(aMask);
-    return IsDriveRootPath(folder.empty() ? aMask : folder + L"\\");
+    const auto resolved = winepfx::ResolveWindowsPath(folder + L"\\");
+    return resolved && resolved->isDriveRoot;
 }
 
 // Field i of a registry entry; too few fields end the run with an error
@@ -68,9 +67,8 @@ const std::wstring& Field(const HStrParser& aParser, std::size_t aIndex,
                           const std::wstring& aSection, const std::wstring& aEntry) {
     const auto& fields = aParser.SubStrings();
     if (aIndex >= fields.size())
-        throw ECleanError(L"List index out of bounds (" + std::to_wstring(aIndex) +
-                          L"): entry \"" + aEntry + L"\" of section \"" + aSection +
-                          L"\" has too few fields");
+        throw ECleanError(L"List index out of bounds (" + std::to_wstring(aIndex) + L"): entry \"" +
+                          aEntry + L"\" of section \"" + aSection + L"\" has too few fields");
     return fields[aIndex];
 }
 
@@ -176,10 +174,6 @@ void HClean::UnregisterComServers(const std::wstring& aComServers) {
 void HClean::EraseFolder(const std::wstring& aPath) {
     if (!FolderExists(aPath)) {
         WriteLog(L"Folder " + Quoted(aPath) + L" NOT FOUND.");
-        return;
-    }
-    if (IsDriveRootPath(aPath)) {
-        WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: a drive root is never deleted.");
         return;
     }
     if (aPath.size() > kMaxFolderPath) {

@@ -49,6 +49,10 @@ DialogAnswer ShowDialog(const DialogRequest& request) {
     return request.buttons == DialogButtons::YesNo ? DialogAnswer::No : DialogAnswer::Ok;
 }
 
-void SetDialogPresenter(DialogHandler presenter) { Presenter() = std::move(presenter); }
+void SetDialogPresenter(DialogHandler presenter) {
+    Presenter() = std::move(presenter);
+}
 
-void SetDialogHook(DialogHandler hook) { Hook() = std::move(hook); }
+void SetDialogHook(DialogHandler hook) {
+    Hook() = std::move(hook);
+}

@@ -16,7 +16,7 @@ struct DialogRequest {
     std::wstring caption; // empty: the system's default caption
     DialogIcon icon = DialogIcon::Error;
     DialogButtons buttons = DialogButtons::Ok;
-    bool defaultNo = false;      // No is the default button (Yes/No only)
+    bool defaultNo = false;       // No is the default button (Yes/No only)
     bool centredOnScreen = false; // no owner window: centred on the screen
 };
 

@@ -87,4 +87,6 @@ int CleanMain(int argc, char** argv) {
     return wxEntry(argc, argv);
 }
 
-int main(int argc, char** argv) { return CleanMain(argc, argv); }
+int main(int argc, char** argv) {
+    return CleanMain(argc, argv);
+}

@@ -32,12 +32,18 @@ bool ShiftHeld() {
     return wxGetKeyState(WXK_SHIFT);
 }
 
-wxString ToWx(const std::wstring& aText) { return wxString(aText.c_str()); }
-std::wstring FromWx(const wxString& aText) { return aText.ToStdWstring(); }
+wxString ToWx(const std::wstring& aText) {
+    return wxString(aText.c_str());
+}
+std::wstring FromWx(const wxString& aText) {
+    return aText.ToStdWstring();
+}
 
 } // namespace
 
-void TFMain::SetShiftStateReader(ShiftStateReader reader) { ShiftReader() = std::move(reader); }
+void TFMain::SetShiftStateReader(ShiftStateReader reader) {
+    ShiftReader() = std::move(reader);
+}
 
 wxBitmap MakeCleanGlyph() {
     // A small broom: a brown handle leaning right, yellow bristles below.
@@ -161,7 +167,9 @@ void TFMain::CleanProgress(HClean& aClean) {
     ProgressBar->Update();
 }
 
-void TFMain::BtnExitClick(wxCommandEvent&) { Close(); }
+void TFMain::BtnExitClick(wxCommandEvent&) {
+    Close();
+}
 
 void TFMain::FormClose(wxCloseEvent& event) {
     // Freeing the engine writes the log's end line and removes the

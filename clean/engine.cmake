@@ -16,6 +16,10 @@ if(NOT FUZZING AND TARGET clean_support AND TARGET clean_platform)
     add_library(clean_form STATIC ${CMAKE_CURRENT_LIST_DIR}/MainForm.cpp)
     target_include_directories(clean_form PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(clean_form PUBLIC clean_engine ${wxWidgets_LIBRARIES})
+    # Users of the form (its tests) need the toolkit's headers and settings too.
+    target_include_directories(clean_form SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+    target_compile_definitions(clean_form PUBLIC ${wxWidgets_DEFINITIONS})
+    target_compile_options(clean_form PUBLIC ${wxWidgets_CXX_FLAGS})
     # "clean" is reserved as a target name; the program keeps it as its file.
     add_executable(clean_program ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
     target_link_libraries(clean_program PRIVATE clean_form)

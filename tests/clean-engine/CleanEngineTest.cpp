@@ -1,0 +1,656 @@
+// The engine on a Wine prefix: what a configuration names is removed, exactly
+// that, with the exact log lines; the configuration search, the Config keys
+// and the edge cases of the steps.
+#include "EngineFixture.h"
+
+#include "ShellUtils.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+namespace {
+
+const char* const kUserBlocks = "\n"
+                                "[Software\\\\Vendor] 1700000000\n"
+                                "\"Owner\"=\"vendor\"\n"
+                                "\n"
+                                "[Software\\\\Vendor\\\\App\\\\Settings] 1700000000\n"
+                                "\"Window\"=dword:00000001\n"
+                                "\n"
+                                "[Software\\\\VendorKeep] 1700000000\n"
+                                "\"Kept\"=\"yes\"\n"
+                                "\n"
+                                "[Software\\\\VendorShared] 1700000000\n"
+                                "\"VendorPath\"=\"C:\\\\Program Files\\\\Vendor\"\n"
+                                "\"Other\"=\"stays\"\n"
+                                "\n";
+
+const char* const kSystemBlocks = "\n"
+                                  "[Software\\\\Vendor\\\\App] 1700000000\n"
+                                  "\"Version\"=\"1.0\"\n"
+                                  "\n"
+                                  "[Software\\\\Vendor\\\\Other] 1700000000\n"
+                                  "\"Version\"=\"2.0\"\n"
+                                  "\n"
+                                  "[Software\\\\Classes\\\\Vendor.Document] 1700000000\n"
+                                  "@=\"Vendor Document\"\n"
+                                  "\n"
+                                  "[Software\\\\Classes\\\\Vendor.Document\\\\CLSID] 1700000000\n"
+                                  "@=\"{AAAAAAAA-0000-0000-0000-000000000001}\"\n"
+                                  "\n"
+                                  "[Software\\\\Classes\\\\CLSID\\\\{AAAAAAAA-0000-0000-0000-"
+                                  "000000000001}\\\\InprocServer32] 1700000000\n"
+                                  "@=\"C:\\\\Program Files\\\\Vendor\\\\App\\\\doc.dll\"\n"
+                                  "\n"
+                                  "[Software\\\\Classes\\\\Vendor.NoClsid] 1700000000\n"
+                                  "@=\"No class\"\n"
+                                  "\n";
+
+const char* const kFullConfig = "[Config]\n"
+                                "Caption=Remove Vendor App\n"
+                                "LogFile=clean.log\n"
+                                "[Macros]\n"
+                                "VENDOR=%PROGRAMFILESDIR%\\Vendor\n"
+                                "[Ligth]\n"
+                                "Folders=AppFolders, Roaming\n"
+                                "Files=AppFiles\n"
+                                "FileMasks=Masks\n"
+                                "RegKeys=Keys\n"
+                                "RegValues=Values\n"
+                                "ComServers=Com\n"
+                                "Reboot=False\n"
+                                "[AppFolders]\n"
+                                "1=%vendor%\\App\n"
+                                "2=C:\\Missing\\Folder\n"
+                                "[Roaming]\n"
+                                "1=%AppData%\\Vendor\n"
+                                "[AppFiles]\n"
+                                "1=C:\\windows\\vendor.ini\n"
+                                "2=C:\\windows\\absent.ini\n"
+                                "[Masks]\n"
+                                "1=C:\\Temp\\*.vtmp\n"
+                                "2=C:\\Temp\\*.none\n"
+                                "[Keys]\n"
+                                "1=HKEY_CURRENT_USER,Software\\Vendor\n"
+                                "2=hkey_local_machine , Software\\Vendor\\App\n"
+                                "3=HKEY_CURRENT_USER,Software\\Absent\n"
+                                "[Values]\n"
+                                "1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
+                                "2=HKEY_CURRENT_USER,Software\\VendorShared,Absent\n"
+                                "3=HKEY_CURRENT_USER,Software\\NoKey,Name\n"
+                                "[Com]\n"
+                                "1=Vendor.Document\n"
+                                "2=Vendor.NoClsid\n";
+
+std::string Without(std::string text, const std::string& part) {
+    const std::size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    if (at != std::string::npos)
+        text.erase(at, part.size());
+    return text;
+}
+
+class CleanEngine : public EngineFixture {
+protected:
+    void MakeVendorInstallation() {
+        MakeFile("Program Files\\Vendor\\App\\app.exe", "MZ");
+        MakeFile("Program Files\\Vendor\\App\\lang\\en.txt", "english");
+        MakeFile("Program Files\\Vendor\\Keep\\keep.txt", "keep");
+        MakeFile(AppDataRelative() + "\\Vendor\\settings.xml", "<s/>");
+        MakeFile(AppDataRelative() + "\\VendorOther\\other.xml", "<o/>");
+        MakeFile("windows\\vendor.ini", "[v]");
+        MakeFile("windows\\keep.ini", "[k]");
+        MakeFile("Temp\\a.vtmp", "a");
+        MakeFile("Temp\\B.VTMP", "b");
+        MakeFile("Temp\\keep.txt", "k");
+        AppendToHive("user.reg", kUserBlocks);
+        AppendToHive("system.reg", kSystemBlocks);
+    }
+
+    // The roaming application data folder below C:\, as the prefix names it.
+    std::string AppDataRelative() const {
+        const std::string appData = Narrow(GetSpecialFolder(CSIDL_APPDATA));
+        EXPECT_EQ(appData.rfind("C:\\", 0), 0u) << appData;
+        return appData.substr(3);
+    }
+};
+
+TEST_F(CleanEngine, RemovesExactlyWhatTheConfigurationNames) {
+    MakeVendorInstallation();
+    WriteConfig(kFullConfig);
+    SetArguments({L"/LOG"});
+    const auto before = Snapshot();
+    const std::string userBefore = ReadHive("user.reg");
+    const std::string systemBefore = ReadHive("system.reg");
+
+    std::vector<int> progress;
+    {
+        HClean clean;
+        EXPECT_EQ(Narrow(clean.ConfirmMsg()), "Are you sure you want to delete the Application ?");
+        clean.SetOnProgress([&](HClean& c) { progress.push_back(c.ProgressCurrent()); });
+        clean.Execute();
+        EXPECT_EQ(clean.ProgressCurrent(), 7);
+    }
+    EXPECT_THAT(progress, ElementsAre(1, 2, 3, 4, 5, 6, 7));
+    EXPECT_TRUE(dialogs.empty());
+
+    const std::string appData = Narrow(GetSpecialFolder(CSIDL_APPDATA));
+    EXPECT_THAT(LogBody(), ElementsAreArray(std::vector<std::string>{
+                               "-- EraseFolders: AppFolders, Roaming",
+                               "Deleting Folder \"C:\\Program Files\\Vendor\\App\"",
+                               "Folder \"C:\\Missing\\Folder\" NOT FOUND.",
+                               "Deleting Folder \"" + appData + "\\Vendor\"",
+                               "-- EraseFiles: AppFiles",
+                               "Deleting File \"C:\\windows\\vendor.ini\"",
+                               "File \"C:\\windows\\absent.ini\" NOT FOUND.",
+                               "-- EraseFileMasks: Masks",
+                               "Deleting FileMasks \"C:\\Temp\\*.vtmp\"",
+                               "FileMasks \"C:\\Temp\\*.none\" NOT FOUND.",
+                               "-- EraseRegKeys: Keys",
+                               "Deleting RegKey \"80000001\\Software\\Vendor\"",
+                               "Deleting RegKey \"80000002\\Software\\Vendor\\App\"",
+                               "RegKey \"80000001\\Software\\Absent\" NOT FOUND.",
+                               "-- EraseRegValues: Values",
+                               "Deleting RegValue \"VendorPath\" in \"Software\\VendorShared\"",
+                               "RegValue \"Absent\" in \"Software\\VendorShared\" NOT FOUND.",
+                               "-- UnregisterComServers: Com",
+                               "Unregister Server \"Vendor.Document\"",
+                           }));
+
+    // Everything else is byte for byte as it was.
+    auto expected = before;
+    const std::string c = fs::relative(DriveC(), Root()).string() + "/";
+    const std::string roaming =
+        c + fs::path(C(AppDataRelative())).lexically_relative(DriveC()).string();
+    for (const std::string& gone :
+         {c + "Program Files/Vendor/App/", c + "Program Files/Vendor/App/app.exe",
+          c + "Program Files/Vendor/App/lang/", c + "Program Files/Vendor/App/lang/en.txt",
+          roaming + "/Vendor/", roaming + "/Vendor/settings.xml", c + "windows/vendor.ini",
+          c + "Temp/a.vtmp", c + "Temp/B.VTMP"})
+        EXPECT_EQ(expected.erase(gone), 1u) << gone;
+    const std::string userAfter = Without(
+        Without(Without(userBefore, "[Software\\\\Vendor] 1700000000\n\"Owner\"=\"vendor\"\n\n"),
+                "[Software\\\\Vendor\\\\App\\\\Settings] 1700000000\n"
+                "\"Window\"=dword:00000001\n\n"),
+        "\"VendorPath\"=\"C:\\\\Program Files\\\\Vendor\"\n");
+    std::string systemAfter =
+        Without(systemBefore, "[Software\\\\Vendor\\\\App] 1700000000\n\"Version\"=\"1.0\"\n\n");
+    systemAfter = Without(systemAfter, "[Software\\\\Classes\\\\Vendor.Document] 1700000000\n"
+                                       "@=\"Vendor Document\"\n\n");
+    systemAfter =
+        Without(systemAfter, "[Software\\\\Classes\\\\Vendor.Document\\\\CLSID] 1700000000\n"
+                             "@=\"{AAAAAAAA-0000-0000-0000-000000000001}\"\n\n");
+    systemAfter = Without(systemAfter, "[Software\\\\Classes\\\\CLSID\\\\{AAAAAAAA-0000-0000-0000-"
+                                       "000000000001}\\\\InprocServer32] 1700000000\n"
+                                       "@=\"C:\\\\Program Files\\\\Vendor\\\\App\\\\doc.dll\"\n\n");
+    const std::string prefix = fs::relative(Prefix(), Root()).string() + "/";
+    expected[prefix + "user.reg"] = userAfter;
+    expected[prefix + "system.reg"] = systemAfter;
+
+    const auto after = Snapshot();
+    for (const auto& [path, content] : expected) {
+        const auto it = after.find(path);
+        if (it == after.end())
+            ADD_FAILURE() << "missing after the run: " << path;
+        else
+            EXPECT_EQ(it->second, content) << path;
+    }
+    for (const auto& [path, content] : after)
+        EXPECT_TRUE(expected.count(path)) << "unexpected after the run: " << path;
+}
+
+TEST_F(CleanEngine, PreviewLogsEverythingAndChangesNothing) {
+    MakeVendorInstallation();
+    WriteConfig(std::string(kFullConfig) + "[Strong]\n");
+    SetArguments({L"-log", L"/PREVIEW"});
+    const auto before = Snapshot();
+
+    ::testing::internal::CaptureStdout();
+    {
+        HClean clean;
+        EXPECT_TRUE(clean.Preview());
+        clean.Execute();
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(Snapshot(), before);
+    const std::vector<std::string> body = LogBody();
+    ASSERT_EQ(body.size(), 19u);
+    EXPECT_EQ(body[1], "Deleting Folder \"C:\\Program Files\\Vendor\\App\"");
+    EXPECT_EQ(body[18], "Unregister Server \"Vendor.Document\"");
+    std::string joined;
+    for (const std::string& line : body)
+        joined += line + "\n";
+    EXPECT_EQ(out, joined);
+    EXPECT_THAT(ReadText(ProgramFolder() / "clean.log"),
+                HasSubstr("(PREVIEW: nothing is deleted)"));
+}
+
+TEST_F(CleanEngine, PreviewOfAPackedConfigurationWritesNoTemporaryCopy) {
+    MakeFile("Vendor\\a.txt");
+    WritePackedConfig("[Config]\nCaption=Packed\n[Ligth]\nFolders=F\n[F]\n1=C:\\Vendor\n");
+    SetArguments({L"/PREVIEW"});
+    ::testing::internal::CaptureStdout();
+    {
+        HClean clean;
+        EXPECT_EQ(Narrow(clean.IniFile().ReadString(L"Config", L"Caption", L"")), "Packed");
+        clean.Execute();
+        EXPECT_FALSE(fs::exists(ProgramSibling(".$$$")));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "-- EraseFolders: F\nDeleting Folder \"C:\\Vendor\"\n");
+    EXPECT_TRUE(fs::exists(C("Vendor\\a.txt")));
+}
+
+struct SearchCase {
+    const char* name;
+    const char* ini;     // nullptr: no .ini file
+    const char* packed;  // nullptr: no .nin file; "garbage": not a zlib stream
+    const char* caption; // expected caption, nullptr: Create fails
+    const char* message; // part of the expected error
+};
+
+class ConfigurationSearch : public EngineFixture,
+                            public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(ConfigurationSearch, FindsTheConfigurationOrSaysWhy) {
+    const SearchCase& c = GetParam();
+    if (c.ini)
+        WriteConfig(c.ini);
+    if (c.packed && std::string(c.packed) == "garbage")
+        WriteText(ProgramSibling(".nin"), "this is no zlib stream");
+    else if (c.packed)
+        WritePackedConfig(c.packed);
+
+    if (c.caption) {
+        HClean clean;
+        EXPECT_EQ(Narrow(clean.IniFile().ReadString(L"config", L"caption", L"")), c.caption);
+        EXPECT_EQ(fs::exists(ProgramSibling(".$$$")), std::string(c.caption) == "Packed");
+    } else {
+        try {
+            HClean clean;
+            ADD_FAILURE() << "Create succeeded";
+        } catch (const ECleanError& error) {
+            const std::string text = Narrow(error.Message());
+            EXPECT_THAT(text, HasSubstr(c.message));
+        }
+    }
+    EXPECT_FALSE(fs::exists(ProgramSibling(".$$$")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigurationSearch,
+    ::testing::Values(
+        SearchCase{"PlainIni", "[Config]\nCaption=Plain\n", "[Config]\nCaption=Packed\n", "Plain",
+                   nullptr},
+        SearchCase{"IniWithoutCaption", "[Config]\nMode=X\n", "[Config]\nCaption=Packed\n",
+                   "Packed", nullptr},
+        SearchCase{"IniWithEmptyCaption", "[Config]\nCaption=\n", "[Config]\nCaption=Packed\n",
+                   "Packed", nullptr},
+        SearchCase{"OnlyPacked", nullptr, "[config]\ncaption=Packed\n", "Packed", nullptr},
+        SearchCase{"BothMissing", nullptr, nullptr, nullptr, "clean.nin"},
+        SearchCase{"IniWithoutCaptionNoPacked", "[Config]\n", nullptr, nullptr, "clean.nin"},
+        SearchCase{"PackedWithoutCaption", nullptr, "[Config]\nMode=X\n", nullptr,
+                   "clean.nin not found"},
+        SearchCase{"PackedGarbage", nullptr, "garbage", nullptr, "clean.nin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CleanEngine, NotFoundMessageIsTheFullPathOfThePackedFile) {
+    WritePackedConfig("[Config]\nMode=X\n");
+    try {
+        HClean clean;
+        FAIL() << "Create succeeded";
+    } catch (const ECleanError& error) {
+        EXPECT_EQ(Narrow(error.Message()), ProgramSibling(".nin").string() + " not found");
+    }
+}
+
+TEST_F(CleanEngine, ConfigDefaultsAndValues) {
+    WriteConfig("[Config]\nCaption=X\n");
+    {
+        HClean clean;
+        EXPECT_EQ(Narrow(clean.Mode()), "Ligth");
+        EXPECT_EQ(Narrow(clean.ConfirmMsg()), "Are you sure you want to delete the Application ?");
+        clean.UseModeShift();
+        EXPECT_EQ(Narrow(clean.Mode()), "Strong");
+    }
+    WriteConfig("[Config]\nCaption=X\nMode=Soft\nModeSHIFT=Hard\nConfirmMsg=\"Remove it?\"\n");
+    HClean clean;
+    EXPECT_EQ(Narrow(clean.Mode()), "Soft");
+    EXPECT_EQ(Narrow(clean.ConfirmMsg()), "Remove it?");
+    clean.UseModeShift();
+    EXPECT_EQ(Narrow(clean.Mode()), "Hard");
+}
+
+TEST_F(CleanEngine, MissingModeSectionRunsSilentlyToTheEnd) {
+    WriteConfig("[Config]\nCaption=X\nMode=Nowhere\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+        EXPECT_EQ(clean.ProgressCurrent(), 7);
+    }
+    EXPECT_TRUE(LogBody().empty());
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(CleanEngine, EmptyNameInTheListStopsTheRunWithItsMessage) {
+    MakeDir("A1");
+    MakeDir("B1");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=A,,B\nFiles=F\n[A]\n1=C:\\A1\n"
+                "[B]\n1=C:\\B1\n[F]\n1=C:\\f\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        EXPECT_THROW(clean.Execute(), EAbort);
+        EXPECT_EQ(clean.ProgressCurrent(), 1);
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(Narrow(dialogs[0].text), "Section \"\" is empty");
+    EXPECT_EQ(dialogs[0].icon, DialogIcon::Error);
+    EXPECT_EQ(dialogs[0].buttons, DialogButtons::Ok);
+    EXPECT_THAT(LogBody(), ElementsAre("-- EraseFolders: A,,B", "Deleting Folder \"C:\\A1\""));
+    EXPECT_FALSE(fs::exists(C("A1")));
+    EXPECT_TRUE(fs::exists(C("B1")));
+}
+
+TEST_F(CleanEngine, MissingFileSectionNamesItselfInTheMessage) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFileMasks=Nothing Here\n");
+    HClean clean;
+    EXPECT_THROW(clean.Execute(), EAbort);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(Narrow(dialogs[0].text), "Section \"Nothing Here\" is empty");
+}
+
+TEST_F(CleanEngine, AllAppDataVisitsEveryProfileOncePerSection) {
+    MakeFile("Documents and Settings\\anna\\Corvane\\x.dat");
+    MakeDir("Documents and Settings\\bert");
+    MakeFile("Documents and Settings\\notes.txt");
+    MakeDir("One");
+    const std::string sections = "[Ligth]\nFolders=S1, S2\n[S1]\n1=C:\\One\n[S2]\n1=C:\\Two\n";
+    for (const char* flag : {"true", "True"}) {
+        WriteConfig(std::string("[Config]\nCaption=X\nAllAppData=") + flag + "\n" + sections);
+        SetArguments({L"/LOG"});
+        {
+            HClean clean;
+            clean.Execute();
+        }
+        if (std::string(flag) == "true") {
+            EXPECT_THAT(LogBody(),
+                        ElementsAre("-- EraseFolders: S1, S2", "Deleting Folder \"C:\\One\"",
+                                    "Folder \"C:\\Two\" NOT FOUND."));
+            EXPECT_TRUE(fs::exists(C("Documents and Settings\\anna\\Corvane\\x.dat")));
+        } else {
+            EXPECT_THAT(
+                LogBody(),
+                ElementsAre("-- EraseFolders: S1, S2", "Folder \"C:\\One\" NOT FOUND.",
+                            "Deleting Folder \"C:\\Documents and Settings\\anna\\Corvane\"",
+                            "Folder \"C:\\Documents and Settings\\bert\\Corvane\" NOT FOUND.",
+                            "Folder \"C:\\Two\" NOT FOUND.",
+                            "Folder \"C:\\Documents and Settings\\anna\\Corvane\" NOT FOUND.",
+                            "Folder \"C:\\Documents and Settings\\bert\\Corvane\" NOT FOUND."));
+            EXPECT_FALSE(fs::exists(C("Documents and Settings\\anna\\Corvane")));
+            EXPECT_TRUE(fs::exists(C("Documents and Settings\\notes.txt")));
+        }
+    }
+}
+
+TEST_F(CleanEngine, AllAppDataWithoutProfilesFolderVisitsOnlyTheConfiguredFolders) {
+    WriteConfig("[Config]\nCaption=X\nAllAppData=True\n[Ligth]\nFolders=S\n[S]\n1=C:\\One\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(LogBody(), ElementsAre("-- EraseFolders: S", "Folder \"C:\\One\" NOT FOUND."));
+}
+
+TEST_F(CleanEngine, LogOnlyWithTheSwitchAndANonEmptyName) {
+    struct Case {
+        const char* config;
+        std::vector<std::wstring> arguments;
+        const char* logName; // nullptr: no log
+    } cases[] = {
+        {"[Config]\nCaption=X\nLogFile=\n", {L"/LOG"}, nullptr},
+        {"[Config]\nCaption=X\nLogFile=my.log\n", {}, nullptr},
+        {"[Config]\nCaption=X\nLogFile=my.log\n", {L"LOG", L"", L"/"}, nullptr},
+        {"[Config]\nCaption=X\n", {L"/logging"}, "clean.log"},
+        {"[Config]\nCaption=X\nLogFile=\"my.log\"\n", {L"-Log"}, "my.log"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(ProgramFolder()))
+            fs::remove(entry.path());
+        WriteConfig(c.config);
+        SetArguments(c.arguments);
+        {
+            HClean clean;
+            clean.Execute();
+        }
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(ProgramFolder()))
+            if (entry.path().filename() != "clean.ini")
+                written.push_back(entry.path().filename().string());
+        if (c.logName) {
+            EXPECT_THAT(written, ElementsAre(c.logName)) << c.config;
+            EXPECT_TRUE(LogBody(c.logName).empty());
+        } else {
+            EXPECT_TRUE(written.empty()) << c.config;
+        }
+    }
+}
+
+TEST_F(CleanEngine, LogAppendKeepsTheEarlierRuns) {
+    WriteConfig("[Config]\nCaption=X\nLogAppend=0x1\n");
+    SetArguments({L"/LOG"});
+    { HClean first; }
+    { HClean second; }
+    const std::string text = ReadText(ProgramFolder() / "clean.log");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+    EXPECT_FALSE(fs::exists(ProgramSibling(".bak")));
+
+    WriteConfig("[Config]\nCaption=X\nLogAppend=0\n");
+    { HClean third; }
+    EXPECT_EQ(ReadText(ProgramSibling(".bak")), text);
+    EXPECT_EQ(LogBody().size(), 0u);
+}
+
+TEST_F(CleanEngine, ShiftModeLastsAcrossAnInterruptedRun) {
+    WriteConfig(
+        "[Config]\nCaption=X\n[Ligth]\n[Strong]\nRegKeys=Bad\n[Bad]\n1=HKEY_CURRENT_USER\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.UseModeShift();
+        for (int run = 0; run < 2; ++run) {
+            try {
+                clean.Execute();
+                ADD_FAILURE() << "the run did not stop";
+            } catch (const ECleanError& error) {
+                EXPECT_THAT(Narrow(error.Message()), HasSubstr("List index out of bounds (1)"));
+                EXPECT_THAT(Narrow(error.Message()), HasSubstr("Bad"));
+            }
+            EXPECT_EQ(clean.ProgressCurrent(), 4);
+        }
+    }
+    EXPECT_THAT(LogBody(), ElementsAre("-- EraseRegKeys: Bad", "-- EraseRegKeys: Bad"));
+}
+
+TEST_F(CleanEngine, RegistryEntriesWithTooFewFieldsStopAfterTheEarlierOnes) {
+    AppendToHive("user.reg", kUserBlocks);
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegValues=V\nComServers=C\n[V]\n"
+                "1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
+                "2=HKEY_CURRENT_USER,Software\\VendorShared\n[C]\n1=Vendor.Document\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        try {
+            clean.Execute();
+            ADD_FAILURE() << "the run did not stop";
+        } catch (const ECleanError& error) {
+            EXPECT_THAT(Narrow(error.Message()), HasSubstr("List index out of bounds (2)"));
+        }
+        EXPECT_EQ(clean.ProgressCurrent(), 5);
+    }
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseRegValues: V",
+                            "Deleting RegValue \"VendorPath\" in \"Software\\VendorShared\""));
+    EXPECT_THAT(ReadHive("user.reg"), ::testing::Not(HasSubstr("VendorPath")));
+}
+
+TEST_F(CleanEngine, RepeatedKeysProcessTheFirstValueTwice) {
+    MakeFile("first.txt");
+    MakeFile("second.txt");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFiles=F\n[F]\nentry=C:\\first.txt\n"
+                "ENTRY=C:\\second.txt\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(LogBody(), ElementsAre("-- EraseFiles: F", "Deleting File \"C:\\first.txt\"",
+                                       "File \"C:\\first.txt\" NOT FOUND."));
+    EXPECT_TRUE(fs::exists(C("second.txt")));
+}
+
+TEST_F(CleanEngine, EntriesOfTheWrongKindCountAsAbsent) {
+    MakeFile("Data\\file.txt");
+    MakeDir("Data\\folder");
+    MakeDir("Masks\\a.log");
+    MakeFile("Masks\\b.log");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\nFileMasks=M\n"
+                "[D]\n1=C:\\Data\\file.txt\n[F]\n1=C:\\Data\\folder\n2=C:\\Data\\*.txt\n"
+                "[M]\n1=C:\\Masks\\*.log\n");
+    SetArguments({L"/LOG"});
+    const auto before = Snapshot();
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseFolders: D", "Folder \"C:\\Data\\file.txt\" NOT FOUND.",
+                            "-- EraseFiles: F", "File \"C:\\Data\\folder\" NOT FOUND.",
+                            "File \"C:\\Data\\*.txt\" NOT FOUND.", "-- EraseFileMasks: M",
+                            "FileMasks \"C:\\Masks\\*.log\" NOT FOUND."));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
+    MakeFile("top.txt");
+    fs::create_directory_symlink(DriveC(), C("Loop"));
+    WriteConfig("[Config]\nCaption=X\n[Macros]\nNOTHING=\n[Ligth]\nFolders=D\nFileMasks=M\n"
+                "RegKeys=K\nComServers=C\n"
+                "[D]\n1=C:%NOTHING%\\\n2=C:\\Loop\n[M]\n1=C:\\*.txt\n"
+                "[K]\n1=HKEY_CURRENT_USER,\n2=HKEY_LOCAL_MACHINE,%NOTHING%\n3=Nonsense,Software\n"
+                "[C]\n1=%NOTHING%\n");
+    SetArguments({L"/LOG"});
+    const auto before = Snapshot();
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseFolders: D", "Folder \"C:\\\" NOT FOUND.",
+                            "Folder \"C:\\Loop\" NOT FOUND.", // a link is never entered
+                            "-- EraseFileMasks: M",
+                            "FileMasks \"C:\\*.txt\" REFUSED: files in a drive root are never "
+                            "deleted by mask.",
+                            "-- EraseRegKeys: K",
+                            "RegKey \"80000001\\\" REFUSED: a root key is never deleted.",
+                            "RegKey \"80000002\\\" REFUSED: a root key is never deleted.",
+                            "RegKey \"0\\Software\" NOT FOUND.", "-- UnregisterComServers: C",
+                            "Unregister Server \"\" REFUSED: an empty identifier names the "
+                            "classes root."));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CleanEngine, RebootIsAskedOnlyForTrue) {
+    struct Case {
+        const char* value;
+        DialogAnswer answer;
+        bool asked;
+        bool restarted;
+    } cases[] = {
+        {" true ", DialogAnswer::Yes, true, true},
+        {"TRUE", DialogAnswer::No, true, false},
+        {"yes", DialogAnswer::Yes, false, false},
+        {"", DialogAnswer::Yes, false, false},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        answers = {c.answer};
+        const std::size_t restartsBefore = RestartRequests().size();
+        WriteConfig(std::string("[Config]\nCaption=X\n[Ligth]\nReboot=\"") + c.value + "\"\n");
+        {
+            HClean clean;
+            clean.Execute();
+        }
+        ASSERT_EQ(dialogs.size(), c.asked ? 1u : 0u) << c.value;
+        if (c.asked) {
+            EXPECT_EQ(Narrow(dialogs[0].text), "You must reboot your system. Reboot now ?");
+            EXPECT_EQ(dialogs[0].icon, DialogIcon::Question);
+            EXPECT_EQ(dialogs[0].buttons, DialogButtons::YesNo);
+            EXPECT_TRUE(dialogs[0].centredOnScreen);
+        }
+        ASSERT_EQ(RestartRequests().size() - restartsBefore, c.restarted ? 1u : 0u) << c.value;
+        if (c.restarted) {
+            EXPECT_EQ(RestartRequests().back(), 2u);
+        }
+    }
+}
+
+TEST_F(CleanEngine, ARunningWineServerStopsRegistryChanges) {
+    AppendToHive("user.reg", kUserBlocks);
+    const std::string hive = ReadHive("user.reg");
+    WriteConfig(
+        "[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n");
+    SetServerRunning(true);
+    HClean clean;
+    EXPECT_THROW(clean.Execute(), ECleanError);
+    EXPECT_EQ(ReadHive("user.reg"), hive);
+}
+
+TEST_F(CleanEngine, TemporaryCopyLivesAsLongAsTheEngine) {
+    WritePackedConfig("[Config]\nCaption=Packed\n[Ligth]\nFiles=Gone\n");
+    {
+        HClean clean;
+        EXPECT_TRUE(fs::exists(ProgramSibling(".$$$")));
+        EXPECT_THROW(clean.Execute(), EAbort);
+        EXPECT_TRUE(fs::exists(ProgramSibling(".$$$")));
+    }
+    EXPECT_FALSE(fs::exists(ProgramSibling(".$$$")));
+    EXPECT_TRUE(fs::exists(ProgramSibling(".nin")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CleanEngine, OverlongPathsAreRefusedNotCut) {
+    const std::string longName(250, 'n');
+    MakeFile(longName + "\\inside.x");
+    MakeFile("Short\\inside.x");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFileMasks=M\n[D]\n1=C:\\" + longName +
+                "\n[M]\n1=C:\\" + longName + "\\*.x\n");
+    SetArguments({L"/LOG"});
+    const auto before = Snapshot();
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseFolders: D",
+                            "Folder \"C:\\" + longName +
+                                "\" REFUSED: the path is longer than 248 characters.",
+                            "-- EraseFileMasks: M",
+                            "FileMasks \"C:\\" + longName +
+                                "\\*.x\" REFUSED: the mask is longer than 252 characters."));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The main form as a real window on the virtual display, answered through
+// the message box seam: the question, the run, Shift, errors and Exit.
+#include "EngineFixture.h"
+
+#include "MainForm.h"
+
+#include <gmock/gmock.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/init.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static char name[] = "clean-form-test";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        wxApp::SetInstance(new wxApp());
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the window tests";
+    }
+    void TearDown() override { wxEntryCleanup(); }
+};
+
+const auto* const kWxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+const char* const kConfig = "[Config]\n"
+                            "Caption=Remove the Vendor App\n"
+                            "ConfirmMsg=Remove it now ?\n"
+                            "[Ligth]\n"
+                            "Folders=Light\n"
+                            "[Strong]\n"
+                            "Folders=Light, Heavy\n"
+                            "[Light]\n"
+                            "1=C:\\Vendor\\App\n"
+                            "[Heavy]\n"
+                            "1=C:\\Vendor\\Data\n";
+
+class MainForm : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        MakeFile("Vendor\\App\\app.exe");
+        MakeFile("Vendor\\Data\\data.bin");
+    }
+
+    void TearDown() override {
+        TFMain::SetShiftStateReader({});
+        if (form && !wxTheApp->IsScheduledForDestruction(form))
+            form->Destroy();
+        wxTheApp->ProcessIdle(); // deletes the closed windows
+        form = nullptr;
+        EngineFixture::TearDown();
+    }
+
+    void Open() {
+        form = new TFMain();
+        form->Show();
+    }
+
+    void Press(wxButton* button) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->HandleWindowEvent(click);
+    }
+
+    bool Closed() const { return wxTheApp->IsScheduledForDestruction(form); }
+
+    TFMain* form = nullptr;
+};
+
+TEST_F(MainForm, ShowsItsControlsAtTheirPlaces) {
+    WriteConfig(kConfig);
+    Open();
+    EXPECT_EQ(form->GetTitle(), "Remove the Vendor App");
+    EXPECT_EQ(form->GetClientSize(), wxSize(302, 89));
+    EXPECT_FALSE(form->HasFlag(wxRESIZE_BORDER));
+    EXPECT_EQ(form->Status->GetLabel(), "Press 'Clean' to begin.");
+    EXPECT_EQ(form->Status->GetPosition(), wxPoint(16, 18));
+    EXPECT_GE(form->Status->GetSize().x, 104);
+    EXPECT_EQ(form->ProgressBar->GetRect(), wxRect(16, 36, 269, 15));
+    EXPECT_EQ(form->BtnExit->GetRect(), wxRect(210, 56, 75, 25));
+    EXPECT_EQ(form->BtnClean->GetRect(), wxRect(128, 56, 75, 25));
+    EXPECT_EQ(form->BtnExit->GetLabel(), "Exit");
+    EXPECT_EQ(form->BtnClean->GetLabel(), "Clean");
+    EXPECT_TRUE(form->BtnClean->GetBitmap().IsOk());
+
+    // Tab order: progress bar, Exit, Clean.
+    const wxWindowList& order = form->BtnExit->GetParent()->GetChildren();
+    std::vector<wxWindow*> tabbed;
+    for (wxWindow* child : order)
+        if (child != form->Status)
+            tabbed.push_back(child);
+    EXPECT_THAT(tabbed, ElementsAre(form->ProgressBar, form->BtnExit, form->BtnClean));
+}
+
+TEST_F(MainForm, AnsweringNoClosesAtOnceAndDeletesNothing) {
+    WriteConfig(kConfig);
+    SetArguments({L"/LOG"});
+    const auto before = Snapshot();
+    Open();
+    answers = {DialogAnswer::No};
+    Press(form->BtnClean);
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(Narrow(dialogs[0].text), "Remove it now ?");
+    EXPECT_EQ(Narrow(dialogs[0].caption), "Remove the Vendor App");
+    EXPECT_EQ(dialogs[0].icon, DialogIcon::Question);
+    EXPECT_EQ(dialogs[0].buttons, DialogButtons::YesNo);
+    EXPECT_TRUE(dialogs[0].defaultNo);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(form->Engine(), nullptr);
+    EXPECT_TRUE(LogBody().empty()); // only the begin and end lines
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(MainForm, YesRunsTheModeThatShiftSelects) {
+    for (const bool shift : {false, true}) {
+        MakeFile("Vendor\\App\\app.exe");
+        MakeFile("Vendor\\Data\\data.bin");
+        WriteConfig(kConfig);
+        TFMain::SetShiftStateReader([shift] { return shift; });
+        Open();
+        answers = {DialogAnswer::Yes};
+        Press(form->BtnClean);
+        EXPECT_TRUE(Closed());
+        EXPECT_EQ(form->Status->GetLabel(), "Cleaning...");
+        EXPECT_EQ(form->ProgressBar->GetValue(), 7);
+        EXPECT_EQ(form->ProgressBar->GetRange(), 7);
+        EXPECT_FALSE(wxIsBusy());
+        EXPECT_FALSE(fs::exists(C("Vendor\\App")));
+        EXPECT_EQ(fs::exists(C("Vendor\\Data")), !shift) << "shift " << shift;
+        wxTheApp->ProcessIdle();
+        form = nullptr;
+    }
+}
+
+TEST_F(MainForm, AnErrorKeepsTheWindowOpenUntilExit) {
+    WritePackedConfig("[Config]\nCaption=Packed\n[Ligth]\nFolders=Light\nRegKeys=Bad\n"
+                      "[Light]\n1=C:\\Vendor\\App\n[Bad]\n1=HKEY_CURRENT_USER\n");
+    SetArguments({L"/LOG"});
+    Open();
+    answers = {DialogAnswer::Yes};
+    Press(form->BtnClean);
+
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].icon, DialogIcon::Error);
+    EXPECT_THAT(Narrow(dialogs[1].text), HasSubstr("List index out of bounds (1)"));
+    EXPECT_FALSE(Closed());
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(form->Status->GetLabel(), "Cleaning...");
+    EXPECT_EQ(form->ProgressBar->GetValue(), 4);
+    EXPECT_TRUE(form->BtnClean->IsEnabled());
+    EXPECT_TRUE(form->BtnExit->IsEnabled());
+    EXPECT_TRUE(fs::exists(ProgramSibling(".$$$")));
+
+    // Clean is usable again and stops at the same entry.
+    answers = {DialogAnswer::Yes};
+    Press(form->BtnClean);
+    ASSERT_EQ(dialogs.size(), 4u);
+    EXPECT_FALSE(Closed());
+
+    Press(form->BtnExit);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(fs::exists(ProgramSibling(".$$$")));
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseFolders: Light", "Deleting Folder \"C:\\Vendor\\App\"",
+                            "-- EraseRegKeys: Bad", "-- EraseFolders: Light",
+                            "Folder \"C:\\Vendor\\App\" NOT FOUND.", "-- EraseRegKeys: Bad"));
+}
+
+TEST_F(MainForm, AnEmptySectionShowsOnlyItsOwnMessage) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFiles=Nothing\n");
+    Open();
+    answers = {DialogAnswer::Yes};
+    Press(form->BtnClean);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(Narrow(dialogs[1].text), "Section \"Nothing\" is empty");
+    EXPECT_FALSE(Closed());
+    Press(form->BtnExit);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(MainForm, PreviewChangesNothing) {
+    AppendToHive("user.reg", "\n[Software\\\\Vendor] 1700000000\n\"Owner\"=\"vendor\"\n\n");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=Light\nRegKeys=Keys\n"
+                "[Light]\n1=C:\\Vendor\\App\n[Keys]\n1=HKEY_CURRENT_USER,Software\\Vendor\n");
+    SetArguments({L"/PREVIEW"});
+    const auto before = Snapshot();
+    Open();
+    answers = {DialogAnswer::Yes};
+    ::testing::internal::CaptureStdout();
+    Press(form->BtnClean);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(out, "-- EraseFolders: Light\nDeleting Folder \"C:\\Vendor\\App\"\n"
+                   "-- EraseRegKeys: Keys\nDeleting RegKey \"80000001\\Software\\Vendor\"\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(MainForm, WithoutAConfigurationTheWindowOpensEmptyAndCleanDoesNothing) {
+    Open();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].icon, DialogIcon::Error);
+    EXPECT_THAT(Narrow(dialogs[0].text), HasSubstr("clean.nin"));
+    EXPECT_EQ(form->Engine(), nullptr);
+    EXPECT_EQ(form->GetTitle(), "");
+
+    Press(form->BtnClean);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].text, dialogs[0].text);
+    EXPECT_FALSE(Closed());
+    Press(form->BtnExit);
+    EXPECT_TRUE(Closed());
+}
+
+} // namespace
