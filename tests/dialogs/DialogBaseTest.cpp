@@ -170,7 +170,8 @@ TEST(DialogBase, ControlsSitAtTheirTemplatePlacesInPixels) {
     });
 }
 
-TEST(DialogBase, OperatorDialogsHaveNoTitleBar) {
+TEST(DialogBase, OperatorDialogsHaveNoTitleBarAndEnterOnlyPressesADefaultButton) {
+    ResetRunSettings();
     std::vector<std::unique_ptr<DialogBase>> dialogs;
     dialogs.push_back(std::make_unique<CDesigned_INIT>());
     dialogs.push_back(std::make_unique<CRepeatSet>());
@@ -180,6 +181,17 @@ TEST(DialogBase, OperatorDialogsHaveNoTitleBar) {
     dialogs.push_back(std::make_unique<CCommunicatorERROR>());
     for (auto& dialog : dialogs) {
         RunDialog(*dialog, [&](DialogBase& live) {
+            // Only the Display Setting dialog has a default button ("Set");
+            // in the others Enter leaves the dialog open with no result.
+            const bool hasDefault = live.GetTemplate().templateId == COffsetSet::IDD;
+            const std::int32_t action = g_setupAction;
+            const std::int32_t stop = g_stopChoice;
+            if (!hasDefault) {
+                live.PressEnter();
+                EXPECT_TRUE(live.IsRunning()) << "template " << live.GetTemplate().templateId;
+                EXPECT_EQ(g_setupAction, action);
+                EXPECT_EQ(g_stopChoice, stop);
+            }
             const long style = live.GetWindow()->GetWindowStyleFlag();
             EXPECT_EQ(style & wxCAPTION, 0) << "template " << live.GetTemplate().templateId;
             EXPECT_EQ(live.GetTemplate().fontFace, "System");

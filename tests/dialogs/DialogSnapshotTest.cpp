@@ -29,7 +29,7 @@ TEST(DialogSnapshot, SavesEachDialogAsAnImageOfItsSize) {
     ResetRunSettings();
     g_strResolution = "  1920   *   1080  ";
     g_commErrorCode = 380;
-    g_commErrorLine1 = " ";
+    g_commErrorLine1 = std::string(" ");
     g_commErrorLine2 = "Press the 'Rester' key.";
     g_tapeLength[0] = 270;
     g_tapeLengthTotal = 270;

@@ -25,6 +25,10 @@ TEST_F(ModalCalTest, OpensWithTheUnitSizesYAreaAndTapeLengths) {
             EXPECT_EQ(live.GetControlText(D::kLengthBoxIds[k]), std::to_string(100 * (k + 1)));
         }
         EXPECT_EQ(live.GetControlText(D::IDC_TOTAL_LENGTH), "5500");
+        // The bound combo handles see the same lists.
+        EXPECT_EQ(dialog.m_cbSize[4].GetItems(), sizeItems);
+        EXPECT_EQ(dialog.m_cbSize[4].GetCurSel(), 4);
+        EXPECT_EQ(dialog.m_cbYSize.GetCount(), 6);
         EXPECT_EQ(live.GetComboItems(D::IDC_Y_SIZE),
                   (std::vector<std::string>{"300 mm", "350 mm", "400 mm", "450 mm",
                                             "500 mm             ", "Free Size"}));

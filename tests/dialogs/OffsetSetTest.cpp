@@ -30,7 +30,7 @@ TEST_F(OffsetSetTest, SetAndEnterStoreTheTypeEscapeStoresNothing) {
     const Case cases[] = {{0, 2, IDOK}, {1, 2, IDOK}, {2, 0, IDCANCEL}};
     for (const Case& c : cases) {
         ResetRunSettings();
-        g_strResolution = "x";
+        g_strResolution = std::string("x");
         D dialog;
         const int result = RunDialog(dialog, [&](DialogBase& live) {
             live.SelectComboItem(D::IDC_MONITOR, 2);

@@ -26,7 +26,7 @@ TEST_F(StopDialogsTest, TransferCompletedReportsExitOrRunAgain) {
 
 TEST_F(StopDialogsTest, CommunicationErrorShowsTheCodeAndLines) {
     g_commErrorCode = 380;
-    g_commErrorLine1 = " ";
+    g_commErrorLine1 = std::string(" ");
     g_commErrorLine2 = "Press the 'Rester' key.";
     CCommunicatorERROR dialog;
     RunDialog(dialog, [](DialogBase& live) {
