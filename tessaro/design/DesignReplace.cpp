@@ -33,9 +33,15 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+bool SameFile(const std::string& a, const std::string& b);
+
 UniqueFd CreateWorkingFile(const std::string& folder, const std::string& workingName,
-                           std::string& workingPath, DesignResult& result) {
-    if (!workingName.empty()) {
+                           const std::string& targetPath, std::string& workingPath,
+                           DesignResult& result) {
+    // A design that itself carries the working file's name must not be
+    // truncated before it is read: it gets a unique working name instead.
+    if (!workingName.empty() && workingName != BaseNameOf(targetPath) &&
+        !SameFile(JoinPath(folder, workingName), targetPath)) {
         workingPath = JoinPath(folder, workingName);
         return OpenDesignPath(workingPath, O_RDWR | O_CREAT | O_TRUNC, result, 0644);
     }
@@ -95,9 +101,13 @@ DesignResult ReplaceFileAtomically(const std::string& targetPath, const std::str
     const std::string folder = FolderOf(targetPath);
     std::string workingPath;
     DesignResult result;
-    UniqueFd working = CreateWorkingFile(folder, workingName, workingPath, result);
+    UniqueFd working = CreateWorkingFile(folder, workingName, targetPath, workingPath, result);
     if (!result.ok)
         return result;
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat previous {};
+    if (::stat(targetPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
+        ::fchmod(working.Get(), previous.st_mode & 07777);
 
     BufferedWriter out(working.Get());
     result = writer(out);

@@ -96,6 +96,28 @@ TEST(CompileInPlace, RefusedStitchFileIsUntouched) {
     }
 }
 
+TEST(CompileInPlace, DesignNamedLikeTheWorkingFileIsNotTruncated) {
+    TempDir dir;
+    const std::string path = dir.File(CONVERSION_WORKING_FILE);
+    WriteWholeFile(path, SequinDesign(10));
+    const CompiledConversion compiled = CompileDesignInPlace(path);
+    ASSERT_TRUE(compiled.result.ok) << compiled.result.Describe();
+    EXPECT_EQ(compiled.recordCount, 11);
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{CONVERSION_WORKING_FILE});
+    EXPECT_EQ(ReadWholeFile(path).size(), 512u + 12u * 11u);
+}
+
+TEST(CompileInPlace, KeepsThePermissionsOfTheDesign) {
+    TempDir dir;
+    const std::string path = dir.File("shared.dst");
+    WriteWholeFile(path, SequinDesign(3));
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    ASSERT_TRUE(CompileDesignInPlace(path).result.ok);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0664u);
+}
+
 TEST(CompileInPlace, MissingFileIsReported) {
     TempDir dir;
     const CompiledConversion compiled = CompileDesignInPlace(dir.File("none.dst"));

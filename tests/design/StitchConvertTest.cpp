@@ -219,7 +219,14 @@ TEST(CompiledOutput, LargeDesignMatchesItsModelAcrossBufferBlocks) {
     expected.push_back({static_cast<std::int32_t>(-sumX), static_cast<std::int32_t>(-sumY),
                         SignedRecordFlags(static_cast<std::int32_t>(-sumX),
                                           static_cast<std::int32_t>(-sumY), REC_END)});
-    ExpectRecords(ConvertBytes(dst.Data()), expected);
+    const ConvertedDesign d = ConvertBytes(dst.Data());
+    ExpectRecords(d, expected);
+    // Reading back with the decoding rule gives the summed displacements again.
+    for (std::size_t i = 1; i < d.records.size() && i < expected.size(); ++i) {
+        const MoveDelta delta = DecodeMoveRecord(d.records[i]);
+        ASSERT_EQ(delta.dx, -expected[i].x) << "record " << i;
+        ASSERT_EQ(delta.dy, -expected[i].y) << "record " << i;
+    }
 }
 
 TEST(StitchRefusal, DamagedFilesAreRefusedWithOffset) {
