@@ -149,6 +149,9 @@ DialogBase::DialogBase(DialogTemplate dialogTemplate, wxWindow* parent)
     : m_template(std::move(dialogTemplate)), m_parent(parent) {}
 
 DialogBase::~DialogBase() {
+    // The derived members (the bound combo handles among them) are gone by
+    // now, so only the window itself is released here.
+    m_boundCombos.clear();
     DestroyWindow();
 }
 
