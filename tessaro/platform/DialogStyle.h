@@ -1,4 +1,4 @@
-// Toolkit-specific touches of the dialog windows: compact native controls so
+// Touches of the dialog windows: compact native controls so
 // that they fit their template places, and the dialog font.
 #pragma once
 
