@@ -117,8 +117,10 @@ bool RunFloor(int total, std::vector<double>& micros) {
     values.moveCount = total;
     const SettingsBlock block = BuildSettingsBlock(values);
     device.write(block.data(), block.size());
-    const bool done = WaitForPackets(sim, total);
+    // Joined before waiting on the emulator, so that no waiter is woken by
+    // every byte while the round trips are timed.
     reader.join();
+    const bool done = WaitForPackets(sim, total);
     micros = RoundTrips(sim);
     return done;
 }

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -40,6 +43,14 @@ TEST(CommPort, OpensWithTheMachineLineSettings) {
     EXPECT_TRUE(line.raw);
     EXPECT_FALSE(line.softwareFlowControl) << "XOFF is 19, the ready reply";
     EXPECT_TRUE(line.isMachineLine()) << line.describe();
+
+    // Taken exclusively (a second open by anyone but root fails).
+    const int other = open(link.sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    int exclusive = 0;
+    EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    close(other);
 }
 
 TEST(CommPort, BurstArrivesInOrderAndNothingMore) {

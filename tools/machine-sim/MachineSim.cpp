@@ -53,6 +53,9 @@ constexpr std::chrono::milliseconds NO_SLAVE_RECHECK{5};
 // Before a deliberate hang-up: bytes still queued in the pseudo-terminal are
 // lost when the master closes.
 constexpr std::chrono::milliseconds HANG_UP_GRACE{50};
+// Flat out: how long the emulator keeps looking for the rest of a message
+// before it sleeps again.
+constexpr std::chrono::microseconds FLAT_OUT_MESSAGE_SPIN{500};
 
 bool IsReplyCode(uint8_t b) {
     return b == READY || b == MISMATCH || b == NEXT_MOVE || b == STOPPED || b == MOVE_DONE;
@@ -108,10 +111,15 @@ struct MachineSim::Impl {
     bool slaveOpen = false;
     bool settingsCaptured = false;
     bool hangUpPending = false;
+    Clock::time_point lastByteAt;
     Clock::time_point hangUpAt;
     std::mt19937 rng;
 
     void run();
+    bool messageIncomplete() const {
+        return collectingPacket || phase == Phase::SettingsValues || phase == Phase::SettingsEnd ||
+               phase == Phase::TransferStart;
+    }
     void processByte(uint8_t b, Clock::time_point when);
     void processIdle(uint8_t b, Clock::time_point when);
     void finishPacket(Clock::time_point when);
@@ -406,6 +414,12 @@ void MachineSim::Impl::run() {
         if (hangUpPending) {
             wakeAt = std::min(wakeAt, hangUpAt);
         }
+        // Flat out, the rest of a message that has begun is read as soon as
+        // it is there, as a controller polling its UART would.
+        if (options.flatOut && messageIncomplete() &&
+            Clock::now() - lastByteAt < FLAT_OUT_MESSAGE_SPIN) {
+            wakeAt = Clock::now();
+        }
         struct pollfd fds[2] = {{stopFd, POLLIN, 0}, {masterFd, POLLIN, 0}};
         struct timespec timeout {};
         struct timespec* timeoutPtr = nullptr;
@@ -430,6 +444,7 @@ void MachineSim::Impl::run() {
                     noteSlaveOpened();
                 }
                 const Clock::time_point when = Clock::now();
+                lastByteAt = when;
                 std::optional<LineSettings> captured;
                 if (!settingsCaptured) {
                     captured = ReadLineSettings(masterFd);
