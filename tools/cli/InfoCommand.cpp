@@ -1,7 +1,7 @@
 // tessaro-cli info [--json] FILE
 #include "CliCommand.h"
 
-#include "DesignInspection.h"
+#include "DesignSummary.h"
 
 #include <cstdio>
 #include <iostream>
@@ -16,7 +16,7 @@ std::string JoinInts(const std::int32_t* values, int count) {
     return out.str();
 }
 
-void PrintJson(const DesignInspection& d) {
+void PrintJson(const DesignSummary& d) {
     const DesignStatistics& s = d.stats;
     std::cout << "{\"kind\": \"" << d.kind << "\", \"records\": " << s.records
               << ", \"colour_blocks\": " << s.colourBlocks << ", \"min_x\": " << s.minX
@@ -48,7 +48,7 @@ std::string Millimetres(std::int32_t hundredths) {
     return text;
 }
 
-void PrintText(const std::string& path, const DesignInspection& d) {
+void PrintText(const std::string& path, const DesignSummary& d) {
     const DesignStatistics& s = d.stats;
     // Whole millimetres as the preview shows them: |value / 100|.
     const auto wholeMm = [](std::int32_t v) { return v / 100 < 0 ? -(v / 100) : v / 100; };
@@ -84,15 +84,15 @@ int RunInfo(const std::vector<std::string>& args) {
     if (path.empty())
         return UsageError(*FindCommand("info"));
 
-    DesignInspection inspection;
-    const DesignResult result = InspectDesign(path, inspection);
+    DesignSummary summary;
+    const DesignResult result = SummarizeDesign(path, summary);
     if (!result.ok) {
         ReportError(path + ": " + result.Describe());
         return EXIT_REFUSED;
     }
     if (json)
-        PrintJson(inspection);
+        PrintJson(summary);
     else
-        PrintText(path, inspection);
+        PrintText(path, summary);
     return EXIT_OK;
 }

@@ -1,4 +1,4 @@
-#include "DesignInspection.h"
+#include "DesignSummary.h"
 
 #include "CompiledDesign.h"
 #include "DesignReplace.h"
@@ -33,37 +33,37 @@ private:
     std::string m_path;
 };
 
-DesignResult InspectCompiled(int fd, DesignInspection& inspection) {
+DesignResult SummarizeCompiled(int fd, DesignSummary& summary) {
     DesignHeader header;
     DesignResult result = ReadDesignHeader(fd, header);
     if (!result.ok)
         return result;
     ResetRunSettings();
     ApplyDesignHeader(header);
-    result = WalkDesignStatistics(fd, inspection.stats);
+    result = WalkDesignStatistics(fd, summary.stats);
     if (!result.ok)
         return result;
-    ApplyDesignStatistics(inspection.stats);
+    ApplyDesignStatistics(summary.stats);
     for (int k = 0; k < UNIT_COUNT; ++k) {
-        inspection.unitSize[k] = g_unitSize[k];
-        inspection.tapeLength[k] = g_tapeLength[k];
+        summary.unitSize[k] = g_unitSize[k];
+        summary.tapeLength[k] = g_tapeLength[k];
     }
-    inspection.tapeLengthTotal = g_tapeLengthTotal;
-    inspection.designWidth = g_designWidth;
-    inspection.designHeight = g_designHeight;
+    summary.tapeLengthTotal = g_tapeLengthTotal;
+    summary.designWidth = g_designWidth;
+    summary.designHeight = g_designHeight;
     return DesignResult::Ok();
 }
 
 } // namespace
 
-DesignResult InspectDesign(const std::string& path, DesignInspection& inspection) {
+DesignResult SummarizeDesign(const std::string& path, DesignSummary& summary) {
     DesignResult result;
     UniqueFd in = OpenDesignPath(path, O_RDONLY, result);
     if (!result.ok)
         return result;
     if (IsCompiledDesign(in.Get())) {
-        inspection.kind = "compiled";
-        return InspectCompiled(in.Get(), inspection);
+        summary.kind = "compiled";
+        return SummarizeCompiled(in.Get(), summary);
     }
 
     ScratchFolder scratch;
@@ -73,9 +73,9 @@ DesignResult InspectDesign(const std::string& path, DesignInspection& inspection
     const DesignExport exported = ExportCompiledDesign(path, compiledPath);
     if (!exported.result.ok)
         return exported.result;
-    inspection.kind = StitchKindName(exported.kind);
+    summary.kind = StitchKindName(exported.kind);
     UniqueFd compiled = OpenDesignPath(compiledPath, O_RDONLY, result);
     if (!result.ok)
         return result;
-    return InspectCompiled(compiled.Get(), inspection);
+    return SummarizeCompiled(compiled.Get(), summary);
 }

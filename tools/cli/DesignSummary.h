@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-struct DesignInspection {
+struct DesignSummary {
     std::string kind; // "DST", "DSB" or "compiled"
     DesignStatistics stats;
     std::int32_t unitSize[UNIT_COUNT] = {};
@@ -20,4 +20,4 @@ struct DesignInspection {
 
 // Runs the load steps (header into the settings, statistics walk, tape rule)
 // on the settings of this process.
-DesignResult InspectDesign(const std::string& path, DesignInspection& inspection);
+DesignResult SummarizeDesign(const std::string& path, DesignSummary& summary);
