@@ -182,6 +182,14 @@ TEST(CompiledOutput, LayoutOfAConvertedFile) {
     EXPECT_EQ(d.output[328], 0);
     EXPECT_EQ(EncodeDesignHeader(DecodeDesignHeader(d.output.data() + 256)),
               EncodeDesignHeader(FreshDesignHeader(26)));
+
+    // Whatever follows the end code, and the stitch file's own header, play no part.
+    Bytes varied = dst.Data();
+    for (std::size_t i = 0; i < 512; ++i)
+        varied[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    varied[256] = 0; // not the compiled marker
+    varied.insert(varied.end(), {0x00, 0x00, 0x83, 0x01, 0x02});
+    EXPECT_EQ(ConvertBytes(varied).output, d.output);
 }
 
 TEST(CompiledOutput, LargeDesignMatchesItsModelAcrossBufferBlocks) {
