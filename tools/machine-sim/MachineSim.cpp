@@ -129,6 +129,11 @@ struct MachineSim::Impl {
     void addEvent(Event::Kind kind, std::vector<uint8_t> bytes, bool inRun, Clock::time_point when);
     void logLine(const char* text);
     void logByte(const char* direction, uint8_t b, Clock::time_point when);
+    void flushLog() {
+        if (log != nullptr) {
+            std::fflush(log);
+        }
+    }
     void noteSlaveOpened();
     void hangUp();
 };
@@ -289,7 +294,10 @@ void MachineSim::Impl::processByte(uint8_t b, Clock::time_point when) {
         collecting.clear();
         phase = Phase::Run;
         state.inRun = true;
-        if (options.stopReadyAfter != 0) {
+        if (options.hangUpAfter == 0) {
+            hangUpPending = true;
+            hangUpAt = when + HANG_UP_GRACE;
+        } else if (options.stopReadyAfter != 0) {
             reply(NEXT_MOVE, when);
         }
         return;
@@ -364,6 +372,7 @@ void MachineSim::Impl::sendDue() {
         for (size_t i = 0; i < count; ++i) {
             logByte("TX", buffer[i], sentAt);
         }
+        flushLog();
         lineFreeAt = std::max(lineFreeAt, sentAt) + BYTE_TIME * count;
         changed.notify_all();
     }
@@ -470,6 +479,7 @@ void MachineSim::Impl::run() {
                 for (ssize_t i = 0; i < n; ++i) {
                     logByte("RX", chunk[i], when);
                 }
+                flushLog();
                 changed.notify_all();
             }
         } else if (fds[1].revents & (POLLHUP | POLLERR)) {

@@ -55,8 +55,8 @@ struct Options {
     // negative: never stop.
     int stopReadyAfter = -1;
     // Close the line once this many move packets of runs were received
-    // (after a short pause so the kernel delivers what was sent); negative:
-    // never.
+    // (after a short pause so the kernel delivers what was sent); 0: right
+    // after the settings block; negative: never.
     int hangUpAfter = -1;
     // Send one to three noise bytes (never a reply code) after each reply.
     bool noise = false;
