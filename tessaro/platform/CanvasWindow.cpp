@@ -31,7 +31,13 @@ void CanvasWindow::Present() {
 
 void CanvasWindow::InvalidateView() {
     m_presentPending = false;
+    m_invalidated = true;
     Refresh(false);
+}
+
+void CanvasWindow::DoEnable(bool enable) {
+    wxWindow::DoEnable(enable);
+    m_presentPending = true;
 }
 
 void CanvasWindow::PaintContents(int x, int y, int width, int height) {
@@ -47,17 +53,23 @@ void CanvasWindow::PaintContents() {
 
 void CanvasWindow::OnSize(wxSizeEvent& event) {
     const wxSize size = GetClientSize();
-    m_canvas.Resize(size.GetWidth(), size.GetHeight(), WindowColour());
+    if (size.GetWidth() != m_canvas.Width() || size.GetHeight() != m_canvas.Height()) {
+        m_canvas.Resize(size.GetWidth(), size.GetHeight(), WindowColour());
+        m_invalidated = true;
+    }
     event.Skip();
 }
 
 void CanvasWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (!m_presentPending && !m_holdContents) {
+    const bool repaintContents =
+        !m_holdContents && (m_invalidated || (!m_presentPending && ContentsFollowEveryPaint()));
+    if (repaintContents) {
         const wxRect box = GetUpdateRegion().GetBox();
         PaintContents(box.x, box.y, box.width, box.height);
     }
     m_presentPending = false;
+    m_invalidated = false;
 
     cairo_surface_flush(m_canvas.Surface());
     wxGraphicsContext* gc = dc.GetGraphicsContext();

@@ -1,8 +1,14 @@
-// A window that shows a ViewCanvas. A paint the toolkit asks for (the window
-// was uncovered, resized or invalidated) first fills the area to be painted
-// with the window colour and lets the owner draw (OnDraw), as a classic paint
-// does; a Present only copies the image, so that what was drawn into it
-// straight away (sequin marks during a run) reaches the screen unchanged.
+// A window that shows a ViewCanvas. A paint of the contents fills the area to
+// be painted with the window colour and lets the owner draw (OnDraw), as a
+// classic paint does; a Present only copies the image, so that what was drawn
+// into it straight away (sequin marks during a run) reaches the screen
+// unchanged.
+//
+// The toolkit repaints a window for reasons of its own as well (enabling or
+// disabling it or its frame redraws everything), which cannot be told apart
+// from an uncovered window. So a toolkit paint repaints the contents only
+// after InvalidateView, a size change, or while the owner says its contents
+// follow every paint (ContentsFollowEveryPaint); otherwise it shows the image.
 #pragma once
 
 #include "DrawingContext.h"
@@ -39,6 +45,13 @@ protected:
     // Draws on the paint context (pixel mapping, clipped to the painted area).
     virtual void OnDraw(DrawingContext& paintContext) = 0;
 
+    // True: every toolkit paint repaints the contents.
+    virtual bool ContentsFollowEveryPaint() const { return true; }
+
+    // Enabling or disabling the window (or a parent) makes the toolkit redraw
+    // it in its new look; that redraw only shows the image again.
+    void DoEnable(bool enable) override;
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -46,6 +59,7 @@ private:
 
     ViewCanvas m_canvas;
     bool m_presentPending = false;
+    bool m_invalidated = true;
     bool m_holdContents = false;
 };
 

@@ -114,6 +114,10 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     }
 }
 
+bool CTessaroView::ContentsFollowEveryPaint() const {
+    return g_startupState != 0;
+}
+
 void CTessaroView::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
     SequinMarkState state{m_markColor, m_bStartMarked, m_plotScale};
     DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType, g_currentSize,

@@ -82,6 +82,9 @@ public:
 protected:
     // The start-up screen; see TessaroView.cpp.
     void OnDraw(platform::DrawingContext& paintContext) override;
+    // In state 0 paints draw nothing of their own: what was drawn into the
+    // view (a design) stays when the toolkit repaints it.
+    bool ContentsFollowEveryPaint() const override;
 
 private:
     // Lift the input block, disable the view: the first steps of a launcher.

@@ -1,0 +1,360 @@
+// The main window: frame style and place, menu bar, tool bar, status bar,
+// command routing, the direct menu-bar commands by mouse and keyboard, the
+// dialog launchers, the document commands and the failure message box.
+#include "ShellGuiSupport.h"
+
+#include "CommFailureReporter.h"
+#include "FileOpenDialog.h"
+#include "InputBlock.h"
+#include "MenuBarGlue.h"
+#include "MessageBox.h"
+#include "Resources.h"
+#include "RunSettings.h"
+#include "TessaroDoc.h"
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using shelltest::Frame;
+using shelltest::MainView;
+
+namespace {
+
+// Records the template of every dialog opened and closes it with Escape.
+class DialogRecorder {
+public:
+    DialogRecorder()
+        : m_hook([this](DialogBase& dialog) {
+              opened.push_back(dialog.GetTemplate().templateId);
+              dialog.PressEscape();
+          }) {}
+    std::vector<int> opened;
+
+private:
+    ScopedModalHook m_hook;
+};
+
+void EnableViewAgain() {
+    platform::EnableWindow(&MainView(), true);
+}
+
+// Keys go to the window that has the focus; other programs on the same test
+// display may take it, so the frame takes it back and the key is pressed
+// again a few times before the test gives up.
+bool PressKeyUntil(int key, int modifiers, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Frame().Raise();
+        Frame().SetFocus();
+        shelltest::Pump(50ms);
+        wxUIActionSimulator keyboard;
+        keyboard.Char(key, modifiers);
+        if (shelltest::WaitUntil(done, 2s))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(MainFrame, StyleTitleAndPlace) {
+    CMainFrame& frame = Frame();
+    const long style = frame.GetWindowStyleFlag();
+    EXPECT_TRUE(style & wxCAPTION);
+    EXPECT_TRUE(style & wxSYSTEM_MENU);
+    EXPECT_FALSE(style & wxRESIZE_BORDER);
+    EXPECT_FALSE(style & wxMINIMIZE_BOX);
+    EXPECT_FALSE(style & wxMAXIMIZE_BOX);
+    EXPECT_EQ(style, CMainFrame::MainFrameStyle());
+    EXPECT_EQ(frame.GetRect(), wxDisplay(0u).GetClientArea());
+    EXPECT_EQ(frame.GetTitle(), "Untitled - Glimra Tavren");
+    EXPECT_EQ(wxTheApp->GetAppDisplayName(), "Glimra Tavren");
+}
+
+TEST(MainFrame, MenuBarEntriesAsTheMenuResourceHasThem) {
+    const auto entries = platform::MenuBarEntries(Frame().GetMenuBar());
+    ASSERT_EQ(entries.size(), 7u);
+    const char* labels[] = {"_Design Load",    "_Machine", "_Repeat ", "Initialize",
+                            "Display Setting", "_Help",    ""};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].label, labels[i]) << i;
+        EXPECT_TRUE(entries[i].visible) << i;
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(entries[i].sensitive) << i;
+        EXPECT_FALSE(entries[i].isCheckItem) << i;
+    }
+    // Item 7: no text, grayed, checked, nothing to choose.
+    EXPECT_TRUE(entries[6].isCheckItem);
+    EXPECT_TRUE(entries[6].checked);
+    EXPECT_FALSE(entries[6].sensitive);
+
+    wxMenu* help = Frame().GetMenuBar()->GetMenu(5);
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->GetMenuItemCount(), 1u);
+    const wxMenuItem* about = help->FindItemByPosition(0);
+    EXPECT_EQ(CommandFromToolkitId(about->GetId()), ID_APP_ABOUT);
+    EXPECT_EQ(about->GetItemLabel(), "&Glimra Tavren...");
+    EXPECT_TRUE(about->IsEnabled());
+}
+
+TEST(MainFrame, ToolBarButtonsSeparatorsAndTips) {
+    wxToolBar* bar = Frame().GetToolBarWindow();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetToolsCount(), 29u);
+    const std::vector<int> buttons = MainToolBarButtons();
+    std::size_t button = 0;
+    for (std::size_t i = 0; i < bar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+        if (i % 2 == 1) {
+            EXPECT_TRUE(tool->IsSeparator()) << i;
+            continue;
+        }
+        ASSERT_FALSE(tool->IsSeparator()) << i;
+        EXPECT_EQ(CommandFromToolkitId(tool->GetId()), buttons[button]) << i;
+        EXPECT_TRUE(tool->IsEnabled()) << i;
+        EXPECT_EQ(tool->GetNormalBitmap().GetWidth(), kToolButtonWidth);
+        EXPECT_EQ(tool->GetNormalBitmap().GetHeight(), kToolButtonHeight);
+        ++button;
+    }
+    EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DESIGN_LOAD)), "Design Load");
+    EXPECT_EQ(bar->GetToolLongHelp(ToolkitId(ID_INITIALIZE)),
+              "Display program information, version number and copyright");
+    EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DISPLAY_SETTING)), "Display Setting");
+}
+
+TEST(MainFrame, StatusBarHasMessageAndThreeIndicatorPanes) {
+    wxStatusBar* bar = Frame().GetStatusBarWindow();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetFieldsCount(), 4);
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+    MainView().SetStatusBarText("File name: x");
+    EXPECT_EQ(bar->GetStatusText(0), "File name: x");
+    MainView().SetStatusBarText("Ready");
+}
+
+TEST(MainFrame, FrameOnlyButtonsAndEditKeysDoNothing) {
+    DialogRecorder dialogs;
+    const wxString title = Frame().GetTitle();
+    for (int command : kFrameOnlyButtons)
+        Frame().RouteCommand(command);
+    for (int command : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_NEXT_PANE,
+                        ID_PREV_PANE, ID_DISPLAY_TYPE_MARK})
+        Frame().RouteCommand(command);
+    EXPECT_TRUE(dialogs.opened.empty());
+    EXPECT_EQ(Frame().GetTitle(), title);
+    EXPECT_TRUE(MainView().IsThisEnabled());
+}
+
+TEST(MainFrame, LaunchersLiftTheBlockLeaveTheViewDisabledAndTheMenuUsable) {
+    struct Case {
+        int command;
+        int templateId;
+    } cases[] = {{ID_MACHINE, 130}, {ID_REPEAT, 142}, {ID_DESIGN_SETUP, 148}, {ID_COMM_ERROR, 147}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EnableViewAgain();
+        platform::BlockInput(true);
+        ASSERT_FALSE(Frame().IsEnabled());
+        DialogRecorder dialogs;
+        Frame().RouteCommand(c.command);
+        EXPECT_EQ(dialogs.opened, std::vector<int>{c.templateId});
+        EXPECT_FALSE(platform::IsInputBlocked());
+        EXPECT_TRUE(Frame().IsEnabled());
+        EXPECT_TRUE(Frame().GetMenuBar()->IsEnabled());
+        EXPECT_TRUE(Frame().GetToolBarWindow()->IsEnabled());
+        EXPECT_FALSE(MainView().IsThisEnabled());
+        // The menu still works: the About box opens.
+        Frame().RouteCommand(ID_APP_ABOUT);
+        EXPECT_EQ(dialogs.opened, (std::vector<int>{c.templateId, 100}));
+    }
+    {
+        EnableViewAgain();
+        DialogRecorder dialogs;
+        MainView().ShowWorkEnd();
+        EXPECT_EQ(dialogs.opened, std::vector<int>{137});
+        EXPECT_FALSE(MainView().IsThisEnabled());
+    }
+    EnableViewAgain();
+}
+
+TEST(MainFrame, DesignLoadReachesTheViewAndDoesNothingYet) {
+    DialogRecorder dialogs;
+    const std::uint8_t state = g_startupState;
+    Frame().RouteCommand(ID_DESIGN_LOAD);
+    EXPECT_TRUE(dialogs.opened.empty());
+    EXPECT_EQ(g_startupState, state);
+    EXPECT_TRUE(CTessaroView::HandlesCommand(ID_DESIGN_LOAD));
+}
+
+TEST(MainFrame, MenuBarCommandsRunWhenTheirEntryIsClicked) {
+    DialogRecorder dialogs;
+    wxMenuBar* bar = Frame().GetMenuBar();
+    platform::ActivateMenuBarEntry(bar, 1); // "&Machine"
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return !dialogs.opened.empty(); }));
+    EXPECT_EQ(dialogs.opened, std::vector<int>{130});
+    platform::ActivateMenuBarEntry(bar, 2); // "&Repeat "
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return dialogs.opened.size() == 2; }));
+    EXPECT_EQ(dialogs.opened[1], 142);
+    EnableViewAgain();
+}
+
+TEST(MainFrame, MenuBarCommandsRunFromTheirMnemonicKey) {
+    DialogRecorder dialogs;
+    ASSERT_TRUE(PressKeyUntil('m', wxMOD_ALT, [&] { return !dialogs.opened.empty(); }));
+    EXPECT_EQ(dialogs.opened, std::vector<int>{130});
+    EnableViewAgain();
+}
+
+TEST(MainFrame, AcceleratorsReachTheDocumentCommands) {
+    int requests = 0;
+    platform::ScopedFileDialogHook files([&](const platform::FileDialogRequest& request) {
+        ++requests;
+        EXPECT_EQ(request.kind, platform::FileDialogRequest::Kind::Open);
+        return std::optional<std::string>();
+    });
+    EXPECT_TRUE(PressKeyUntil('o', wxMOD_CONTROL, [&] { return requests >= 1; }));
+    EXPECT_EQ(requests, 1);
+}
+
+TEST(MainFrame, NewOpenAndSaveOnTheEmptyDocument) {
+    const auto folder = std::filesystem::path(shelltest::ConfigHome()) / "documents";
+    std::filesystem::create_directories(folder);
+    const auto design = folder / "heart.dst";
+    { std::ofstream(design) << "not read"; }
+    const auto saved = folder / "saved";
+
+    std::vector<platform::FileDialogRequest> requests;
+    std::optional<std::string> answer;
+    platform::ScopedFileDialogHook files([&](const platform::FileDialogRequest& request) {
+        requests.push_back(request);
+        return answer;
+    });
+
+    answer = design.string();
+    Frame().RouteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].filter.substr(0, 15), "All Files (*.*)");
+    EXPECT_EQ(Frame().GetTitle(), "heart.dst - Glimra Tavren");
+    EXPECT_EQ(TheTessaroApp().Settings().RecentFiles().front(), design.string());
+
+    // Save writes the empty document over the opened file, without asking.
+    Frame().RouteCommand(ID_FILE_SAVE);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(design), 0u);
+
+    Frame().RouteCommand(ID_FILE_NEW);
+    EXPECT_EQ(Frame().GetTitle(), "Untitled - Glimra Tavren");
+
+    // The first Save of a new document asks for a name.
+    answer = saved.string();
+    Frame().RouteCommand(ID_FILE_SAVE);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].kind, platform::FileDialogRequest::Kind::Save);
+    EXPECT_EQ(requests[1].defaultName, "Untitled");
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(Frame().GetTitle(), "saved - Glimra Tavren");
+
+    // Cancelling Open changes nothing.
+    answer.reset();
+    Frame().RouteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(Frame().GetTitle(), "saved - Glimra Tavren");
+
+    // A file that cannot be opened is reported and leaves the document alone.
+    std::vector<std::string> boxes;
+    ScopedMessageBoxHook messages([&](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return MessageBoxAnswer::Ok;
+    });
+    answer = (folder / "missing.dst").string();
+    Frame().RouteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("missing.dst"), std::string::npos);
+    EXPECT_EQ(Frame().GetTitle(), "saved - Glimra Tavren");
+
+    Frame().RouteCommand(ID_FILE_NEW);
+}
+
+TEST(MainFrame, ReceiveThreadFailureBecomesAMessageBox) {
+    std::vector<MessageBoxRequest> boxes;
+    ScopedMessageBoxHook messages([&](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return MessageBoxAnswer::Ok;
+    });
+    std::thread receiver([] { ReportCommFailure("Error while creating ThreadWatchComm, COM1"); });
+    receiver.join();
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0].text, "Error while creating ThreadWatchComm, COM1");
+    EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Error);
+}
+
+TEST(MainFrame, AboutBoxClosesWithEscape) {
+    bool closed = false;
+    std::vector<std::string> texts;
+    ScopedModalHook hook([&](DialogBase& dialog) {
+        EXPECT_EQ(dialog.GetTemplate().caption, "Glimra Tavren");
+        for (const auto& control : dialog.GetTemplate().controls)
+            texts.push_back(control.text);
+        dialog.PressEscape();
+        closed = dialog.HasEnded();
+    });
+    Frame().RouteCommand(ID_APP_ABOUT);
+    EXPECT_TRUE(closed);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "Glimra Tavren Version 3.1.D");
+}
+
+TEST(MainView, WhatWasDrawnSurvivesToolkitRepaintsInStateZero) {
+    CTessaroView& view = MainView();
+    ASSERT_EQ(g_startupState, 0);
+    const platform::Rgb red{255, 0, 0};
+    view.Canvas().FillRect(10, 200, 50, 50, red);
+    view.RefreshViewNow();
+    shelltest::Pump(50ms);
+    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
+    // Disabling the view and blocking input make the toolkit redraw the window.
+    platform::EnableWindow(&view, false);
+    shelltest::Pump(100ms);
+    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
+    platform::BlockInput(true);
+    shelltest::Pump(100ms);
+    platform::BlockInput(false);
+    shelltest::Pump(100ms);
+    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
+    {
+        DialogRecorder dialogs;
+        view.OnMachine();
+        EXPECT_EQ(dialogs.opened, std::vector<int>{130});
+    }
+    shelltest::Pump(100ms);
+    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
+    EnableViewAgain();
+    shelltest::Pump(100ms);
+    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
+
+    // A repaint asked for by the program (New) shows the window colour.
+    Frame().RouteCommand(ID_FILE_NEW);
+    ASSERT_TRUE(shelltest::WaitUntil(
+        [&] { return view.Canvas().Pixel(20, 210) == platform::CanvasWindow::WindowColour(); }));
+}
+
+TEST(MainView, StateTwoBlackensTheViewAtTheNextRepaint) {
+    CTessaroView& view = MainView();
+    g_startupState = 2;
+    view.InvalidateView();
+    ASSERT_TRUE(shelltest::WaitUntil([] { return g_startupState == 0; }));
+    EXPECT_EQ(view.Canvas().Pixel(view.ClientWidth() / 2, view.ClientHeight() / 2),
+              platform::kBlack);
+    EXPECT_EQ(view.m_plotRight, view.ClientWidth() - 120);
+    EXPECT_EQ(view.m_plotBottom, 90 - view.ClientHeight());
+}

@@ -1,0 +1,85 @@
+#include "ShellGuiSupport.h"
+
+#include "RunSettings.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace shelltest {
+
+namespace {
+
+std::string g_configHome;
+
+class ShellEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_configHome = (std::filesystem::temp_directory_path() /
+                        ("tessaro-shell-test-" + std::to_string(getpid())))
+                           .string();
+        std::filesystem::create_directories(g_configHome);
+        setenv("XDG_CONFIG_HOME", g_configHome.c_str(), 1);
+        setenv("TESSARO_PORT", kNoMachine, 1);
+        wxApp::SetInstance(new CTessaroApp);
+        static int argc = 1;
+        static char name[] = "shell_window_test";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        // The first paint runs the start-up check against no machine.
+        ASSERT_TRUE(WaitUntil([] { return g_startupState == 0; }));
+    }
+    void TearDown() override {
+        if (CMainFrame* frame = TheTessaroApp().GetMainFrame())
+            frame->Destroy();
+        Pump(std::chrono::milliseconds(20));
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+        std::error_code error;
+        std::filesystem::remove_all(g_configHome, error);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+} // namespace
+
+CMainFrame& Frame() {
+    return *TheTessaroApp().GetMainFrame();
+}
+
+CTessaroView& MainView() {
+    return *Frame().GetView();
+}
+
+const std::string& ConfigHome() {
+    return g_configHome;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void Pump(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace shelltest

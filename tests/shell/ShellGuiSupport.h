@@ -1,0 +1,30 @@
+// The program's application object on the test display, shared by the gui
+// tests: started once per test program with its configuration in a
+// temporary folder and no machine attached.
+#pragma once
+
+#include "MainFrm.h"
+#include "Tessaro.h"
+#include "TessaroView.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace shelltest {
+
+CMainFrame& Frame();
+CTessaroView& MainView();
+// The temporary configuration folder ($XDG_CONFIG_HOME).
+const std::string& ConfigHome();
+
+// Lets the toolkit handle events until `done` holds or the time is up.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Lets the toolkit handle events for a while.
+void Pump(std::chrono::milliseconds duration);
+
+// A path that is no serial device: the port does not open.
+inline constexpr const char* kNoMachine = "/nonexistent/tessaro-port";
+
+} // namespace shelltest

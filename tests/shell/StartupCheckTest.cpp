@@ -1,0 +1,320 @@
+// The view's start-up paint and Initialize against the machine emulator, and
+// the monitor settings file: read at the start-up paint, written by Display
+// Setting. The view is 800 x 600 pixels; its image is read back.
+#include "ShellGuiSupport.h"
+
+#include "ConfigPaths.h"
+#include "MachineSim.h"
+#include "OffsetSet.h"
+#include "RunSettings.h"
+#include "ScreenInfo.h"
+#include "ShellPictures.h"
+#include "StartupScreen.h"
+#include "TessaroDoc.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using platform::Rgb;
+
+namespace {
+
+constexpr Rgb kGrey{210, 210, 210};
+constexpr Rgb kYellow{225, 225, 0};
+
+// Text rows of the two status lines: (…, -500) and (…, -950) are pixel rows
+// 19 and 36, each line kDefaultFontPixels high.
+constexpr int kLine1Top = 19;
+constexpr int kLine2Top = 36;
+
+int CountInRows(const platform::ViewCanvas& canvas, int top, int rows, Rgb colour) {
+    int count = 0;
+    for (int y = top; y < top + rows; ++y)
+        for (int x = 0; x < canvas.Width(); ++x)
+            count += canvas.Pixel(x, y) == colour;
+    return count;
+}
+
+class StartupCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_frame =
+            new wxFrame(nullptr, wxID_ANY, "view under test", wxPoint(0, 0), wxSize(900, 700));
+        auto* panel = new wxPanel(m_frame);
+        m_view = new CTessaroView(panel, &m_doc);
+        m_view->HoldContents(true); // paints by the toolkit only show the image
+        m_view->SetSize(0, 0, 800, 600);
+        m_frame->Show();
+        ASSERT_TRUE(shelltest::WaitUntil(
+            [this] { return m_view->ClientWidth() == 800 && m_view->ClientHeight() == 600; }));
+        m_savedStartupState = g_startupState;
+        m_savedMonitorType = g_monitorType;
+    }
+    void TearDown() override {
+        m_view->CloseMachinePort();
+        m_frame->Destroy();
+        shelltest::Pump(10ms);
+        g_startupState = m_savedStartupState;
+        g_monitorType = m_savedMonitorType;
+        setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+    }
+
+    void StartMachine(machinesim::StatusReply reply) {
+        machinesim::Options options;
+        options.status = reply;
+        m_sim = std::make_unique<machinesim::MachineSim>(options);
+        std::string error;
+        ASSERT_TRUE(m_sim->start(error)) << error;
+        setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
+    }
+
+    int StatusQueries() const { return m_sim->state().statusQueries; }
+
+    // A start-up paint of the whole view.
+    void StartupPaint() {
+        g_startupState = 1;
+        m_view->PaintContents();
+    }
+
+    void ExpectSplashAt(int x, int y) {
+        const platform::ViewCanvas& splash = SplashPicture();
+        const auto& image = m_view->Canvas();
+        EXPECT_EQ(image.Pixel(x, y), splash.Pixel(0, 0));
+        EXPECT_EQ(image.Pixel(x + 100, y + 50), splash.Pixel(100, 50));
+        EXPECT_EQ(image.Pixel(x + kSplashWidth - 1, y + kSplashHeight - 1),
+                  splash.Pixel(kSplashWidth - 1, kSplashHeight - 1));
+        // Nothing of the copied block lands beyond the picture.
+        EXPECT_EQ(image.Pixel(x + kSplashWidth, y + 10), platform::kBlack);
+        EXPECT_EQ(image.Pixel(x + 10, y + kSplashHeight), platform::kBlack);
+        EXPECT_EQ(image.Pixel(x - 1, y + 10), platform::kBlack);
+    }
+
+    CTessaroDoc m_doc;
+    wxFrame* m_frame = nullptr;
+    CTessaroView* m_view = nullptr;
+    std::unique_ptr<machinesim::MachineSim> m_sim;
+    std::uint8_t m_savedStartupState = 0;
+    std::int32_t m_savedMonitorType = 0;
+};
+
+TEST_F(StartupCheckTest, ReadyMachineShowsTheSplashAndNoText) {
+    StartMachine(machinesim::StatusReply::Ready);
+    m_view->m_bMachineReady = 0;
+    StartupPaint();
+
+    EXPECT_EQ(m_view->m_plotLeft, 40);
+    EXPECT_EQ(m_view->m_plotRight, 680);
+    EXPECT_EQ(m_view->m_plotTop, -30);
+    EXPECT_EQ(m_view->m_plotBottom, -510);
+    ExpectSplashAt(150, 120);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 120, platform::kBlack), 800 * 120);
+    EXPECT_EQ(m_view->m_reply, 19);
+    EXPECT_EQ(m_view->m_bMachineReady, 1);
+    EXPECT_EQ(g_startupState, 0);
+    EXPECT_TRUE(m_sim->lineSettings().isMachineLine()) << m_sim->lineSettings().describe();
+
+    const platform::ScreenSize screen = platform::PrimaryScreenSize();
+    EXPECT_EQ(g_screenWidth, screen.width);
+    EXPECT_EQ(g_screenHeight, screen.height);
+    EXPECT_EQ(g_strResolution, FormatResolution(screen.width, screen.height));
+
+    // State 0: a later paint draws nothing of its own and sends nothing.
+    const int queries = StatusQueries();
+    m_view->PaintContents();
+    EXPECT_EQ(m_view->Canvas().Pixel(400, 300), platform::CanvasWindow::WindowColour());
+    EXPECT_EQ(m_view->Canvas().Pixel(5, 5), platform::CanvasWindow::WindowColour());
+    shelltest::Pump(30ms);
+    EXPECT_EQ(StatusQueries(), queries);
+}
+
+TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {
+    StartMachine(machinesim::StatusReply::Mismatch);
+    m_view->m_bMachineReady = 0;
+    StartupPaint();
+
+    ExpectSplashAt(150, 120);
+    EXPECT_EQ(m_view->m_reply, 20);
+    EXPECT_GT(CountInRows(m_view->Canvas(), kLine1Top, 16, kGrey), 40);
+    EXPECT_GT(CountInRows(m_view->Canvas(), kLine2Top, 16, kGrey), 40);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 120, kYellow), 0);
+    EXPECT_EQ(m_view->m_strStatus, kStatusMismatchLine2);
+    EXPECT_EQ(g_startupState, 1);
+    EXPECT_EQ(m_view->m_bMachineReady, 0);
+    // The first line starts 1 mm in, the second 3.8 mm: its background begins at x 14.
+    EXPECT_EQ(m_view->Canvas().Pixel(3, kLine1Top + 8), platform::kBlack);
+
+    // Every repaint asks once more.
+    const int queries = StatusQueries();
+    m_view->PaintContents();
+    EXPECT_TRUE(m_sim->waitFor(
+        [&](const machinesim::SimState& s) { return s.statusQueries == queries + 1; }, 2000ms));
+    EXPECT_EQ(g_startupState, 1);
+}
+
+TEST_F(StartupCheckTest, NoReplyShowsTheYellowLineOnceAndAsksNoMore) {
+    StartMachine(machinesim::StatusReply::Silent);
+    m_view->m_bMachineReady = 1;
+    StartupPaint();
+
+    ExpectSplashAt(150, 120);
+    EXPECT_EQ(m_view->m_reply, 0);
+    EXPECT_GT(CountInRows(m_view->Canvas(), kLine1Top, 16, kYellow), 40);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), kLine2Top + 1, 16, kYellow), 0);
+    EXPECT_EQ(m_view->m_strStatus, kStatusNotConnected);
+    EXPECT_EQ(m_view->m_bMachineReady, 0);
+    EXPECT_EQ(g_startupState, 0);
+
+    ASSERT_TRUE(
+        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
+    m_view->PaintContents();
+    shelltest::Pump(30ms);
+    EXPECT_EQ(StatusQueries(), 1);
+}
+
+TEST_F(StartupCheckTest, StateTwoOnlyBlackensTheView) {
+    setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+    g_startupState = 2;
+    m_view->PaintContents();
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, platform::kBlack), 800 * 600);
+    EXPECT_EQ(m_view->m_plotBottom, -510);
+    EXPECT_EQ(g_startupState, 0);
+}
+
+TEST_F(StartupCheckTest, InitializeReportsEachReply) {
+    struct Case {
+        machinesim::StatusReply reply;
+        std::uint8_t expectedReply;
+    } cases[] = {{machinesim::StatusReply::Ready, 19},
+                 {machinesim::StatusReply::Mismatch, 20},
+                 {machinesim::StatusReply::Silent, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.expectedReply));
+        StartMachine(c.reply);
+        m_view->Canvas().Fill(platform::kWhite);
+        m_view->m_bMachineReady = 0;
+        g_startupState = 2;
+        m_view->OnInitialize();
+        const auto& image = m_view->Canvas();
+        EXPECT_EQ(m_view->m_reply, c.expectedReply);
+        if (c.expectedReply == 19) {
+            // The top 20 mm (76 pixel rows) turn black, no text, the rest stays.
+            EXPECT_EQ(CountInRows(image, 0, 76, platform::kBlack), 800 * 76);
+            EXPECT_EQ(CountInRows(image, 76, 1, platform::kWhite), 800);
+            EXPECT_EQ(m_view->m_bMachineReady, 1);
+            EXPECT_EQ(g_startupState, 0);
+        } else if (c.expectedReply == 20) {
+            EXPECT_GT(CountInRows(image, kLine1Top, 16, kGrey), 40);
+            EXPECT_GT(CountInRows(image, kLine2Top, 16, kGrey), 40);
+            EXPECT_EQ(m_view->m_bMachineReady, 0);
+            EXPECT_EQ(g_startupState, 2);
+        } else {
+            EXPECT_GT(CountInRows(image, kLine1Top, 16, kYellow), 40);
+            EXPECT_EQ(m_view->m_strStatus, kStatusNotConnected);
+            EXPECT_EQ(m_view->m_bMachineReady, 0);
+            EXPECT_EQ(g_startupState, 2);
+            EXPECT_EQ(image.Pixel(400, 300), platform::kWhite);
+        }
+        m_view->CloseMachinePort();
+        m_sim.reset();
+    }
+}
+
+TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopensThePort) {
+    StartMachine(machinesim::StatusReply::Silent);
+    m_view->Canvas().Fill(platform::kWhite);
+    m_view->OnInitialize();
+    const int first = CountInRows(m_view->Canvas(), 0, 600, kYellow);
+    m_view->OnInitialize();
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, kYellow), first);
+    EXPECT_TRUE(
+        m_sim->waitFor([](const machinesim::SimState& s) { return s.slaveOpens >= 2; }, 2000ms));
+    EXPECT_EQ(m_sim->state().statusQueries, 2);
+}
+
+TEST_F(StartupCheckTest, MonitorTypeIsReadAtTheStartupPaint) {
+    setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+    const auto path = platform::MonitorSettingsPath();
+    struct Case {
+        std::vector<std::int32_t> valuesAt512; // empty: the file holds 100 bytes only
+        bool exists;
+        std::int32_t expected;
+    } cases[] = {
+        {{2}, true, 2},    {{3}, true, 0}, {{7}, true, 0}, {{-1}, true, -1},
+        {{1, 1}, true, 1}, {{}, true, 0},  {{}, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        if (c.exists) {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream file(path, std::ios::binary);
+            const std::vector<char> zeros(c.valuesAt512.empty() ? 100 : 512, 0);
+            file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+            for (std::int32_t v : c.valuesAt512) {
+                const unsigned char bytes[4] = {
+                    static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+                file.write(reinterpret_cast<const char*>(bytes), 4);
+            }
+        }
+        g_monitorType = 99;
+        StartupPaint();
+        EXPECT_EQ(g_monitorType, c.expected) << "case " << (&c - cases);
+        // A missing file is created empty.
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    std::filesystem::remove(path);
+    g_startupState = 0;
+}
+
+TEST_F(StartupCheckTest, DisplaySettingWritesTheMonitorFileWhicheverButtonClosedIt) {
+    const auto path = platform::MonitorSettingsPath();
+    std::filesystem::remove(path);
+    struct Case {
+        int pick;
+        bool escape;
+        std::int32_t before;
+        std::int32_t after;
+    } cases[] = {{1, false, 0, 1}, {2, true, 0, 0}, {0, false, 2, 0}};
+    for (const Case& c : cases) {
+        g_monitorType = c.before;
+        int dialogs = 0;
+        {
+            ScopedModalHook hook([&](DialogBase& dialog) {
+                ++dialogs;
+                EXPECT_EQ(dialog.GetTemplate().templateId, 144);
+                dialog.SelectComboItem(COffsetSet::IDC_MONITOR, c.pick);
+                if (c.escape)
+                    dialog.PressEscape();
+                else
+                    dialog.PressButton(COffsetSet::IDC_SET);
+            });
+            m_view->OnDisplaySetting();
+        }
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(g_monitorType, c.after);
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                               std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 544u);
+        for (std::size_t i = 0; i < 512; ++i)
+            ASSERT_EQ(bytes[i], 0) << i;
+        for (std::size_t i = 512; i < 544; i += 4) {
+            EXPECT_EQ(bytes[i], c.after);
+            EXPECT_EQ(bytes[i + 1], 0);
+            EXPECT_EQ(bytes[i + 2], 0);
+            EXPECT_EQ(bytes[i + 3], 0);
+        }
+    }
+    // No input unblocking, no view disabling here.
+    EXPECT_TRUE(m_view->IsThisEnabled());
+}
+
+} // namespace
