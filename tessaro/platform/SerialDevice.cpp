@@ -17,8 +17,9 @@ namespace platform {
 namespace {
 
 // How long a write may wait for room in a full output buffer before the rest
-// is given up; at 76800 baud the driver drains 4 KiB in about 0.6 s.
-constexpr int WRITE_STALL_LIMIT_MS = 5000;
+// is given up. A draining line frees a byte's room every 143 us at 76800
+// baud; a second without any means the line is stuck (flow control held).
+constexpr int WRITE_STALL_LIMIT_MS = 1000;
 
 std::string SystemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <thread>
@@ -79,6 +80,44 @@ TEST(CommPort, BurstArrivesInOrderAndNothingMore) {
         ASSERT_TRUE(port.m_rxQueue.Pop(b));
         ASSERT_EQ(b, burst[i]) << "byte " << i;
     }
+    port.Close();
+}
+
+// More than the pseudo-terminal buffers: the write waits for room and hands
+// over every byte, in order, instead of dropping the rest.
+TEST(CommPort, WriteCompletesWhenTheDeviceIsFull) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    CommPort port;
+    OpenOn(port, pty.slavePath);
+    ASSERT_TRUE(port.m_bConnected);
+    std::vector<uint8_t> data(200000);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<uint8_t>(i % 251);
+    }
+    std::vector<uint8_t> got;
+    std::thread reader([&] {
+        // Start late, so that the writer finds the device full.
+        std::this_thread::sleep_for(50ms);
+        uint8_t buffer[4096];
+        while (got.size() < data.size()) {
+            struct pollfd p {
+                pty.master, POLLIN, 0
+            };
+            if (poll(&p, 1, 2000) <= 0) {
+                break;
+            }
+            ssize_t n = read(pty.master, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            got.insert(got.end(), buffer, buffer + n);
+        }
+    });
+    EXPECT_EQ(port.Write(data.data(), static_cast<int32_t>(data.size())),
+              static_cast<int32_t>(data.size()));
+    reader.join();
+    EXPECT_TRUE(got == data);
     port.Close();
 }
 

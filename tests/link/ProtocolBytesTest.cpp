@@ -47,13 +47,6 @@ TEST(MovePacket, RefusesMagnitudesThePacketCannotCarry) {
     }
 }
 
-TEST(MovePacket, SendingARefusedMoveSendsNothing) {
-    CommPort closedPort;
-    CMachinePort port(closedPort);
-    EXPECT_FALSE(SendMovePacket(port, 70000, 0, MOVE_PLAIN, 76, true));
-    EXPECT_TRUE(SendMovePacket(port, 100, 0, MOVE_PLAIN, 76, true));
-}
-
 TEST(SettingsBlock, GoldenBytes) {
     SettingsBlockValues values;
     values.colorStop = 1;

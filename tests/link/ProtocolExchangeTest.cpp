@@ -57,6 +57,16 @@ TEST(StatusQuery, ClosedPortAnswersZero) {
     EXPECT_EQ(QueryMachineStatus(machine, 1ms), 0);
 }
 
+TEST(MovePacketExchange, AMoveThePacketCannotCarrySendsNothing) {
+    SimLink link;
+    ASSERT_TRUE(link.connect()) << link.error;
+    EXPECT_FALSE(SendMovePacket(link.machine, 70000, 0, MOVE_PLAIN, 0, true));
+    EXPECT_FALSE(SendMovePacket(link.machine, 0, -65536, MOVE_PLAIN, 0, true));
+    link.machine.SendByte(CMD_WORK_END);
+    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.workEnds == 1; }, 5000ms));
+    EXPECT_EQ(link.sim.received(), std::vector<uint8_t>{CMD_WORK_END});
+}
+
 // A whole run: status query, settings block, each packet after its 27, 140.
 TEST(RunExchange, MachineReceivesTheExactBytes) {
     SimLink link;
