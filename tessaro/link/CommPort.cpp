@@ -26,6 +26,7 @@ bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits, ui
     // A port that hung up is marked not connected but still holds its device
     // and its ended thread; release them before the new open.
     Close();
+    m_strLastError.clear();
     m_strPortName = name;
     m_bHungUp.store(false, std::memory_order_release);
     platform::SerialLineSettings settings{baud, dataBits, stopBits, parity};

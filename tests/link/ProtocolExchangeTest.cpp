@@ -1,6 +1,7 @@
 // The protocol against the emulator: the exact bytes the machine receives and
 // what the PC makes of its replies.
 #include "LinkTestSupport.h"
+#include "LinkTiming.h"
 #include "MachineProtocol.h"
 #include "MachineStatus.h"
 #include "MovePacket.h"
@@ -99,6 +100,18 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
     EXPECT_EQ(state.movePackets, 3);
     EXPECT_EQ(state.readyBytesSent, 3) << "no 27 after the end packet";
     EXPECT_FALSE(state.inRun);
+
+    // The timed pauses of the settings block: after 120, after 100, after 130.
+    std::vector<std::chrono::steady_clock::time_point> arrived;
+    for (const machinesim::ByteRecord& record : state.bytes) {
+        if (record.direction == machinesim::ByteRecord::Direction::Received) {
+            arrived.push_back(record.time);
+        }
+    }
+    ASSERT_EQ(arrived.size(), expected.size());
+    EXPECT_GE(arrived[2] - arrived[1], SETTINGS_BLOCK_PAUSE);
+    EXPECT_GE(arrived[19] - arrived[18], SETTINGS_BLOCK_PAUSE);
+    EXPECT_GE(arrived[20] - arrived[19], SETTINGS_BLOCK_PAUSE);
 }
 
 // Noise between the replies is dropped by the waits; the machine still gets
