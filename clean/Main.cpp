@@ -38,11 +38,16 @@ class TCleanApp : public wxApp {
 public:
     bool OnInit() override {
         wxInitAllImageHandlers();
-        InstallMessageBoxPresenter();
+        const char* file = std::getenv(kScreenshotVariable);
+        const bool screenshot = file && *file;
+        // A screenshot run must never wait for a user: its messages go to
+        // standard error instead of boxes.
+        if (!screenshot)
+            InstallMessageBoxPresenter();
         auto* form = new TFMain();
         SetTopWindow(form);
         form->Show();
-        if (const char* file = std::getenv(kScreenshotVariable); file && *file) {
+        if (screenshot) {
             mScreenshotFile = wxString::FromUTF8(file);
             // Give the window system a moment to map and paint the form.
             mScreenshotTimer.Bind(wxEVT_TIMER, [this, form](wxTimerEvent&) {
