@@ -102,6 +102,9 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
     EXPECT_FALSE(state.inRun);
 
     // The timed pauses of the settings block: after 120, after 100, after 130.
+    // Seen at the far end, where delivery jitter may shorten a gap a little;
+    // without the pause it would be a few microseconds.
+    const auto pause = SETTINGS_BLOCK_PAUSE / 2;
     std::vector<std::chrono::steady_clock::time_point> arrived;
     for (const machinesim::ByteRecord& record : state.bytes) {
         if (record.direction == machinesim::ByteRecord::Direction::Received) {
@@ -109,9 +112,9 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
         }
     }
     ASSERT_EQ(arrived.size(), expected.size());
-    EXPECT_GE(arrived[2] - arrived[1], SETTINGS_BLOCK_PAUSE);
-    EXPECT_GE(arrived[19] - arrived[18], SETTINGS_BLOCK_PAUSE);
-    EXPECT_GE(arrived[20] - arrived[19], SETTINGS_BLOCK_PAUSE);
+    EXPECT_GE(arrived[2] - arrived[1], pause);
+    EXPECT_GE(arrived[19] - arrived[18], pause);
+    EXPECT_GE(arrived[20] - arrived[19], pause);
 }
 
 // Noise between the replies is dropped by the waits; the machine still gets
