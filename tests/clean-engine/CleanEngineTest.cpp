@@ -543,11 +543,13 @@ TEST_F(CleanEngine, EntriesOfTheWrongKindCountAsAbsent) {
 TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
     MakeFile("top.txt");
     fs::create_directory_symlink(DriveC(), C("Loop"));
+    AppendToHive("system.reg", "\n[Software\\\\Classes\\\\Odd.Server\\\\CLSID] 1700000000\n"
+                               "@=\"..\\\\..\"\n\n");
     WriteConfig("[Config]\nCaption=X\n[Macros]\nNOTHING=\n[Ligth]\nFolders=D\nFileMasks=M\n"
                 "RegKeys=K\nComServers=C\n"
                 "[D]\n1=C:%NOTHING%\\\n2=C:\\Loop\n[M]\n1=C:\\*.txt\n"
                 "[K]\n1=HKEY_CURRENT_USER,\n2=HKEY_LOCAL_MACHINE,%NOTHING%\n3=Nonsense,Software\n"
-                "[C]\n1=%NOTHING%\n");
+                "[C]\n1=%NOTHING%\n2=Odd.Server\n");
     SetArguments({L"/LOG"});
     const auto before = Snapshot();
     {
@@ -565,7 +567,9 @@ TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
                             "RegKey \"80000002\\\" REFUSED: a root key is never deleted.",
                             "RegKey \"0\\Software\" NOT FOUND.", "-- UnregisterComServers: C",
                             "Unregister Server \"\" REFUSED: an empty identifier names the "
-                            "classes root."));
+                            "classes root.",
+                            "Unregister Server \"Odd.Server\" REFUSED: its CLSID \"..\\..\" "
+                            "names no class key."));
     EXPECT_EQ(Snapshot(), before);
 }
 
