@@ -207,7 +207,17 @@ void SaveHive(const fs::path& file, const HiveFile& hive) {
         fsync(dirFd);
         close(dirFd);
     }
-    HiveCache().erase(file);
+    // The cached hive is the one just written; remember the new file's identity.
+    struct stat written {};
+    auto found = HiveCache().find(file);
+    if (found != HiveCache().end() && stat(file.c_str(), &written) == 0) {
+        found->second.device = written.st_dev;
+        found->second.inode = written.st_ino;
+        found->second.size = written.st_size;
+        found->second.modified = written.st_mtim;
+    } else {
+        HiveCache().erase(file);
+    }
 }
 
 struct HiveLocation {
@@ -285,21 +295,28 @@ void RefuseWhileServerRuns() {
     }
 }
 
+// Changes the cached hive in place (a change that fails leaves it as it
+// was or drops it from the cache) and writes it out.
 template <typename Change> bool ChangeHive(const HiveLocation& where, Change change) {
     HiveFile* loaded = LoadHive(where.file);
     if (loaded == nullptr) {
         return false;
     }
-    HiveFile changed = *loaded;
     bool done = false;
     try {
-        done = change(changed);
+        done = change(*loaded);
     } catch (const std::runtime_error& error) {
+        HiveCache().erase(where.file);
         throw ECleanError(L"The registry file " + Where(where.file) + L" was left unchanged: " +
                           Utf8ToWide(error.what()));
     }
     if (done) {
-        SaveHive(where.file, changed);
+        try {
+            SaveHive(where.file, *loaded);
+        } catch (...) {
+            HiveCache().erase(where.file);
+            throw;
+        }
     }
     return done;
 }
