@@ -300,7 +300,13 @@ HiveFile HiveFile::Parse(std::string text) {
             continue;
         }
         if (body.front() == '#') {
-            continue; // #time=, #class=, #link, #arch=: kept as they are
+            // #time=, #class=, #arch= are kept as they are; #link marks a link key.
+            const auto option = body.substr(1);
+            if (current != nullptr && option.starts_with("link") &&
+                SkipBlanks(option.substr(4)).empty()) {
+                current->isLink = true;
+            }
+            continue;
         }
         if (body.front() == '[') {
             body.remove_prefix(1);
@@ -490,6 +496,42 @@ bool HiveFile::DeleteValue(std::wstring_view path, std::wstring_view name) {
         throw std::runtime_error("the changed hive still holds the deleted value");
     }
     return true;
+}
+
+std::wstring HiveFile::ResolveLinks(std::wstring_view path, std::wstring_view targetPrefix,
+                                    bool followLast) const {
+    std::wstring current(path);
+    for (int hops = 0; hops < 16; ++hops) {
+        bool replaced = false;
+        std::size_t end = 0;
+        while (end != std::wstring::npos && !replaced) {
+            end = current.find(L'\\', end == 0 ? 0 : end + 1);
+            const std::size_t length = end == std::wstring::npos ? current.size() : end;
+            if (end == std::wstring::npos && !followLast) {
+                break;
+            }
+            const HiveKey* key = FindKey(std::wstring_view(current).substr(0, length));
+            if (key == nullptr || !key->isLink) {
+                continue;
+            }
+            const HiveValue* target = FindValue(key->path, L"SymbolicLinkValue");
+            if (target == nullptr) {
+                continue;
+            }
+            const std::wstring text = DataAsString(target->data);
+            if (text.size() <= targetPrefix.size() ||
+                !EqualNoCase(std::wstring_view(text).substr(0, targetPrefix.size()),
+                             targetPrefix)) {
+                continue;
+            }
+            current = text.substr(targetPrefix.size()) + current.substr(length);
+            replaced = true;
+        }
+        if (!replaced) {
+            break;
+        }
+    }
+    return current;
 }
 
 std::wstring HiveFile::DataAsString(const std::vector<std::uint8_t>& data) {

@@ -61,6 +61,7 @@ struct HiveKey {
     std::wstring path; // components joined by one backslash, as written
     std::size_t headerLine = 0;
     std::size_t endLine = 0; // one past the block's last line
+    bool isLink = false;     // a "#link" key: SymbolicLinkValue names its target
     std::vector<HiveValue> values;
 };
 
@@ -81,6 +82,13 @@ public:
     // The key has a block or some block lies below it.
     bool KeyExists(std::wstring_view path) const;
     const HiveValue* FindValue(std::wstring_view path, std::wstring_view name) const;
+
+    // The path with every link key on the way replaced by its target, when
+    // the target lies in this hive (it starts with targetPrefix, e.g.
+    // "\Registry\Machine\"); the last component is followed only when
+    // followLast is set. Chains are followed up to 16 links.
+    std::wstring ResolveLinks(std::wstring_view path, std::wstring_view targetPrefix,
+                              bool followLast) const;
 
     // Removes every block of the key and of its subtree; false when none.
     // The result is parsed again and checked before it replaces this one.

@@ -278,6 +278,15 @@ std::optional<HiveLocation> Locate(std::uint32_t root, std::wstring_view key) {
     }
 }
 
+// Link keys (System\CurrentControlSet and the like) lead to their targets
+// in the machine hive; the other hives hold no links the tool could follow.
+std::wstring FollowLinks(const HiveFile& hive, const HiveLocation& where, bool followLast) {
+    if (where.file.filename() != "system.reg" || where.path.empty()) {
+        return where.path;
+    }
+    return hive.ResolveLinks(where.path, L"\\Registry\\Machine\\", followLast);
+}
+
 bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     const std::wstring path = NormalizeKey(key);
     if (path.empty()) {
@@ -362,7 +371,7 @@ bool Registry::KeyExists(std::wstring_view key) {
         return true;
     }
     const HiveFile* hive = LoadHive(where->file);
-    return hive != nullptr && hive->KeyExists(where->path);
+    return hive != nullptr && hive->KeyExists(FollowLinks(*hive, *where, true));
 }
 
 bool Registry::DeleteKey(std::wstring_view key) {
@@ -377,7 +386,9 @@ bool Registry::DeleteKey(std::wstring_view key) {
     if (mOpen && EqualNoCase(mCurrentPath, NormalizeKey(key))) {
         CloseKey();
     }
-    return ChangeHive(*where, [&](HiveFile& hive) { return hive.DeleteSubtree(where->path); });
+    return ChangeHive(*where, [&](HiveFile& hive) {
+        return hive.DeleteSubtree(FollowLinks(hive, *where, false));
+    });
 }
 
 bool Registry::ValueExists(std::wstring_view name) {
@@ -389,7 +400,7 @@ bool Registry::ValueExists(std::wstring_view name) {
         return false;
     }
     const HiveFile* hive = LoadHive(where->file);
-    return hive != nullptr && hive->FindValue(where->path, name) != nullptr;
+    return hive != nullptr && hive->FindValue(FollowLinks(*hive, *where, true), name) != nullptr;
 }
 
 std::wstring Registry::ReadString(std::wstring_view name) {
@@ -398,7 +409,8 @@ std::wstring Registry::ReadString(std::wstring_view name) {
     }
     const auto where = Locate(mRoot, mCurrentPath);
     const HiveFile* hive = where ? LoadHive(where->file) : nullptr;
-    const HiveValue* value = hive != nullptr ? hive->FindValue(where->path, name) : nullptr;
+    const HiveValue* value =
+        hive != nullptr ? hive->FindValue(FollowLinks(*hive, *where, true), name) : nullptr;
     if (value == nullptr) {
         return {};
     }
@@ -417,7 +429,9 @@ bool Registry::DeleteValue(std::wstring_view name) {
         return false;
     }
     RefuseWhileServerRuns();
-    return ChangeHive(*where, [&](HiveFile& hive) { return hive.DeleteValue(where->path, name); });
+    return ChangeHive(*where, [&](HiveFile& hive) {
+        return hive.DeleteValue(FollowLinks(hive, *where, true), name);
+    });
 }
 
 } // namespace winepfx

@@ -300,6 +300,36 @@ TEST_F(RegistryTest, TheDefaultServerCheckLooksForTheServersSocket) {
     EXPECT_FALSE(winepfx::WineServerRunning(Prefix())); // no server for a fresh folder
 }
 
+TEST_F(RegistryTest, LinkKeysLeadToTheirTargets) {
+    // "\Registry\Machine\System\ControlSet001" in UTF-16LE.
+    std::string target;
+    for (const char c : std::string("\\Registry\\Machine\\System\\ControlSet001")) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%s%02x,00", target.empty() ? "" : ",",
+                      static_cast<unsigned char>(c));
+        target += byte;
+    }
+    const std::string hive =
+        "WINE REGISTRY Version 2\n"
+        "\n[System\\\\ControlSet001\\\\Services\\\\Corvane] 1\n\"Start\"=dword:00000002\n"
+        "\"ImagePath\"=\"C:\\\\windows\\\\corvane.sys\"\n"
+        "\n[System\\\\ControlSet001\\\\Services\\\\Other] 1\n\"Start\"=dword:00000003\n"
+        "\n[System\\\\CurrentControlSet] 1\n#link\n\"SymbolicLinkValue\"=hex(6):" +
+        target + "\n";
+    WriteHive("system.reg", hive);
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Corvane",
+                            L"ImagePath", L"-"),
+              L"C:\\windows\\corvane.sys");
+    RemoveRegKey(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\Corvane");
+    const HiveFile after = HiveFile::Parse(ReadHive("system.reg"));
+    EXPECT_EQ(KeyPaths(after), (std::vector<std::wstring>{L"System\\ControlSet001\\Services\\Other",
+                                                          L"System\\CurrentControlSet"}));
+    // The link itself goes alone; its target stays.
+    RemoveRegKey(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet");
+    EXPECT_EQ(KeyPaths(HiveFile::Parse(ReadHive("system.reg"))),
+              std::vector<std::wstring>{L"System\\ControlSet001\\Services\\Other"});
+}
+
 TEST_F(RegistryTest, ADamagedHiveIsReportedAndLeftAlone) {
     const std::string damaged = "WINE REGISTRY Version 2\n\n[Software\\\\X] 1\n\"v\"=hex:zz\n";
     WriteHive("user.reg", damaged);
