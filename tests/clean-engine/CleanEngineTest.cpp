@@ -658,3 +658,21 @@ TEST_F(CleanEngine, OverlongPathsAreRefusedNotCut) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CleanEngine, PreviewNeverAsksForARestart) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nReboot=True\n");
+    SetArguments({L"/PREVIEW"});
+    answers = {DialogAnswer::Yes};
+    ::testing::internal::CaptureStdout();
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Reboot requested (PREVIEW: no restart)\n");
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(RestartRequests().empty());
+}
+
+} // namespace
