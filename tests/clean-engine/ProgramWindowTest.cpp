@@ -1,0 +1,53 @@
+// The real program on the virtual display: it finds the configuration next
+// to its file, opens its form, saves the form's picture and closes, ending
+// the log as a closed form does.
+#include "PrefixFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+class ProgramWindow : public PrefixFixture {};
+
+TEST_F(ProgramWindow, OpensItsFormAndClosesWithTheLogEnded) {
+    fs::create_directories(ProgramFile().parent_path());
+    fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile());
+    WriteText(ProgramFile().parent_path() / "clean.ini",
+              "[Config]\nCaption=Window test\n[Ligth]\nFolders=F\n[F]\n1=C:\\Vendor\n");
+    MakeFile("Vendor\\kept.txt");
+    const fs::path picture = Root() / "form.png";
+
+    const std::string command = "CLEAN_SCREENSHOT='" + picture.string() + "' '" +
+                                ProgramFile().string() + "' /LOG >'" +
+                                (Root() / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(Root() / "out.txt");
+
+    const std::string png = ReadText(picture);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(BigEndian(png, 16), 302u); // the client area
+    EXPECT_EQ(BigEndian(png, 20), 89u);
+
+    const std::string log = ReadText(ProgramFile().parent_path() / "clean.log");
+    EXPECT_EQ(log.rfind("=========== BEGIN LOG ", 0), 0u) << log;
+    EXPECT_NE(log.find("\r\nEND LOG "), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(C("Vendor\\kept.txt"))); // nothing without the question
+}
+
+} // namespace
