@@ -1,10 +1,11 @@
 // bench-link: time from the emulator writing 27 to its having read the whole
 // 7-byte move packet, over the emulator running flat out.
 //
-//   floor: a reader thread on the bare slave answers each 27 with one write
-//          of the packet;
-//   link:  the receive thread queues the 27, the ready wait takes it and
-//          SendMovePacket sends the packet byte by byte with SendByte.
+//   floor:  a reader thread on the bare slave answers each 27 with one write
+//           of the packet;
+//   floor1: the same reader with one write for each byte of the packet;
+//   link:   the receive thread queues the 27, the ready wait takes it and
+//           SendMovePacket sends the packet byte by byte with SendByte.
 //
 // Usage: bench-link [round trips] (default 20000).
 #include "MachineProtocol.h"
@@ -82,7 +83,8 @@ machinesim::Options FlatOut() {
     return options;
 }
 
-bool RunFloor(int total, std::vector<double>& micros) {
+// bytesPerWrite 7: the packet in one write; 1: a write for each byte.
+bool RunFloor(int total, size_t bytesPerWrite, std::vector<double>& micros) {
     machinesim::MachineSim sim(FlatOut());
     std::string error;
     if (!sim.start(error)) {
@@ -107,7 +109,9 @@ bool RunFloor(int total, std::vector<double>& micros) {
                 for (size_t i = 0; i < got && answered < total; ++i) {
                     if (buffer[i] == RPL_NEXT_MOVE) {
                         const MovePacket packet = PacketFor(answered++, total);
-                        device.write(packet.data(), packet.size());
+                        for (size_t at = 0; at < packet.size(); at += bytesPerWrite) {
+                            device.write(packet.data() + at, bytesPerWrite);
+                        }
                     }
                 }
             }
@@ -178,16 +182,21 @@ void Print(const char* name, const Figures& f) {
 
 int main(int argc, char** argv) {
     const int total = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20000;
-    std::vector<double> floorMicros, linkMicros;
-    if (!RunFloor(total, floorMicros) || !RunLink(total, linkMicros)) {
+    std::vector<double> floorMicros, bytewiseMicros, linkMicros;
+    if (!RunFloor(total, MOVE_PACKET_SIZE, floorMicros) || !RunFloor(total, 1, bytewiseMicros) ||
+        !RunLink(total, linkMicros)) {
         return 1;
     }
     const Figures floorFigures = Summarise(floorMicros);
+    const Figures bytewiseFigures = Summarise(bytewiseMicros);
     const Figures linkFigures = Summarise(linkMicros);
     std::printf("round trips: %d each (27 written -> 7-byte packet read), emulator flat out\n",
                 total);
     Print("floor", floorFigures);
+    Print("floor1", bytewiseFigures);
     Print("link", linkFigures);
+    std::printf("(floor: the packet in one write from a reader thread; floor1: the same with "
+                "a write for each byte)\n");
     const double spin = SpinMicros();
     std::printf("SendByte pacing spin: %.1f us a byte (%.1f us before the 7th byte)\n", spin,
                 spin * (MOVE_PACKET_SIZE - 1));
