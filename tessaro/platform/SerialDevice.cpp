@@ -245,6 +245,9 @@ SerialDevice::WaitResult SerialDevice::waitReadable() {
     return WaitResult::HungUp;
 }
 
+// An eventfd write fails only when the counter would overflow and a read
+// only when it is zero; in both cases a wake-up is already pending or none
+// was, so the results need no handling.
 void SerialDevice::wake() {
     if (m_wakeFd >= 0) {
         uint64_t one = 1;

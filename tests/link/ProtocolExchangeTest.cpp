@@ -172,6 +172,31 @@ TEST(ReadyWait, GivesUpWhenTheCallerAsks) {
     EXPECT_EQ(link.sim.state().movePackets, 1);
 }
 
+// After a run given up half-way the machine answers the next status query
+// and takes a new run.
+TEST(ReadyWait, AGivenUpRunCanBeStartedAgain) {
+    machinesim::Options options;
+    options.stopReadyAfter = 2;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    uint8_t reply = 0;
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY) << "run " << run;
+        SendSettingsBlock(link.machine, SampleValues(5));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
+            ASSERT_TRUE(SendMovePacket(link.machine, 10, 10, MOVE_PLAIN, 76, false));
+        }
+        int checks = 0;
+        EXPECT_EQ(WaitForReadyByte(link.machine, reply, [&] { return ++checks > 3; }),
+                  ReadyWaitResult::Abandoned);
+    }
+    const SimState state = link.sim.state();
+    EXPECT_EQ(state.settingsBlocks, 2);
+    EXPECT_EQ(state.movePackets, 4);
+    EXPECT_EQ(state.statusQueries, 2);
+}
+
 TEST(ReadyWait, EndsWhenTheMachineHangsUp) {
     machinesim::Options options;
     options.hangUpAfter = 3;

@@ -241,7 +241,8 @@ void MachineSim::Impl::finishPacket(Clock::time_point when) {
         return;
     }
     ++state.movePackets;
-    if (options.hangUpAfter >= 0 && state.movePackets >= options.hangUpAfter) {
+    ++state.runPackets;
+    if (options.hangUpAfter >= 0 && state.runPackets >= options.hangUpAfter) {
         hangUpPending = true;
         hangUpAt = when + HANG_UP_GRACE;
         return;
@@ -251,7 +252,7 @@ void MachineSim::Impl::finishPacket(Clock::time_point when) {
         state.inRun = false;
         return;
     }
-    if (options.stopReadyAfter < 0 || state.movePackets < options.stopReadyAfter) {
+    if (options.stopReadyAfter < 0 || state.runPackets < options.stopReadyAfter) {
         reply(NEXT_MOVE, when);
     }
 }
@@ -294,6 +295,7 @@ void MachineSim::Impl::processByte(uint8_t b, Clock::time_point when) {
         collecting.clear();
         phase = Phase::Run;
         state.inRun = true;
+        state.runPackets = 0;
         if (options.hangUpAfter == 0) {
             hangUpPending = true;
             hangUpAt = when + HANG_UP_GRACE;

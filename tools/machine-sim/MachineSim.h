@@ -51,10 +51,10 @@ struct Options {
     int stopOnMovement = 0;
     // Movements outside a run get no answer at all.
     bool noAck = false;
-    // In a run, no more 27 once this many move packets were received;
-    // negative: never stop.
+    // In a run, no more 27 once this many move packets of the run were
+    // received; negative: never stop.
     int stopReadyAfter = -1;
-    // Close the line once this many move packets of runs were received
+    // Close the line once this many move packets of a run were received
     // (after a short pause so the kernel delivers what was sent); 0: right
     // after the settings block; negative: never.
     int hangUpAfter = -1;
@@ -127,6 +127,7 @@ struct SimState {
     int statusQueries = 0;
     int settingsBlocks = 0;
     int movePackets = 0; // packets of runs
+    int runPackets = 0;  // packets of the current or last run
     int movements = 0;   // go home and packets outside a run
     int workEnds = 0;
     int readyBytesSent = 0; // 27s
