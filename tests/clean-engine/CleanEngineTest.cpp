@@ -676,3 +676,28 @@ TEST_F(CleanEngine, PreviewNeverAsksForARestart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CleanEngine, TheSampleConfigurationRunsInBothModes) {
+    fs::copy_file(fs::path(SOURCE_DIR) / "clean" / "clean.ini.example", ProgramSibling(".ini"));
+    SetArguments({L"/PREVIEW"});
+    for (const bool shift : {false, true}) {
+        ::testing::internal::CaptureStdout();
+        {
+            HClean clean;
+            EXPECT_EQ(Narrow(clean.IniFile().ReadString(L"Config", L"Caption", L"")),
+                      "Remove Lumen Sketch");
+            if (shift)
+                clean.UseModeShift();
+            EXPECT_NO_THROW(clean.Execute());
+        }
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_THAT(out, HasSubstr("-- EraseFolders: LumenFolders"));
+        EXPECT_THAT(out, HasSubstr("-- UnregisterComServers: LumenServers"));
+        EXPECT_EQ(out.find("Reboot requested") != std::string::npos, shift);
+    }
+    EXPECT_TRUE(dialogs.empty());
+}
+
+} // namespace
