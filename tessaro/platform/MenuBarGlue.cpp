@@ -75,15 +75,26 @@ std::vector<MenuBarEntryState> MenuBarEntries(wxMenuBar* menuBar) {
     return entries;
 }
 
-void ActivateMenuBarEntry(wxMenuBar* menuBar, int index) {
+bool MenuBarEntryCentre(wxMenuBar* menuBar, int index, int& screenX, int& screenY) {
     GtkMenuShell* shell = NativeMenuBar(menuBar);
     if (shell == nullptr)
-        return;
+        return false;
     GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
     GList* node = g_list_nth(children, index);
-    if (node != nullptr)
-        gtk_menu_shell_select_item(shell, GTK_WIDGET(node->data));
+    GtkWidget* item = node != nullptr ? GTK_WIDGET(node->data) : nullptr;
     g_list_free(children);
+    if (item == nullptr || !gtk_widget_get_mapped(item))
+        return false;
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(item, &allocation);
+    GdkWindow* window = gtk_widget_get_window(item);
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    // Items without a window of their own are placed in their parent's window.
+    screenX = originX + allocation.x + allocation.width / 2;
+    screenY = originY + allocation.y + allocation.height / 2;
+    return true;
 }
 
 } // namespace platform

@@ -36,7 +36,8 @@ struct MenuBarEntryState {
 };
 std::vector<MenuBarEntryState> MenuBarEntries(wxMenuBar* menuBar);
 
-// Opens the menu-bar entry at `index` as a click on it does (for tests).
-void ActivateMenuBarEntry(wxMenuBar* menuBar, int index);
+// The centre of the menu-bar entry at `index` in screen coordinates, where
+// a click opens it; false when there is no such entry on the screen.
+bool MenuBarEntryCentre(wxMenuBar* menuBar, int index, int& screenX, int& screenY);
 
 } // namespace platform

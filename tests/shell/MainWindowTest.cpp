@@ -200,12 +200,33 @@ TEST(MainFrame, DesignLoadReachesTheViewAndDoesNothingYet) {
 TEST(MainFrame, MenuBarCommandsRunWhenTheirEntryIsClicked) {
     DialogRecorder dialogs;
     wxMenuBar* bar = Frame().GetMenuBar();
-    platform::ActivateMenuBarEntry(bar, 1); // "&Machine"
-    ASSERT_TRUE(shelltest::WaitUntil([&] { return !dialogs.opened.empty(); }));
-    EXPECT_EQ(dialogs.opened, std::vector<int>{130});
-    platform::ActivateMenuBarEntry(bar, 2); // "&Repeat "
-    ASSERT_TRUE(shelltest::WaitUntil([&] { return dialogs.opened.size() == 2; }));
-    EXPECT_EQ(dialogs.opened[1], 142);
+    const struct {
+        int entry;
+        int templateId;
+    } clicks[] = {{1, 130}, {2, 142}}; // "&Machine", "&Repeat "
+    for (const auto& click : clicks) {
+        const std::size_t before = dialogs.opened.size();
+        // Windows of other programs on the same test display may lie on top:
+        // the frame is raised and the click repeated a few times.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            Frame().Raise();
+            shelltest::Pump(20ms);
+            int x = 0;
+            int y = 0;
+            ASSERT_TRUE(platform::MenuBarEntryCentre(bar, click.entry, x, y));
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(x, y);
+            shelltest::Pump(20ms);
+            mouse.MouseClick();
+            opened = shelltest::WaitUntil([&] { return dialogs.opened.size() > before; }, 2s);
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(dialogs.opened.back(), click.templateId);
+        // The menu bar is closed again: no menu stays open after the command.
+        shelltest::Pump(50ms);
+        EXPECT_EQ(dialogs.opened.size(), before + 1);
+    }
     EnableViewAgain();
 }
 
