@@ -56,8 +56,12 @@ DesignResult ReadDesignHeader(int fd, DesignHeader& header);
 // Writes slots 0..18.
 DesignResult WriteDesignHeader(int fd, const DesignHeader& header);
 
-// Rewrites slots 0..lastSlot from `header` (15 after "Machine setting", 16
-// when the design is closed); the other slots keep their bytes.
+// Rewrites slots 0..lastSlot from `header`; the other slots keep their bytes.
+// "Machine setting" rewrites up to the T-Sensor slot and leaves the repeat
+// flag alone; closing the design rewrites the repeat flag too. The record
+// count in slots 17 and 18 is never rewritten by either.
+inline constexpr int REWRITE_LAST_SLOT_MACHINE_SETTING = SLOT_T_SENSOR;
+inline constexpr int REWRITE_LAST_SLOT_CLOSE = SLOT_REPEAT_APPLIED;
 DesignResult RewriteSettingsSlots(int fd, const DesignHeader& header, int lastSlot);
 
 struct CompiledConversion {

@@ -109,7 +109,10 @@ TEST(CompiledHeader, RewritesTouchOnlyTheirSlots) {
     changed.tSensor = 0;
     changed.repeatApplied = 1;
 
-    for (int lastSlot : {15, 16, 18}) {
+    // Slots 0..15 after "Machine setting", 0..16 when the design is closed.
+    EXPECT_EQ(REWRITE_LAST_SLOT_MACHINE_SETTING, 15);
+    EXPECT_EQ(REWRITE_LAST_SLOT_CLOSE, 16);
+    for (int lastSlot : {REWRITE_LAST_SLOT_MACHINE_SETTING, REWRITE_LAST_SLOT_CLOSE, 18}) {
         WriteWholeFile(dir.File("d"), original);
         {
             UniqueFd fd = Open(dir.File("d"));

@@ -131,6 +131,28 @@ TEST(DsbDecoding, RecordsAndClassification) {
                                              {0, 0, XP | YP | REC_END}});
 }
 
+TEST(DsbDecoding, EachSignBitBelongsToItsOwnAxis) {
+    // m1 = 5 is the Y magnitude (50), m2 = 3 the X magnitude (30); 0x40 turns
+    // Y negative, 0x20 X. The stored record is the sum with its sign reversed.
+    struct Case {
+        std::uint8_t c;
+        std::int32_t x, y;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {0x00, -30, -50, XN | YN | REC_COLOR_CHANGE},
+        {0x40, -30, 50, XN | YP | REC_COLOR_CHANGE},
+        {0x20, 30, -50, XP | YN | REC_COLOR_CHANGE},
+        {0x60, 30, 50, XP | YP | REC_COLOR_CHANGE},
+    };
+    for (const Case& c : cases) {
+        DsbBuilder dsb;
+        dsb.SequinDrop(0, 0).Raw(c.c, 0x05, 0x03).ColorChange().End();
+        ExpectRecords(ConvertBytes(dsb.Data()),
+                      {{0, 0, 0}, {c.x, c.y, c.flags}, {0, 0, XP | YP | REC_END}});
+    }
+}
+
 TEST(DsbDecoding, ControlByteTable) {
     struct Case {
         std::uint8_t c;
