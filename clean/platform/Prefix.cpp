@@ -177,9 +177,15 @@ bool WildcardMatch(std::wstring_view mask, std::wstring_view name) {
     if (MatchFrom(foldedMask, foldedName)) {
         return true;
     }
-    // "name.*" also takes the name without an extension, so "*.*" takes all.
+    // "name.*" also takes the name without an extension, so "*.*" takes all;
+    // a mask ending in a bare dot takes names without an extension.
     if (foldedMask.size() >= 2 && foldedMask.ends_with(L".*")) {
         return MatchFrom(std::wstring_view(foldedMask).substr(0, foldedMask.size() - 2),
+                         foldedName);
+    }
+    if (foldedMask.size() >= 2 && foldedMask.back() == L'.' &&
+        foldedName.find(L'.') == std::wstring::npos) {
+        return MatchFrom(std::wstring_view(foldedMask).substr(0, foldedMask.size() - 1),
                          foldedName);
     }
     return false;

@@ -42,7 +42,7 @@ std::pair<std::wstring, std::wstring> SplitLastComponent(std::wstring_view windo
 bool HasWildcards(std::wstring_view name);
 // Windows wildcard rules: '*' any run of characters, '?' one character,
 // no regard to case; a mask ending in ".*" also matches the name without
-// the dot, so "*.*" matches every name.
+// the dot, so "*.*" matches every name; "*." matches names without a dot.
 bool WildcardMatch(std::wstring_view mask, std::wstring_view name);
 
 // True when the Unix folder is "/" or the target of one of the prefix's

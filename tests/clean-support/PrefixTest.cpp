@@ -37,6 +37,8 @@ TEST(WildcardMatch, FollowsTheWindowsRules) {
         {L"log.*", L"log", true},
         {L"*a*b*", L"xxaYYbzz", true},
         {L"*a*b*", L"xxbYYazz", false},
+        {L"*.", L"Makefile", true},
+        {L"*.", L"notes.txt", false},
         {L"\u00c9T\u00c9.*", L"\u00e9t\u00e9.doc", true},
     };
     for (const auto& c : cases) {
