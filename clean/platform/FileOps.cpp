@@ -65,7 +65,8 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
         } else if (resolved->isDriveRoot) {
             status = kErrorFileNotFound;
         } else if (!resolved->exists) {
-            status = kErrorFileNotFound;
+            const auto parent = ResolveWindowsPath(folder);
+            status = parent && parent->exists ? kErrorFileNotFound : kErrorPathNotFound;
         } else {
             const bool isDir =
                 stat(resolved->unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

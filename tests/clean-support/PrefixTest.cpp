@@ -125,7 +125,8 @@ TEST_F(PrefixPaths, FolderAndMaskTestsLookAtTheFirstMatch) {
         EXPECT_EQ(MaskExists(c.path), c.mask) << winepfx::WideToUtf8(c.path);
     }
     EXPECT_EQ(winepfx::FindFirst(L"C:\\Corvane\\*.none").error, winepfx::kErrorFileNotFound);
-    EXPECT_EQ(winepfx::FindFirst(L"C:\\Missing\\x").error, winepfx::kErrorFileNotFound);
+    EXPECT_EQ(winepfx::FindFirst(L"C:\\Missing\\x").error, winepfx::kErrorPathNotFound);
+    EXPECT_EQ(winepfx::FindFirst(L"C:\\Corvane\\x").error, winepfx::kErrorFileNotFound);
     EXPECT_EQ(winepfx::FindFirst(L"C:\\Missing\\*.x").error, winepfx::kErrorPathNotFound);
 }
 
