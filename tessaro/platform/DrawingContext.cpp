@@ -23,6 +23,18 @@ int RoundToInt(double value) {
 DrawingContext::DrawingContext(ViewCanvas& canvas)
     : m_canvas(canvas), m_cr(cairo_create(canvas.Surface())) {
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+}
+
+DrawingContext::~DrawingContext() {
+    cairo_destroy(m_cr);
+    cairo_surface_flush(m_canvas.Surface());
+}
+
+// Text is rare next to marks: the font is set up the first time it is needed.
+void DrawingContext::EnsureFont() const {
+    if (m_fontReady)
+        return;
+    m_fontReady = true;
     cairo_select_font_face(m_cr, kFontFace, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     // A font size that gives kDefaultFontPixels from the top of the ascent to
     // the bottom of the descent; measured at a large size, where hinting does
@@ -34,11 +46,6 @@ DrawingContext::DrawingContext(ViewCanvas& canvas)
     const double height = measured.ascent + measured.descent;
     cairo_set_font_size(m_cr, height > 0 ? kDefaultFontPixels * kMeasureSize / height
                                          : kDefaultFontPixels * 0.85);
-}
-
-DrawingContext::~DrawingContext() {
-    cairo_destroy(m_cr);
-    cairo_surface_flush(m_canvas.Surface());
 }
 
 Point DrawingContext::LogicalToDevice(Point logical) const {
@@ -149,6 +156,7 @@ void DrawingContext::Line(int x1, int y1, int x2, int y2) {
 }
 
 Point DrawingContext::TextExtent(const std::string& text) const {
+    EnsureFont();
     cairo_text_extents_t extents;
     cairo_text_extents(m_cr, text.c_str(), &extents);
     // The line height is the font's pixel size; hinted metrics may round it up by one.
@@ -156,6 +164,7 @@ Point DrawingContext::TextExtent(const std::string& text) const {
 }
 
 void DrawingContext::TextOut(int x, int y, const std::string& text) {
+    EnsureFont();
     const Point at = LogicalToDevice({x, y});
     const Point size = TextExtent(text);
     if (m_bkOpaque) {

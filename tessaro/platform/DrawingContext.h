@@ -75,6 +75,7 @@ public:
 private:
     void Box(int left, int top, int right, int bottom, int& x0, int& y0, int& x1, int& y1) const;
     void SetSource(Rgb colour);
+    void EnsureFont() const;
 
     ViewCanvas& m_canvas;
     cairo_t* m_cr = nullptr;
@@ -85,6 +86,7 @@ private:
     Rgb m_textColor = kBlack;
     Rgb m_bkColor = kWhite;
     bool m_bkOpaque = true;
+    mutable bool m_fontReady = false;
 };
 
 } // namespace platform

@@ -13,6 +13,16 @@ GtkMenuShell* NativeMenuBar(wxMenuBar* menuBar) {
     return (widget != nullptr && GTK_IS_MENU_SHELL(widget)) ? GTK_MENU_SHELL(widget) : nullptr;
 }
 
+// True when the event being handled is a pointer motion or crossing.
+bool PointerSlideOpenedIt() {
+    GdkEvent* event = gtk_get_current_event();
+    if (event == nullptr)
+        return false;
+    const GdkEventType type = gdk_event_get_event_type(event);
+    gdk_event_free(event);
+    return type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY || type == GDK_LEAVE_NOTIFY;
+}
+
 } // namespace
 
 wxMenu* AppendDirectCommand(wxFrame* frame, wxMenuBar* menuBar, const std::string& title,
@@ -23,10 +33,16 @@ wxMenu* AppendDirectCommand(wxFrame* frame, wxMenuBar* menuBar, const std::strin
         event.Skip();
         if (event.GetMenu() != menu)
             return;
+        // A click or a key opens the entry; the pointer sliding onto it from
+        // an open menu only closes the menus, as sliding over a plain
+        // command entry runs nothing.
+        const bool slidOnto = PointerSlideOpenedIt();
         // Closing the menu from inside its own opening confuses GTK: do it
         // once the opening is over, then run the command.
-        frame->CallAfter([frame, menuBar, toolkitId] {
+        frame->CallAfter([frame, menuBar, toolkitId, slidOnto] {
             CloseMenuBar(menuBar);
+            if (slidOnto)
+                return;
             wxCommandEvent command(wxEVT_MENU, toolkitId);
             command.SetEventObject(frame);
             frame->GetEventHandler()->ProcessEvent(command);

@@ -230,6 +230,43 @@ TEST(MainFrame, MenuBarCommandsRunWhenTheirEntryIsClicked) {
     EnableViewAgain();
 }
 
+TEST(MainFrame, SlidingFromTheHelpMenuOntoACommandRunsNothing) {
+    DialogRecorder dialogs;
+    wxMenuBar* bar = Frame().GetMenuBar();
+    Frame().Raise();
+    shelltest::Pump(20ms);
+    int helpX = 0, helpY = 0, machineX = 0, machineY = 0;
+    ASSERT_TRUE(platform::MenuBarEntryCentre(bar, 5, helpX, helpY));
+    ASSERT_TRUE(platform::MenuBarEntryCentre(bar, 1, machineX, machineY));
+    bool helpOpen = false;
+    auto onOpen = [&](wxMenuEvent& event) {
+        event.Skip();
+        if (event.GetMenu() == bar->GetMenu(5))
+            helpOpen = true;
+    };
+    Frame().Bind(wxEVT_MENU_OPEN, onOpen);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(helpX, helpY);
+    shelltest::Pump(20ms);
+    mouse.MouseClick();
+    const bool opened = shelltest::WaitUntil([&] { return helpOpen; }, 2s);
+    Frame().Unbind(wxEVT_MENU_OPEN, onOpen);
+    if (!opened)
+        GTEST_SKIP() << "the Help menu did not open on this display";
+    // Slide along the bar to "&Machine".
+    for (int x = helpX; x >= machineX; x -= 10) {
+        mouse.MouseMove(x, helpY);
+        shelltest::Pump(5ms);
+    }
+    shelltest::Pump(200ms);
+    EXPECT_TRUE(dialogs.opened.empty());
+    // A click on it now runs it.
+    mouse.MouseClick();
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return !dialogs.opened.empty(); }));
+    EXPECT_EQ(dialogs.opened, std::vector<int>{130});
+    EnableViewAgain();
+}
+
 TEST(MainFrame, MenuBarCommandsRunFromTheirMnemonicKey) {
     DialogRecorder dialogs;
     ASSERT_TRUE(PressKeyUntil('m', wxMOD_ALT, [&] { return !dialogs.opened.empty(); }));
