@@ -13,14 +13,75 @@ GtkMenuShell* NativeMenuBar(wxMenuBar* menuBar) {
     return (widget != nullptr && GTK_IS_MENU_SHELL(widget)) ? GTK_MENU_SHELL(widget) : nullptr;
 }
 
-// True when the event being handled is a pointer motion or crossing.
-bool PointerSlideOpenedIt() {
+// What made a command entry's (empty) menu open.
+enum class Opener { ClickOrMnemonic, PointerSlide, KeyNavigation };
+
+Opener CurrentOpener() {
     GdkEvent* event = gtk_get_current_event();
     if (event == nullptr)
-        return false;
+        return Opener::ClickOrMnemonic;
+    Opener opener = Opener::ClickOrMnemonic;
     const GdkEventType type = gdk_event_get_event_type(event);
+    if (type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY || type == GDK_LEAVE_NOTIFY) {
+        opener = Opener::PointerSlide;
+    } else if (type == GDK_KEY_PRESS) {
+        guint key = 0;
+        gdk_event_get_keyval(event, &key);
+        switch (key) {
+        case GDK_KEY_F10:
+        case GDK_KEY_Left:
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Left:
+        case GDK_KEY_KP_Right:
+        case GDK_KEY_Up:
+        case GDK_KEY_Down:
+        case GDK_KEY_Tab:
+            opener = Opener::KeyNavigation;
+            break;
+        default:
+            break;
+        }
+    }
     gdk_event_free(event);
-    return type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY || type == GDK_LEAVE_NOTIFY;
+    return opener;
+}
+
+struct DirectCommand {
+    wxFrame* frame;
+    wxMenuBar* menuBar;
+    int toolkitId;
+};
+
+// Closes the menus once the event being handled is over (closing a menu from
+// inside its own opening confuses GTK), then runs the command.
+void RunDirectCommand(const DirectCommand& command, bool run) {
+    command.frame->CallAfter([command, run] {
+        CloseMenuBar(command.menuBar);
+        if (!run)
+            return;
+        wxCommandEvent event(wxEVT_MENU, command.toolkitId);
+        event.SetEventObject(command.frame);
+        command.frame->GetEventHandler()->ProcessEvent(event);
+    });
+}
+
+// Enter or Space on a command entry reached with the arrow keys runs it.
+gboolean OnCommandMenuKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    const auto* command = static_cast<const DirectCommand*>(data);
+    switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+        RunDirectCommand(*command, true);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void DeleteDirectCommand(gpointer data, GClosure*) {
+    delete static_cast<DirectCommand*>(data);
 }
 
 } // namespace
@@ -29,24 +90,26 @@ wxMenu* AppendDirectCommand(wxFrame* frame, wxMenuBar* menuBar, const std::strin
                             int toolkitId) {
     auto* menu = new wxMenu;
     menuBar->Append(menu, wxString::FromUTF8(title));
-    frame->Bind(wxEVT_MENU_OPEN, [frame, menuBar, menu, toolkitId](wxMenuEvent& event) {
+    const DirectCommand command{frame, menuBar, toolkitId};
+    g_signal_connect_data(menu->m_menu, "key-press-event", G_CALLBACK(OnCommandMenuKey),
+                          new DirectCommand(command), DeleteDirectCommand, GConnectFlags(0));
+    frame->Bind(wxEVT_MENU_OPEN, [menu, command](wxMenuEvent& event) {
         event.Skip();
         if (event.GetMenu() != menu)
             return;
-        // A click or a key opens the entry; the pointer sliding onto it from
-        // an open menu only closes the menus, as sliding over a plain
-        // command entry runs nothing.
-        const bool slidOnto = PointerSlideOpenedIt();
-        // Closing the menu from inside its own opening confuses GTK: do it
-        // once the opening is over, then run the command.
-        frame->CallAfter([frame, menuBar, toolkitId, slidOnto] {
-            CloseMenuBar(menuBar);
-            if (slidOnto)
-                return;
-            wxCommandEvent command(wxEVT_MENU, toolkitId);
-            command.SetEventObject(frame);
-            frame->GetEventHandler()->ProcessEvent(command);
-        });
+        switch (CurrentOpener()) {
+        case Opener::ClickOrMnemonic:
+            RunDirectCommand(command, true);
+            break;
+        case Opener::PointerSlide:
+            // Sliding over a plain command entry runs nothing.
+            RunDirectCommand(command, false);
+            break;
+        case Opener::KeyNavigation:
+            // Reached with the keyboard: the entry stays highlighted until
+            // Enter runs it or the operator moves on.
+            break;
+        }
     });
     return menu;
 }

@@ -1,7 +1,9 @@
 // Menu-bar entries that are plain commands. A GTK menu bar holds only
 // menus, so such an entry is an empty menu whose opening closes the menu bar
 // again and sends the command: a click or its mnemonic key (Alt+D) runs the
-// command as a plain menu-bar entry does. Also the one entry the toolkit
+// command as a plain menu-bar entry does. Reached with F10 and the arrow
+// keys it stays highlighted until Enter runs it; the pointer sliding onto it
+// from an open menu closes the menus and runs nothing. Also the one entry the toolkit
 // cannot express: an empty, grayed, checked item on the menu bar itself.
 #pragma once
 

@@ -274,6 +274,26 @@ TEST(MainFrame, MenuBarCommandsRunFromTheirMnemonicKey) {
     EnableViewAgain();
 }
 
+TEST(MainFrame, ArrowKeysOnlyHighlightCommandEntriesAndEnterRunsThem) {
+    DialogRecorder dialogs;
+    // F10 reaches "&Design Load", the arrows move to "&Repeat " and back to
+    // "&Machine" without running anything; Enter runs "&Machine".
+    ASSERT_TRUE(PressKeyUntil(WXK_F10, wxMOD_NONE, [] { return true; }));
+    wxUIActionSimulator keyboard;
+    for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT}) {
+        shelltest::Pump(50ms);
+        keyboard.Char(key);
+    }
+    shelltest::Pump(100ms);
+    EXPECT_TRUE(dialogs.opened.empty());
+    keyboard.Char(WXK_RETURN);
+    ASSERT_TRUE(shelltest::WaitUntil([&] { return !dialogs.opened.empty(); }));
+    EXPECT_EQ(dialogs.opened, std::vector<int>{130});
+    platform::CloseMenuBar(Frame().GetMenuBar());
+    shelltest::Pump(20ms);
+    EnableViewAgain();
+}
+
 TEST(MainFrame, AcceleratorsReachTheDocumentCommands) {
     int requests = 0;
     platform::ScopedFileDialogHook files([&](const platform::FileDialogRequest& request) {
