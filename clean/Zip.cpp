@@ -1,6 +1,7 @@
 #include "Zip.h"
 
 #include "Text.h"
+#include "WholeFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,77 +18,24 @@ std::wstring SystemText(int aError) {
 }
 
 std::string ReadSource(const std::wstring& aSource) {
-    const std::string path = winepfx::WideToUtf8(aSource);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw ECleanError(L"Cannot open file \"" + aSource + L"\". " + SystemText(errno));
-    }
     std::string data;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            close(fd);
-            throw ECleanError(L"Cannot read file \"" + aSource + L"\". " + SystemText(error));
-        }
-        if (count == 0) {
-            break;
-        }
-        data.append(buffer, static_cast<std::size_t>(count));
+    const int error = winepfx::ReadWholeFile(winepfx::WideToUtf8(aSource), data);
+    if (error == ENOENT || error == EACCES) {
+        throw ECleanError(L"Cannot open file \"" + aSource + L"\". " + SystemText(error));
     }
-    close(fd);
+    if (error != 0) {
+        throw ECleanError(L"Cannot read file \"" + aSource + L"\". " + SystemText(error));
+    }
     return data;
 }
 
 // Writes beside the destination and renames over it; a failure leaves the
 // destination as it was.
 void WriteDestination(const std::wstring& aDest, const std::vector<std::uint8_t>& aData) {
-    const std::string path = winepfx::WideToUtf8(aDest);
-    const auto fail = [&](int aError) {
-        return ECleanError(L"Cannot create file \"" + aDest + L"\". " + SystemText(aError));
-    };
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        throw fail(errno);
-    }
-    mode_t mode = 0;
-    struct stat old {};
-    if (stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::size_t done = 0;
-    int error = 0;
-    while (done < aData.size() && error == 0) {
-        const ssize_t count = write(fd, aData.data() + done, aData.size() - done);
-        if (count < 0) {
-            if (errno != EINTR) {
-                error = errno;
-            }
-        } else {
-            done += static_cast<std::size_t>(count);
-        }
-    }
-    if (error == 0 && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) {
-        error = errno;
-    }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        unlink(temporary.c_str());
-        throw fail(error);
+    const std::string_view bytes(reinterpret_cast<const char*>(aData.data()), aData.size());
+    if (const int error = winepfx::ReplaceFileAtomically(winepfx::WideToUtf8(aDest), bytes);
+        error != 0) {
+        throw ECleanError(L"Cannot create file \"" + aDest + L"\". " + SystemText(error));
     }
 }
 

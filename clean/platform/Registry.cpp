@@ -3,6 +3,7 @@
 #include "CleanError.h"
 #include "Prefix.h"
 #include "Text.h"
+#include "WholeFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -104,30 +105,11 @@ std::wstring Where(const fs::path& file) {
 }
 
 std::string ReadWhole(const fs::path& file) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw ECleanError(L"Cannot read the registry file " + Where(file) + L": " +
-                          Utf8ToWide(std::strerror(errno)));
-    }
     std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            close(fd);
-            throw ECleanError(L"Cannot read the registry file " + Where(file) + L": " +
-                              Utf8ToWide(std::strerror(error)));
-        }
-        if (count == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
+    if (const int error = ReadWholeFile(file, text); error != 0) {
+        throw ECleanError(L"Cannot read the registry file " + Where(file) + L": " +
+                          Utf8ToWide(std::strerror(error)));
     }
-    close(fd);
     return text;
 }
 
@@ -159,53 +141,12 @@ HiveFile* LoadHive(const fs::path& file) {
     return &slot.hive;
 }
 
-void WriteAll(int fd, const std::string& text, const fs::path& file) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = write(fd, text.data() + done, text.size() - done);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
-                              Utf8ToWide(std::strerror(errno)));
-        }
-        done += static_cast<std::size_t>(count);
-    }
-}
-
 // Writes the hive beside the old file and renames it over, so the prefix
 // holds either the old or the new file at every moment.
 void SaveHive(const fs::path& file, const HiveFile& hive) {
-    struct stat old {};
-    const mode_t mode = stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    std::string pattern = file.string() + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
-                          Utf8ToWide(std::strerror(errno)));
-    }
-    try {
-        WriteAll(fd, hive.Serialize(), file);
-        if (fchmod(fd, mode) != 0 || fsync(fd) != 0) {
-            throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
-                              Utf8ToWide(std::strerror(errno)));
-        }
-    } catch (...) {
-        close(fd);
-        unlink(pattern.c_str());
-        throw;
-    }
-    if (close(fd) != 0 || rename(pattern.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        unlink(pattern.c_str());
+    if (const int error = ReplaceFileAtomically(file, hive.Serialize()); error != 0) {
         throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
                           Utf8ToWide(std::strerror(error)));
-    }
-    const int dirFd = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
     }
     // The cached hive is the one just written; remember the new file's identity.
     struct stat written {};
