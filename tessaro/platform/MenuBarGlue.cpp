@@ -87,13 +87,14 @@ void DeleteDirectCommand(gpointer data, GClosure*) {
 } // namespace
 
 wxMenu* AppendDirectCommand(wxFrame* frame, wxMenuBar* menuBar, const std::string& title,
-                            int toolkitId) {
+                            int toolkitId, const std::string& prompt) {
     auto* menu = new wxMenu;
     menuBar->Append(menu, wxString::FromUTF8(title));
     const DirectCommand command{frame, menuBar, toolkitId};
     g_signal_connect_data(menu->m_menu, "key-press-event", G_CALLBACK(OnCommandMenuKey),
                           new DirectCommand(command), DeleteDirectCommand, GConnectFlags(0));
-    frame->Bind(wxEVT_MENU_OPEN, [menu, command](wxMenuEvent& event) {
+    const wxString help = wxString::FromUTF8(prompt);
+    frame->Bind(wxEVT_MENU_OPEN, [menu, command, help](wxMenuEvent& event) {
         event.Skip();
         if (event.GetMenu() != menu)
             return;
@@ -106,8 +107,10 @@ wxMenu* AppendDirectCommand(wxFrame* frame, wxMenuBar* menuBar, const std::strin
             RunDirectCommand(command, false);
             break;
         case Opener::KeyNavigation:
-            // Reached with the keyboard: the entry stays highlighted until
-            // Enter runs it or the operator moves on.
+            // Reached with the keyboard: the entry stays highlighted, with
+            // its prompt, until Enter runs it or the operator moves on.
+            command.frame->CallAfter(
+                [frame = command.frame, help] { frame->DoGiveHelp(help, true); });
             break;
         }
     });

@@ -17,9 +17,10 @@ class wxMenuBar;
 namespace platform {
 
 // Appends an empty menu titled `title` to `menuBar` whose opening sends a
-// menu command `toolkitId` to `frame`. Returns the menu.
+// menu command `toolkitId` to `frame`; `prompt` is shown in the status bar
+// while the entry is highlighted. Returns the menu.
 wxMenu* AppendDirectCommand(wxFrame* frame, wxMenuBar* menuBar, const std::string& title,
-                            int toolkitId);
+                            int toolkitId, const std::string& prompt);
 
 // Appends an item that cannot be opened or chosen: a check item with the
 // given text on the menu bar, drawn checked and grayed as asked.

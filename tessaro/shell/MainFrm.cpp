@@ -137,7 +137,8 @@ void CMainFrame::BuildMenuBar() {
             // An entry without text has nothing to click: it is shown only.
             platform::AppendMarkEntry(menuBar, entry.text, entry.checked, entry.grayed);
         } else {
-            platform::AppendDirectCommand(this, menuBar, entry.text, ToolkitId(entry.command));
+            platform::AppendDirectCommand(this, menuBar, entry.text, ToolkitId(entry.command),
+                                          CommandPrompt(entry.command));
         }
     }
 }

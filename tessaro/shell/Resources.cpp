@@ -1,7 +1,6 @@
 #include "Resources.h"
 
 #include <map>
-#include <sstream>
 
 namespace {
 

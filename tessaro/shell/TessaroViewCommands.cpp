@@ -138,7 +138,8 @@ void CTessaroView::OnInitialize() {
             m_bMachineReady = 0;
         }
     }
-    RefreshViewNow();
+    // Shown once the command returns; no events are handled in between.
+    Present();
 }
 
 // No input unblocking and no view disabling here. The file is rewritten

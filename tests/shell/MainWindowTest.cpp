@@ -286,6 +286,8 @@ TEST(MainFrame, ArrowKeysOnlyHighlightCommandEntriesAndEnterRunsThem) {
     }
     shelltest::Pump(100ms);
     EXPECT_TRUE(dialogs.opened.empty());
+    EXPECT_EQ(Frame().GetStatusBarWindow()->GetStatusText(0),
+              "Display program information, version number and copyright");
     keyboard.Char(WXK_RETURN);
     ASSERT_TRUE(shelltest::WaitUntil([&] { return !dialogs.opened.empty(); }));
     EXPECT_EQ(dialogs.opened, std::vector<int>{130});
