@@ -64,12 +64,18 @@ void CanvasWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     const bool repaintContents =
         !m_holdContents && (m_invalidated || (!m_presentPending && ContentsFollowEveryPaint()));
+    bool showWholeImage = false;
     if (repaintContents) {
         const wxRect box = GetUpdateRegion().GetBox();
         PaintContents(box.x, box.y, box.width, box.height);
+        // OnDraw may draw on the whole view (as a window's own drawing
+        // context does), while this paint reaches the screen only in its area.
+        showWholeImage = box != wxRect(0, 0, m_canvas.Width(), m_canvas.Height());
     }
     m_presentPending = false;
     m_invalidated = false;
+    if (showWholeImage)
+        Present();
 
     cairo_surface_flush(m_canvas.Surface());
     wxGraphicsContext* gc = dc.GetGraphicsContext();
