@@ -16,6 +16,7 @@ if(wxWidgets_FOUND)
   include(${wxWidgets_USE_FILE})
   add_library(tessaro_platform_ui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CanvasWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CanvasBitmap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UiRefresh.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InputBlock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScreenInfo.cpp

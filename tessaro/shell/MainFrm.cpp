@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "CanvasBitmap.h"
 #include "MenuBarGlue.h"
 #include "Resources.h"
 #include "ShellPictures.h"
@@ -26,14 +27,8 @@ constexpr int kIndicatorIntervalMs = 250;
 constexpr platform::Rgb kToolBarMaskColor{192, 192, 192};
 
 wxBitmap ToolImage(const platform::ViewCanvas& strip, int index) {
-    wxImage image(kToolButtonWidth, kToolButtonHeight, false);
-    for (int y = 0; y < kToolButtonHeight; ++y)
-        for (int x = 0; x < kToolButtonWidth; ++x) {
-            const platform::Rgb p = strip.Pixel(index * kToolButtonWidth + x, y);
-            image.SetRGB(x, y, p.r, p.g, p.b);
-        }
-    image.SetMaskColour(kToolBarMaskColor.r, kToolBarMaskColor.g, kToolBarMaskColor.b);
-    return wxBitmap(image);
+    return platform::BitmapFromCanvas(strip, index * kToolButtonWidth, 0, kToolButtonWidth,
+                                      kToolButtonHeight, kToolBarMaskColor);
 }
 
 int ToolkitKey(int key) {
@@ -95,18 +90,9 @@ bool CMainFrame::CreateMainFrame() {
 }
 
 int CMainFrame::OnCreate() {
-    {
-        const auto icon = DrawProgramIcon();
-        wxImage image(icon->Width(), icon->Height(), false);
-        for (int y = 0; y < icon->Height(); ++y)
-            for (int x = 0; x < icon->Width(); ++x) {
-                const platform::Rgb p = icon->Pixel(x, y);
-                image.SetRGB(x, y, p.r, p.g, p.b);
-            }
-        wxIcon programIcon;
-        programIcon.CopyFromBitmap(wxBitmap(image));
-        SetIcon(programIcon);
-    }
+    wxIcon programIcon;
+    programIcon.CopyFromBitmap(platform::BitmapFromCanvas(*DrawProgramIcon()));
+    SetIcon(programIcon);
     BuildMenuBar();
     if (!CreateToolBarWindow()) {
         DebugTrace("Failed to create toolbar\n");

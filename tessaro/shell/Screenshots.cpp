@@ -47,17 +47,17 @@ bool SnapWindow(CMainFrame& frame, const std::string& path) {
 // A few marks as a preview and a run draw them: the start mark, preview dots
 // and one run mark of every unit.
 void DrawSampleMarks(CTessaroView& view) {
-    view.m_plotScale = 0.05;
+    view.m_plotScale = 0.12;
     view.m_bStartMarked = 0;
     const int y = view.ClientHeight() / 2 + 170;
     const int left = view.ClientWidth() / 2 - 250;
     view.DrawSequin(left, y, false);
     view.m_bStartMarked = 1;
     for (int i = 1; i < 5; ++i)
-        view.DrawSequin(left + i * 20, y, false);
+        view.DrawSequin(left + i * 24, y, false);
     for (int unit = 1; unit <= 10; ++unit) {
         view.m_markColor = UnitColor(unit);
-        view.DrawSequin(left + 80 + unit * 40, y, true);
+        view.DrawSequin(left + 100 + unit * 40, y, true);
     }
 }
 

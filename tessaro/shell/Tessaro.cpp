@@ -1,5 +1,6 @@
 #include "Tessaro.h"
 
+#include "CanvasBitmap.h"
 #include "CommFailureReporter.h"
 #include "ConfigPaths.h"
 #include "FileOpenDialog.h"
@@ -26,16 +27,6 @@ namespace {
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*";
 constexpr int kAboutIconX = 11;
 constexpr int kAboutIconY = 17;
-
-wxBitmap ToBitmap(const platform::ViewCanvas& canvas) {
-    wxImage image(canvas.Width(), canvas.Height(), false);
-    for (int y = 0; y < canvas.Height(); ++y)
-        for (int x = 0; x < canvas.Width(); ++x) {
-            const platform::Rgb p = canvas.Pixel(x, y);
-            image.SetRGB(x, y, p.r, p.g, p.b);
-        }
-    return wxBitmap(image);
-}
 
 } // namespace
 
@@ -66,7 +57,7 @@ bool CAboutDlg::OnInitDialog() {
     if (wxDialog* window = GetWindow()) {
         const auto icon = DrawProgramIcon();
         const DialogBaseUnits units = GetBaseUnits();
-        new wxStaticBitmap(window, wxID_ANY, ToBitmap(*icon),
+        new wxStaticBitmap(window, wxID_ANY, platform::BitmapFromCanvas(*icon),
                            wxPoint(DialogUnitsToPixelsX(kAboutIconX, units),
                                    DialogUnitsToPixelsY(kAboutIconY, units) - icon->Height() / 2));
     }
