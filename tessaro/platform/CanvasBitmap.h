@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// The part (x, y, width, height) of `canvas` as a bitmap; pixels of
+// The area (x, y, width, height) of `canvas` as a bitmap; pixels of
 // `transparent`, when given, are left out (a mask).
 wxBitmap BitmapFromCanvas(const ViewCanvas& canvas, int x, int y, int width, int height,
                           std::optional<Rgb> transparent = std::nullopt);
