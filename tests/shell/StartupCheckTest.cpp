@@ -17,6 +17,7 @@
 #include <wx/panel.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -315,6 +316,32 @@ TEST_F(StartupCheckTest, DisplaySettingWritesTheMonitorFileWhicheverButtonClosed
     }
     // No input unblocking, no view disabling here.
     EXPECT_TRUE(m_view->IsThisEnabled());
+}
+
+TEST_F(StartupCheckTest, DisplaySettingKeepsTheChoiceWhenTheFileCannotBeWritten) {
+    // The configuration folder is taken by a plain file: nothing can be created there.
+    const auto blocked = std::filesystem::path(shelltest::ConfigHome()) / "blocked";
+    { std::ofstream(blocked) << "x"; }
+    setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+    g_monitorType = 0;
+    {
+        ScopedModalHook hook([](DialogBase& dialog) {
+            dialog.SelectComboItem(COffsetSet::IDC_MONITOR, 2);
+            dialog.PressButton(COffsetSet::IDC_SET);
+        });
+        m_view->OnDisplaySetting();
+    }
+    setenv("XDG_CONFIG_HOME", shelltest::ConfigHome().c_str(), 1);
+    EXPECT_EQ(g_monitorType, 2);
+    EXPECT_TRUE(std::filesystem::is_regular_file(blocked));
+}
+
+TEST(ProgramStart, AFileThatCannotBeOpenedEndsTheProgram) {
+    const std::string command = std::string("TESSARO_PORT=") + shelltest::kNoMachine + " " +
+                                BIN_DIR + "/tessaro /nonexistent/design.dst 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
 }
 
 } // namespace
