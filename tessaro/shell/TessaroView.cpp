@@ -3,6 +3,7 @@
 #include "ConfigPaths.h"
 #include "LinkTiming.h"
 #include "MachineProtocol.h"
+#include "MachineStatus.h"
 #include "MonitorSettingsFile.h"
 #include "RunSettings.h"
 #include "ScreenInfo.h"
@@ -90,13 +91,12 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     platform::EnsureFolderOf(monitorFile);
     ReadMonitorSettingsFile(monitorFile, g_monitorType);
 
-    // Here the clear comes after the send: a reply is taken only if it
-    // arrives within the pause.
-    SendByte(CMD_STATUS_QUERY);
-    m_port.Queue().Clear();
-    std::this_thread::sleep_for(STATUS_PAUSE_STARTUP);
-    m_reply = 0;
-    m_port.Queue().Pop(m_reply);
+    // The queue is emptied before the query, not after it: a clear after the
+    // send would throw away a reply that came back before the clear (a quick
+    // machine, or this thread held up right after the send), and the machine
+    // would be reported as not connected. A reply is taken only if it arrives
+    // within the pause.
+    m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_STARTUP);
 
     if (m_reply == RPL_PROGRAM_MISMATCH) {
         m_strStatus = kStatusMismatchLine1;
