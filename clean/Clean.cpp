@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <system_error>
 
 namespace {
@@ -93,15 +91,16 @@ HClean::HClean() {
             if (mIniFile->ReadString(kConfig, L"LogFile", baseName).empty())
                 return;
             const bool append = mIniFile->ReadInteger(kConfig, L"LogAppend", 0) != 0;
-            // The log name is taken relative to the program's folder; a
-            // Windows-style relative name keeps working with its separators.
+            // The log name is appended to the program's folder and a separator,
+            // so a name that starts with a backslash ("\logs\run.log") stays
+            // below the folder too; Windows-style separators keep working.
             std::wstring logName = mIniFile->ReadString(kConfig, L"LogFile", baseName + L".log");
             for (wchar_t& c : logName)
                 if (c == L'\\')
                     c = L'/';
-            const std::filesystem::path folder =
-                std::filesystem::path(GetProgramPath()).parent_path();
-            mLogFile = std::make_unique<HLogFile>((folder / logName).wstring(), append);
+            const std::wstring folder =
+                std::filesystem::path(GetProgramPath()).parent_path().wstring();
+            mLogFile = std::make_unique<HLogFile>(folder + L"/" + logName, append);
             std::wstring begin = L"=========== BEGIN LOG " + FormatDateTime(Now());
             if (mPreview)
                 begin += L" (PREVIEW: nothing is deleted)";
@@ -147,12 +146,7 @@ std::unique_ptr<IniFile> HClean::OpenIniFile() {
     const std::wstring packed = ConfigPath(L".nin");
     if (mPreview) {
         // Nothing is written in a preview, not even the temporary copy.
-        std::ifstream in(std::filesystem::path(packed), std::ios::binary);
-        if (!in)
-            throw ECleanError(L"Cannot open file \"" + packed + L"\"");
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        const std::vector<std::uint8_t> plain = DecompressBytes(bytes, packed);
+        const std::vector<std::uint8_t> plain = DecompressFileToMemory(packed);
         ini = std::make_unique<::IniFile>(::IniFile::FromText(
             std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size())));
     } else {

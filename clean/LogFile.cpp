@@ -73,7 +73,9 @@ HLogFile::HLogFile(const std::wstring& aFileName, bool aAppend)
     : mFileName(aFileName), mLocale(EnvironmentLocale()) {
     const std::string path = winepfx::WideToUtf8(aFileName);
     struct stat info {};
-    const bool exists = stat(path.c_str(), &info) == 0;
+    // Only a file counts: a folder of the log's name is never renamed, and
+    // opening it fails below.
+    const bool exists = stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
     if (!aAppend && exists) {
         RenameNoReplace(path, winepfx::WideToUtf8(BackupName(aFileName)));
     }

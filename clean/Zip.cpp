@@ -96,6 +96,10 @@ void CompressFile(const std::wstring& aSource, const std::wstring& aDest) {
 }
 
 void DecompressFile(const std::wstring& aSource, const std::wstring& aDest) {
+    WriteDestination(aDest, DecompressFileToMemory(aSource));
+}
+
+std::vector<std::uint8_t> DecompressFileToMemory(const std::wstring& aSource) {
     const std::string data = ReadSource(aSource);
-    WriteDestination(aDest, DecompressBytes(data, L"\"" + aSource + L"\""));
+    return DecompressBytes(data, L"\"" + aSource + L"\"");
 }

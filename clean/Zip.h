@@ -16,6 +16,8 @@
 
 void CompressFile(const std::wstring& aSource, const std::wstring& aDest);
 void DecompressFile(const std::wstring& aSource, const std::wstring& aDest);
+// What DecompressFile would write, with the same errors, and nothing written.
+std::vector<std::uint8_t> DecompressFileToMemory(const std::wstring& aSource);
 
 // The conversions themselves; `where` names the data in error messages.
 std::vector<std::uint8_t> CompressBytes(std::string_view aData);

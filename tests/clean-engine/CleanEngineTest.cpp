@@ -445,6 +445,17 @@ TEST_F(CleanEngine, LogOnlyWithTheSwitchAndANonEmptyName) {
     }
 }
 
+TEST_F(CleanEngine, TheLogNameIsTakenBelowTheProgramsFolder) {
+    fs::create_directories(ProgramFolder() / "logs");
+    for (const char* name : {"logs\\run.log", "\\logs\\run.log"}) {
+        fs::remove(ProgramFolder() / "logs" / "run.log");
+        WriteConfig(std::string("[Config]\nCaption=X\nLogFile=") + name + "\n");
+        SetArguments({L"/LOG"});
+        { HClean clean; }
+        EXPECT_TRUE(LogBody("logs/run.log").empty()) << name;
+    }
+}
+
 TEST_F(CleanEngine, LogAppendKeepsTheEarlierRuns) {
     WriteConfig("[Config]\nCaption=X\nLogAppend=0x1\n");
     SetArguments({L"/LOG"});
@@ -571,6 +582,28 @@ TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
                             "Unregister Server \"Odd.Server\" REFUSED: its CLSID \"..\\..\" "
                             "names no class key."));
     EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CleanEngine, EachRootIsShownByItsHandleValue) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\nRegValues=V\n[K]\n"
+                "1=HKEY_CLASSES_ROOT,Absent\n2=HKEY_CURRENT_USER,Absent\n"
+                "3=HKEY_LOCAL_MACHINE,Absent\n4=HKEY_USERS,.Default\\Absent\n"
+                "5=HKEY_CURRENT_CONFIG,Absent\n"
+                "[V]\n1=HKEY_USERS,.Default,Absent\n2=HKEY_DYN_DATA,Software,Absent\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseRegKeys: K", "RegKey \"80000000\\Absent\" NOT FOUND.",
+                            "RegKey \"80000001\\Absent\" NOT FOUND.",
+                            "RegKey \"80000002\\Absent\" NOT FOUND.",
+                            "RegKey \"80000003\\.Default\\Absent\" NOT FOUND.",
+                            "RegKey \"0\\Absent\" NOT FOUND.", "-- EraseRegValues: V",
+                            "RegValue \"Absent\" in \".Default\" NOT FOUND."));
+    EXPECT_EQ(RootKeyFromName(L"HKEY_USERS"), 0x80000003u);
+    EXPECT_EQ(RootKeyFromName(L"hkey_users"), 0u); // the callers convert to upper case
 }
 
 TEST_F(CleanEngine, RebootIsAskedOnlyForTrue) {

@@ -18,6 +18,8 @@ void EngineFixture::SetUp() {
     fs::create_directories(ProgramFolder());
     winepfx::SetProgramArguments({});
     SetDialogHook([this](const DialogRequest& request) {
+        if (onDialog)
+            onDialog();
         dialogs.push_back(request);
         if (answers.empty())
             return request.buttons == DialogButtons::YesNo ? DialogAnswer::No : DialogAnswer::Ok;

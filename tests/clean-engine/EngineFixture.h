@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     // Message boxes shown so far, and the answers the next ones get.
     std::vector<DialogRequest> dialogs;
     std::deque<DialogAnswer> answers;
+    // Called as each box is shown, before it is answered.
+    std::function<void()> onDialog;
 };
 
 std::string Narrow(const std::wstring& text);

@@ -151,10 +151,14 @@ TEST_F(MainForm, AnErrorKeepsTheWindowOpenUntilExit) {
                       "[Light]\n1=C:\\Vendor\\App\n[Bad]\n1=HKEY_CURRENT_USER\n");
     SetArguments({L"/LOG"});
     Open();
+    std::vector<bool> busy;
+    onDialog = [&busy] { busy.push_back(wxIsBusy()); };
     answers = {DialogAnswer::Yes};
     Press(form->BtnClean);
 
     ASSERT_EQ(dialogs.size(), 2u);
+    // The question comes before the hourglass, the error after it is gone.
+    EXPECT_THAT(busy, ElementsAre(false, false));
     EXPECT_EQ(dialogs[1].icon, DialogIcon::Error);
     EXPECT_THAT(Narrow(dialogs[1].text), HasSubstr("List index out of bounds (1)"));
     EXPECT_FALSE(Closed());
@@ -183,10 +187,15 @@ TEST_F(MainForm, AnErrorKeepsTheWindowOpenUntilExit) {
 TEST_F(MainForm, AnEmptySectionShowsOnlyItsOwnMessage) {
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFiles=Nothing\n");
     Open();
+    std::vector<bool> busy;
+    onDialog = [&busy] { busy.push_back(wxIsBusy()); };
     answers = {DialogAnswer::Yes};
     Press(form->BtnClean);
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(Narrow(dialogs[1].text), "Section \"Nothing\" is empty");
+    // The run's own message comes while the hourglass is up; it goes after.
+    EXPECT_THAT(busy, ElementsAre(false, true));
+    EXPECT_FALSE(wxIsBusy());
     EXPECT_FALSE(Closed());
     Press(form->BtnExit);
     EXPECT_TRUE(Closed());

@@ -96,6 +96,13 @@ TEST_F(LogFileTest, WritesInTheLocalesCharacterSet) {
     }
 }
 
+TEST_F(LogFileTest, AFolderOfTheLogsNameIsNeitherRenamedNorOpened) {
+    fs::create_directories(Log());
+    EXPECT_THROW(HLogFile(W(Log()), false), ECleanError);
+    EXPECT_TRUE(fs::is_directory(Log()));
+    EXPECT_FALSE(fs::exists(Bak()));
+}
+
 TEST_F(LogFileTest, IoErrorsNameTheFileAndTheSystemError) {
     const fs::path missing = Root() / "no-such-folder" / "clean.log";
     try {
