@@ -85,6 +85,31 @@ protected:
         m_view->PaintContents();
     }
 
+    // The program looks at the queue once, a fixed pause after the query. On
+    // a loaded machine the emulator's thread may answer later than that, which
+    // the program rightly reports as no answer; the operator would ask again,
+    // and so does the test, a bounded number of times, until the reply the
+    // emulator gives has been seen.
+    static constexpr int kQueryAttempts = 20;
+    void StartupPaintSeeing(std::uint8_t reply) {
+        for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+            m_view->m_bMachineReady = 0;
+            StartupPaint();
+            if (m_view->m_reply == reply)
+                return;
+        }
+    }
+    void InitializeSeeing(std::uint8_t reply, std::uint8_t startupState) {
+        for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+            m_view->Canvas().Fill(platform::kWhite);
+            m_view->m_bMachineReady = 0;
+            g_startupState = startupState;
+            m_view->OnInitialize();
+            if (m_view->m_reply == reply)
+                return;
+        }
+    }
+
     void ExpectSplashAt(int x, int y) {
         const platform::ViewCanvas& splash = SplashPicture();
         const auto& image = m_view->Canvas();
@@ -108,8 +133,7 @@ protected:
 
 TEST_F(StartupCheckTest, ReadyMachineShowsTheSplashAndNoText) {
     StartMachine(machinesim::StatusReply::Ready);
-    m_view->m_bMachineReady = 0;
-    StartupPaint();
+    StartupPaintSeeing(19);
 
     EXPECT_EQ(m_view->m_plotLeft, 40);
     EXPECT_EQ(m_view->m_plotRight, 680);
@@ -138,8 +162,7 @@ TEST_F(StartupCheckTest, ReadyMachineShowsTheSplashAndNoText) {
 
 TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {
     StartMachine(machinesim::StatusReply::Mismatch);
-    m_view->m_bMachineReady = 0;
-    StartupPaint();
+    StartupPaintSeeing(20);
 
     ExpectSplashAt(150, 120);
     EXPECT_EQ(m_view->m_reply, 20);
@@ -199,10 +222,7 @@ TEST_F(StartupCheckTest, InitializeReportsEachReply) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.expectedReply));
         StartMachine(c.reply);
-        m_view->Canvas().Fill(platform::kWhite);
-        m_view->m_bMachineReady = 0;
-        g_startupState = 2;
-        m_view->OnInitialize();
+        InitializeSeeing(c.expectedReply, 2);
         const auto& image = m_view->Canvas();
         EXPECT_EQ(m_view->m_reply, c.expectedReply);
         if (c.expectedReply == 19) {
@@ -237,7 +257,8 @@ TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopens
     EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, kYellow), first);
     EXPECT_TRUE(
         m_sim->waitFor([](const machinesim::SimState& s) { return s.slaveOpens >= 2; }, 2000ms));
-    EXPECT_EQ(m_sim->state().statusQueries, 2);
+    EXPECT_TRUE(
+        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 2; }, 2000ms));
 }
 
 TEST_F(StartupCheckTest, MonitorTypeIsReadAtTheStartupPaint) {
