@@ -20,5 +20,5 @@ if(NOT FUZZING)
   target_compile_options(tessaro_platform_dialog PUBLIC ${wxWidgets_CXX_FLAGS})
   target_link_libraries(tessaro_platform_dialog
     PUBLIC tessaro_platform_dialog_templates ${wxWidgets_LIBRARIES}
-    PRIVATE PkgConfig::GTK3 PkgConfig::CAIRO)
+    PRIVATE tessaro_platform_ui PkgConfig::GTK3 PkgConfig::CAIRO)
 endif()

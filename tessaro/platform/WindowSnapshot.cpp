@@ -30,7 +30,11 @@ bool SaveWindowSnapshot(wxWindow* window, const std::string& path) {
         RunPendingEvents();
         wxMilliSleep(5);
     }
-    RunPendingEvents();
+    // A few more rounds once it is mapped, so layout and painting settle.
+    for (int round = 0; round < 5; ++round) {
+        RunPendingEvents();
+        wxMilliSleep(5);
+    }
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     if (width <= 0 || height <= 0)
