@@ -25,6 +25,15 @@ std::string SystemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+// The exclusive flag belongs to the terminal, not to the descriptor: a
+// pseudo-terminal keeps it after its slave is closed while the master stays
+// open, and anyone but root is then refused the next open (the port reset
+// is close, pause, open). So it is handed back before every close.
+void CloseExclusive(int fd) {
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 bool DataBitsFlag(uint8_t dataBits, tcflag_t& flag) {
     switch (dataBits) {
     case 5:
@@ -128,19 +137,19 @@ bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings&
     MakeRaw(tio);
     if (!ApplyLineSettings(tio, settings)) {
         error = "unsupported line settings for " + devicePath;
-        ::close(fd);
+        CloseExclusive(fd);
         return false;
     }
     if (::ioctl(fd, TCSETS2, &tio) != 0) {
         error = SystemError("cannot set the line settings of", devicePath);
-        ::close(fd);
+        CloseExclusive(fd);
         return false;
     }
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
     int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) {
         error = SystemError("cannot create the wake-up event for", devicePath);
-        ::close(fd);
+        CloseExclusive(fd);
         return false;
     }
     m_fd = fd;
@@ -151,7 +160,7 @@ bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings&
 void SerialDevice::close() {
     if (m_fd >= 0) {
         ::ioctl(m_fd, TCFLSH, TCIOFLUSH);
-        ::close(m_fd);
+        CloseExclusive(m_fd);
         m_fd = -1;
     }
     if (m_wakeFd >= 0) {

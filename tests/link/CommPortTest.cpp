@@ -3,10 +3,10 @@
 #include "LinkTestSupport.h"
 #include "LinkTiming.h"
 #include "MachineProtocol.h"
-#include "MachineStatus.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +29,19 @@ void OpenOn(CommPort& port, const std::string& device) {
     machine.OpenMachinePort();
 }
 
+// 1 when the device is taken exclusively (a second open by anyone but root
+// fails; root's succeeds and sees the flag), 0 when not, -1 when unknown.
+int ExclusiveState(const std::string& device) {
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == EBUSY ? 1 : -1;
+    }
+    int exclusive = -1;
+    ioctl(fd, TIOCGEXCL, &exclusive);
+    close(fd);
+    return exclusive;
+}
+
 TEST(CommPort, OpensWithTheMachineLineSettings) {
     SimLink link;
     ASSERT_TRUE(link.connect()) << link.error;
@@ -45,13 +58,30 @@ TEST(CommPort, OpensWithTheMachineLineSettings) {
     EXPECT_FALSE(line.softwareFlowControl) << "XOFF is 19, the ready reply";
     EXPECT_TRUE(line.isMachineLine()) << line.describe();
 
-    // Taken exclusively (a second open by anyone but root fails).
-    const int other = open(link.sim.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(other, 0);
-    int exclusive = 0;
-    EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
-    close(other);
+    EXPECT_EQ(ExclusiveState(link.sim.slavePath()), 1);
+}
+
+// The exclusive use ends with the open that took it, also on a
+// pseudo-terminal whose master stays open; otherwise the next open (the
+// port reset) is refused to every user but root.
+TEST(CommPort, ExclusiveUseEndsWithTheOpen) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    auto exclusiveNow = [&] { return ExclusiveState(pty.slavePath); };
+    std::string error;
+    {
+        platform::SerialDevice device;
+        // Refused after the device was taken: 9 data bits do not exist.
+        EXPECT_FALSE(device.open(pty.slavePath, {76800, 9, 2, 0}, error));
+    }
+    EXPECT_EQ(exclusiveNow(), 0) << "after a refused open";
+
+    CommPort port;
+    OpenOn(port, pty.slavePath);
+    ASSERT_TRUE(port.m_bConnected) << port.LastError();
+    EXPECT_EQ(exclusiveNow(), 1) << "while open";
+    port.Close();
+    EXPECT_EQ(exclusiveNow(), 0) << "after the close";
 }
 
 TEST(CommPort, BurstArrivesInOrderAndNothingMore) {
@@ -181,7 +211,7 @@ TEST(CommPort, CloseThenOpenLeavesOneReceiveThreadAndKeepsTheQueue) {
     EXPECT_EQ(b, RPL_READY);
 
     // The reopened port still receives.
-    EXPECT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    EXPECT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
     link.machine.CloseMachinePort();
     EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(0));
     EXPECT_FALSE(link.port.IsReceiving());

@@ -1,5 +1,7 @@
 #include "LinkTestSupport.h"
 
+#include "MachineProtocol.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -53,6 +55,15 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
+}
+
+uint8_t AwaitStatusReply(CMachinePort& machine, std::chrono::milliseconds timeout) {
+    machine.Queue().Clear();
+    machine.SendByte(CMD_STATUS_QUERY);
+    uint8_t reply = 0;
+    WaitUntil([&] { return machine.Queue().Count() > 0; }, timeout);
+    machine.Queue().Pop(reply);
+    return reply;
 }
 
 SimLink::SimLink(machinesim::Options options) : sim(std::move(options)) {}

@@ -23,6 +23,13 @@ std::chrono::microseconds ProcessCpuTime();
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// The status query without its fixed pause, for tests whose subject is not
+// the query itself: clears the queue, sends CMD_STATUS_QUERY and waits for
+// the first reply byte (0 when none came within `timeout`), so that a loaded
+// machine cannot turn a late reply into none.
+uint8_t AwaitStatusReply(CMachinePort& machine,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // An emulator and a port of our own (not the process's), connected through
 // OpenMachinePort with TESSARO_PORT pointing at the emulator.
 struct SimLink {
