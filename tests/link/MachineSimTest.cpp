@@ -2,7 +2,6 @@
 // settings, sleeping while no program is attached, and the program itself.
 #include "LinkTestSupport.h"
 #include "MachineProtocol.h"
-#include "MachineStatus.h"
 #include "MovePacket.h"
 #include "SerialDevice.h"
 
@@ -71,7 +70,7 @@ TEST(MachineSim, WithoutAcknowledgementsOnlyTheStatusIsAnswered) {
     ASSERT_TRUE(SendMovePacket(link.machine, 1000, 0, MOVE_PLAIN, 0, true));
     // Answers leave in order of their time; an instant acknowledgement would
     // come before the status reply.
-    EXPECT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    EXPECT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
     EXPECT_EQ(SentBytes(link), std::vector<uint8_t>{RPL_READY});
 }
 
@@ -143,7 +142,7 @@ TEST(MachineSim, SleepsWhileNoProgramHoldsTheLine) {
 
     setenv("TESSARO_PORT", link.sim.slavePath().c_str(), 1);
     link.machine.OpenMachinePort();
-    ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
     link.machine.CloseMachinePort();
     cpuBefore = linktest::ProcessCpuTime();
     std::this_thread::sleep_for(300ms);
@@ -151,7 +150,7 @@ TEST(MachineSim, SleepsWhileNoProgramHoldsTheLine) {
 
     // And it answers again when the program comes back.
     link.machine.OpenMachinePort();
-    EXPECT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    EXPECT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
     EXPECT_EQ(link.sim.state().slaveOpens, 2);
 }
 
@@ -201,7 +200,7 @@ TEST(MachineSimProgram, ServesTheLineUntilTerminated) {
         setenv("TESSARO_PORT", linkPath.c_str(), 1);
         machine.OpenMachinePort();
         ASSERT_TRUE(machine.IsConnected()) << port.LastError();
-        EXPECT_EQ(QueryMachineStatus(machine), RPL_PROGRAM_MISMATCH);
+        EXPECT_EQ(linktest::AwaitStatusReply(machine), RPL_PROGRAM_MISMATCH);
         machine.CloseMachinePort();
     }
 

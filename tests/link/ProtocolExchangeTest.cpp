@@ -75,7 +75,8 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
     const Move moves[] = {{-1500, 200, MOVE_PLAIN, 76, false},
                           {0, 500, MOVE_COLOR_CHANGE, 76, false},
                           {300, -1200, MOVE_END, 48, true}};
-    ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
+    const auto blockStarted = std::chrono::steady_clock::now();
     SendSettingsBlock(link.machine, SampleValues(300));
     uint8_t reply = 0;
     for (const Move& m : moves) {
@@ -101,10 +102,11 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
     EXPECT_EQ(state.readyBytesSent, 3) << "no 27 after the end packet";
     EXPECT_FALSE(state.inRun);
 
-    // The timed pauses of the settings block: after 120, after 100, after 130.
-    // Seen at the far end, where delivery jitter may shorten a gap a little;
-    // without the pause it would be a few microseconds.
-    const auto pause = SETTINGS_BLOCK_PAUSE / 2;
+    // The timed pauses of the settings block: before 120, after 120, after
+    // 100 and after 130. A byte is read at the far end no sooner than it was
+    // sent, so each one arrives at least as many pauses after the call began
+    // as come before it, however late the emulator gets to read it (the gaps
+    // between arrivals shrink when a loaded machine reads one byte late).
     std::vector<std::chrono::steady_clock::time_point> arrived;
     for (const machinesim::ByteRecord& record : state.bytes) {
         if (record.direction == machinesim::ByteRecord::Direction::Received) {
@@ -112,9 +114,16 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
         }
     }
     ASSERT_EQ(arrived.size(), expected.size());
-    EXPECT_GE(arrived[2] - arrived[1], pause);
-    EXPECT_GE(arrived[19] - arrived[18], pause);
-    EXPECT_GE(arrived[20] - arrived[19], pause);
+    const std::pair<size_t, int> pausesBefore[] = {
+        {1, 1},  // 120
+        {2, 2},  // the first value byte
+        {18, 2}, // 100
+        {19, 3}, // 130
+        {20, 4}, // the first move packet
+    };
+    for (auto [index, pauses] : pausesBefore) {
+        EXPECT_GE(arrived[index] - blockStarted, pauses * SETTINGS_BLOCK_PAUSE) << "byte " << index;
+    }
 }
 
 // Noise between the replies is dropped by the waits; the machine still gets
@@ -125,7 +134,7 @@ TEST(RunExchange, NoiseIsDroppedByTheReadyWait) {
     options.noiseSeed = 7;
     SimLink link(options);
     ASSERT_TRUE(link.connect()) << link.error;
-    ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY);
+    ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
     constexpr int PACKETS = 60;
     SendSettingsBlock(link.machine, SampleValues(PACKETS));
     uint8_t reply = 0;
@@ -155,10 +164,12 @@ TEST(ReadyWait, GivesUpWhenTheCallerAsks) {
     ASSERT_TRUE(SendMovePacket(link.machine, 100, 100, MOVE_PLAIN, 76, false));
     ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.movePackets == 1; }, 5000ms));
 
+    // The operator gives up once the wait has asked twice (or after the
+    // helper's time-out, which then fails the count below).
     std::atomic<bool> operatorGaveUp{false};
-    int checks = 0;
+    std::atomic<int> checks{0};
     std::thread operatorSide([&] {
-        std::this_thread::sleep_for(50ms);
+        linktest::WaitUntil([&] { return checks.load() >= 2; });
         operatorGaveUp = true;
     });
     const ReadyWaitResult result = WaitForReadyByte(link.machine, reply, [&] {
@@ -168,8 +179,26 @@ TEST(ReadyWait, GivesUpWhenTheCallerAsks) {
     operatorSide.join();
     EXPECT_EQ(result, ReadyWaitResult::Abandoned);
     EXPECT_NE(reply, RPL_NEXT_MOVE);
-    EXPECT_GE(checks, 2) << "asked repeatedly while waiting";
+    EXPECT_GE(checks.load(), 2) << "asked repeatedly while waiting";
     EXPECT_EQ(link.sim.state().movePackets, 1);
+}
+
+// The settings block clears the receive queue before it begins, so a 27 left
+// over from an earlier exchange does not release the first packet before the
+// machine asks for it.
+TEST(ReadyWait, AStaleReadyByteDoesNotReleaseTheFirstPacket) {
+    machinesim::Options options;
+    options.stopReadyAfter = 0; // the machine never asks
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    link.port.m_rxQueue.Push(RPL_NEXT_MOVE);
+    SendSettingsBlock(link.machine, SampleValues(5));
+    EXPECT_EQ(link.port.m_rxQueue.Count(), 0);
+    uint8_t reply = 0;
+    int checks = 0;
+    EXPECT_EQ(WaitForReadyByte(link.machine, reply, [&] { return ++checks > 3; }),
+              ReadyWaitResult::Abandoned);
+    EXPECT_EQ(link.sim.state().settingsBlocks, 1);
 }
 
 // After a run given up half-way the machine answers the next status query
@@ -181,7 +210,7 @@ TEST(ReadyWait, AGivenUpRunCanBeStartedAgain) {
     ASSERT_TRUE(link.connect()) << link.error;
     uint8_t reply = 0;
     for (int run = 1; run <= 2; ++run) {
-        ASSERT_EQ(QueryMachineStatus(link.machine), RPL_READY) << "run " << run;
+        ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY) << "run " << run;
         SendSettingsBlock(link.machine, SampleValues(5));
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
