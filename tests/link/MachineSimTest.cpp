@@ -154,6 +154,38 @@ TEST(MachineSim, SleepsWhileNoProgramHoldsTheLine) {
     EXPECT_EQ(link.sim.state().slaveOpens, 2);
 }
 
+// A packet or settings block cut off by the program's close (the port reset)
+// is forgotten: after the reopen the status query is answered, not taken as
+// the rest of the message.
+TEST(MachineSim, ForgetsAMessageCutOffByTheProgramsClose) {
+    const std::vector<uint8_t> cutOff[] = {
+        {CMD_MOVE, 0x10, 0x00},
+        {CMD_SETTINGS_BEGIN, 1, 0, 1, 2, 5},
+    };
+    for (const std::vector<uint8_t>& bytes : cutOff) {
+        SimLink link;
+        ASSERT_TRUE(link.connect()) << link.error;
+        for (uint8_t b : bytes) {
+            link.machine.SendByte(b);
+        }
+        ASSERT_TRUE(link.sim.waitFor(
+            [&](const SimState& s) { return s.received.size() == bytes.size(); }, 5000ms));
+        link.machine.CloseMachinePort();
+        ASSERT_TRUE(link.sim.waitFor(
+            [&](const SimState& s) {
+                return !s.events.empty() &&
+                       s.events.back().kind == machinesim::Event::Kind::Unexpected &&
+                       s.events.back().bytes == bytes;
+            },
+            5000ms))
+            << "the emulator saw the close";
+        link.machine.OpenMachinePort();
+        ASSERT_TRUE(link.machine.IsConnected());
+        EXPECT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY) << int(bytes[0]);
+        EXPECT_EQ(link.sim.state().statusQueries, 1);
+    }
+}
+
 // The program: first line is the device, --link makes a link to it, --log
 // records the bytes, SIGTERM ends it and removes the link.
 TEST(MachineSimProgram, ServesTheLineUntilTerminated) {

@@ -135,6 +135,7 @@ struct MachineSim::Impl {
         }
     }
     void noteSlaveOpened();
+    void dropIncompleteMessage();
     void hangUp();
 };
 
@@ -391,6 +392,26 @@ void MachineSim::Impl::noteSlaveOpened() {
     changed.notify_all();
 }
 
+// The program closed the line in the middle of a packet or a settings block
+// (its close discards what it had not yet delivered): the rest will never
+// come, and the next open starts with a fresh command.
+void MachineSim::Impl::dropIncompleteMessage() {
+    if (!messageIncomplete()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        addEvent(Event::Kind::Unexpected, collecting, phase == Phase::Run, Clock::now());
+    }
+    collecting.clear();
+    collectingPacket = false;
+    if (phase != Phase::Run) {
+        phase = Phase::Idle;
+    }
+    logLine("incomplete message dropped");
+    changed.notify_all();
+}
+
 void MachineSim::Impl::hangUp() {
     sendDue();
     output.clear();
@@ -489,6 +510,7 @@ void MachineSim::Impl::run() {
             if (slaveOpen) {
                 slaveOpen = false;
                 logLine("program side closed the line");
+                dropIncompleteMessage();
             }
             output.clear();
             hangUpPending = false;
