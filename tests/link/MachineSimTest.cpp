@@ -252,6 +252,60 @@ TEST(MachineSimProgram, ServesTheLineUntilTerminated) {
     rmdir(folder.c_str());
 }
 
+// Each switch of the program reaches the option it names.
+TEST(MachineSimProgram, SwitchesSetTheirOptions) {
+    using machinesim::Options;
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool(const Options&)> holds;
+    };
+    const Case cases[] = {
+        {{"--mismatch"},
+         [](const Options& o) { return o.status == machinesim::StatusReply::Mismatch; }},
+        {{"--silent"},
+         [](const Options& o) { return o.status == machinesim::StatusReply::Silent; }},
+        {{"--stop-on", "3"}, [](const Options& o) { return o.stopOnMovement == 3; }},
+        {{"--no-ack"}, [](const Options& o) { return o.noAck; }},
+        {{"--stop-ready-after", "0"}, [](const Options& o) { return o.stopReadyAfter == 0; }},
+        {{"--hang-up-after", "12"}, [](const Options& o) { return o.hangUpAfter == 12; }},
+        {{"--noise"}, [](const Options& o) { return o.noise; }},
+        {{"--flat-out"}, [](const Options& o) { return o.flatOut; }},
+        {{"--ack-delay", "7"}, [](const Options& o) { return o.ackDelayBase == 7ms; }},
+        {{"--home-delay", "250"}, [](const Options& o) { return o.homeDelay == 250ms; }},
+        {{"--log", "/tmp/x.log", "--link", "/tmp/m"},
+         [](const Options& o) { return o.logPath == "/tmp/x.log" && o.linkPath == "/tmp/m"; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"tessaro-machine-sim"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        Options options;
+        std::string error;
+        ASSERT_TRUE(
+            machinesim::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error))
+            << c.args[0] << ": " << error;
+        EXPECT_TRUE(c.holds(options)) << c.args[0];
+    }
+    // A count that is missing, negative or not a number is refused.
+    for (std::vector<std::string> args : {std::vector<std::string>{"sim", "--stop-on"},
+                                          {"sim", "--hang-up-after", "-1"},
+                                          {"sim", "--ack-delay", "5ms"}}) {
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        Options options;
+        std::string error;
+        EXPECT_FALSE(
+            machinesim::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error))
+            << args[1];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(MachineSimProgram, RefusesUnknownOptions) {
     const std::string command = std::string(BIN_DIR) + "/tessaro-machine-sim --bogus 2>/dev/null";
     const int status = std::system(command.c_str());
