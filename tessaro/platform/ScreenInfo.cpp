@@ -15,7 +15,8 @@ ScreenSize PrimaryScreenSize() {
     // Without a running toolkit there is no display to ask.
     if (wxTheApp == nullptr || wxDisplay::GetCount() == 0)
         return ScreenSize{};
-    const wxRect geometry = wxDisplay(0u).GetGeometry();
+    // The default display object is the primary screen; display 0 need not be.
+    const wxRect geometry = wxDisplay().GetGeometry();
     return ScreenSize{geometry.GetWidth(), geometry.GetHeight()};
 }
 

@@ -80,7 +80,7 @@ bool CMainFrame::CreateMainFrame() {
         return false;
     // A window manager maximises the frame; without one it still covers the
     // work area of the primary screen.
-    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxRect area = wxDisplay().GetClientArea();
     if (!Create(nullptr, wxID_ANY, wxString(), area.GetPosition(), area.GetSize(), style))
         return false;
     if (OnCreate() != 0)

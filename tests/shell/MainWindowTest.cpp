@@ -31,15 +31,20 @@ using shelltest::MainView;
 
 namespace {
 
-// Records the template of every dialog opened and closes it with Escape.
+// Records the template of every dialog opened, whether input was blocked and
+// the view enabled while it was open, and closes it with Escape.
 class DialogRecorder {
 public:
     DialogRecorder()
         : m_hook([this](DialogBase& dialog) {
               opened.push_back(dialog.GetTemplate().templateId);
+              inputBlockedWhileOpen.push_back(platform::IsInputBlocked());
+              viewEnabledWhileOpen.push_back(MainView().IsThisEnabled());
               dialog.PressEscape();
           }) {}
     std::vector<int> opened;
+    std::vector<bool> inputBlockedWhileOpen;
+    std::vector<bool> viewEnabledWhileOpen;
 
 private:
     ScopedModalHook m_hook;
@@ -76,7 +81,7 @@ TEST(MainFrame, StyleTitleAndPlace) {
     EXPECT_FALSE(style & wxMINIMIZE_BOX);
     EXPECT_FALSE(style & wxMAXIMIZE_BOX);
     EXPECT_EQ(style, CMainFrame::MainFrameStyle());
-    EXPECT_EQ(frame.GetRect(), wxDisplay(0u).GetClientArea());
+    EXPECT_EQ(frame.GetRect(), wxDisplay().GetClientArea());
     EXPECT_EQ(frame.GetTitle(), "Untitled - Glimra Tavren");
     EXPECT_EQ(wxTheApp->GetAppDisplayName(), "Glimra Tavren");
 }
@@ -169,6 +174,9 @@ TEST(MainFrame, LaunchersLiftTheBlockLeaveTheViewDisabledAndTheMenuUsable) {
         DialogRecorder dialogs;
         Frame().RouteCommand(c.command);
         EXPECT_EQ(dialogs.opened, std::vector<int>{c.templateId});
+        // The block is lifted and the view disabled before the dialog runs.
+        EXPECT_EQ(dialogs.inputBlockedWhileOpen, std::vector<bool>{false});
+        EXPECT_EQ(dialogs.viewEnabledWhileOpen, std::vector<bool>{false});
         EXPECT_FALSE(platform::IsInputBlocked());
         EXPECT_TRUE(Frame().IsEnabled());
         EXPECT_TRUE(Frame().GetMenuBar()->IsEnabled());
@@ -181,8 +189,11 @@ TEST(MainFrame, LaunchersLiftTheBlockLeaveTheViewDisabledAndTheMenuUsable) {
     {
         EnableViewAgain();
         DialogRecorder dialogs;
+        platform::BlockInput(true);
         MainView().ShowWorkEnd();
         EXPECT_EQ(dialogs.opened, std::vector<int>{137});
+        EXPECT_EQ(dialogs.inputBlockedWhileOpen, std::vector<bool>{false});
+        EXPECT_EQ(dialogs.viewEnabledWhileOpen, std::vector<bool>{false});
         EXPECT_FALSE(MainView().IsThisEnabled());
     }
     EnableViewAgain();

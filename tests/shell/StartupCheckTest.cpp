@@ -3,7 +3,10 @@
 // Setting. The view is 800 x 600 pixels; its image is read back.
 #include "ShellGuiSupport.h"
 
+#include "CommunicatorERROR.h"
 #include "ConfigPaths.h"
+#include "InputBlock.h"
+#include "MachineProtocol.h"
 #include "MachineSim.h"
 #include "OffsetSet.h"
 #include "RunSettings.h"
@@ -259,6 +262,53 @@ TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopens
         m_sim->waitFor([](const machinesim::SimState& s) { return s.slaveOpens >= 2; }, 2000ms));
     EXPECT_TRUE(
         m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 2; }, 2000ms));
+}
+
+// The port is open on one line; the dialog is closed with each of its
+// buttons; afterwards the port must be on the line that the port name now
+// names, which only a close and a new open reach. A status query sent from
+// inside the dialog and one sent afterwards show which line the port was on;
+// the command itself sends nothing.
+TEST_F(StartupCheckTest, CommErrorResetsThePortWhicheverButtonClosedTheDialog) {
+    const std::vector<std::uint8_t> oneQuery{CMD_STATUS_QUERY};
+    for (const int button : {static_cast<int>(CCommunicatorERROR::IDC_RESTART),
+                             static_cast<int>(CCommunicatorERROR::IDC_CANCEL_BUTTON)}) {
+        SCOPED_TRACE(button);
+        StartMachine(machinesim::StatusReply::Silent);
+        m_view->OpenMachinePort();
+        ASSERT_TRUE(m_view->MachinePort().IsConnected());
+        machinesim::Options silent;
+        silent.status = machinesim::StatusReply::Silent;
+        machinesim::MachineSim next{silent};
+        std::string error;
+        ASSERT_TRUE(next.start(error)) << error;
+        setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
+
+        int dialogs = 0;
+        {
+            ScopedModalHook hook([&](DialogBase& dialog) {
+                ++dialogs;
+                EXPECT_EQ(dialog.GetTemplate().templateId, 147);
+                m_view->SendByte(CMD_STATUS_QUERY);
+                dialog.PressButton(button);
+            });
+            m_view->OnCommError();
+        }
+        EXPECT_EQ(dialogs, 1);
+        // While the dialog was open the port was still on the first line.
+        EXPECT_TRUE(m_sim->waitFor(
+            [](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
+        EXPECT_TRUE(m_view->MachinePort().IsConnected());
+        m_view->SendByte(CMD_STATUS_QUERY);
+        EXPECT_TRUE(next.waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; },
+                                 2000ms));
+        EXPECT_EQ(m_sim->received(), oneQuery);
+        EXPECT_EQ(next.received(), oneQuery);
+
+        platform::EnableWindow(m_view, true);
+        m_view->CloseMachinePort();
+        m_sim.reset();
+    }
 }
 
 TEST_F(StartupCheckTest, MonitorTypeIsReadAtTheStartupPaint) {
