@@ -42,6 +42,17 @@ TEST(SequinRadius, FollowsMonitorTypeSizeScreenWidthAndScale) {
     }
 }
 
+TEST(SequinRadius, FactorTableByMonitorTypeAndSize) {
+    // Rows: Laptop (0), Desktop (1), Tablet computer (2); the tablet's 5 mm
+    // cell is this program's own choice.
+    const double factors[3][5] = {
+        {1.3, 1.7, 2.5, 3.0, 3.4}, {1.0, 1.4, 2.2, 2.7, 3.1}, {0.7, 0.9, 1.2, 1.4, 1.6}};
+    for (int monitor = 0; monitor < 3; ++monitor)
+        for (int size = 0; size < 5; ++size)
+            EXPECT_EQ(SequinRadiusFactor(monitor, size), factors[monitor][size])
+                << "monitor " << monitor << " size " << size;
+}
+
 TEST(SequinRadius, SizeOutsideTheTableDrawsAsTheSmallestSequin) {
     for (int size : {5, 6, -1, 255}) {
         EXPECT_EQ(SequinRadiusFactor(1, size), SequinRadiusFactor(1, 0)) << size;
@@ -50,10 +61,13 @@ TEST(SequinRadius, SizeOutsideTheTableDrawsAsTheSmallestSequin) {
 }
 
 TEST(SequinColours, UnitTableAndFixedColours) {
-    EXPECT_EQ(UnitColor(1), (Rgb{255, 0, 0}));
-    EXPECT_EQ(UnitColor(5), (Rgb{225, 225, 0}));
-    EXPECT_EQ(UnitColor(7), (Rgb{0, 125, 125}));
-    EXPECT_EQ(UnitColor(10), (Rgb{50, 50, 50}));
+    const Rgb units[10] = {{255, 0, 0},     {0, 0, 255},  {0, 255, 0},   {255, 255, 255},
+                           {225, 225, 0},   {150, 50, 0}, {0, 125, 125}, {0, 225, 255},
+                           {190, 190, 190}, {50, 50, 50}};
+    for (int unit = 1; unit <= 10; ++unit)
+        EXPECT_EQ(UnitColor(unit), units[unit - 1]) << "unit " << unit;
+    EXPECT_EQ(kStartMarkColor, (Rgb{240, 240, 40}));
+    EXPECT_EQ(kPreviewMarkColor, (Rgb{40, 40, 40}));
     EXPECT_EQ(UnitColor(0), UnitColor(1));
     EXPECT_EQ(UnitColor(11), UnitColor(1));
 }
@@ -93,6 +107,13 @@ TEST_F(SequinMarkTest, FirstPreviewMarkCarriesTheYellowCrossHair) {
     EXPECT_EQ(canvas.Pixel(100, 75), kStartMarkColor);
     EXPECT_EQ(canvas.Pixel(100, 124), kStartMarkColor);
     EXPECT_EQ(canvas.Pixel(75, 99), platform::kBlack);
+    // The dot's outline is drawn with the cross-hair's pen: on a row clear of
+    // the cross, the first pixel of the dot is yellow, the next ones dark.
+    int x = 80;
+    while (x < 100 && canvas.Pixel(x, 105) == platform::kBlack)
+        ++x;
+    EXPECT_EQ(canvas.Pixel(x, 105), kStartMarkColor);
+    EXPECT_EQ(canvas.Pixel(x + 2, 105), kPreviewMarkColor);
     EXPECT_EQ(state.markColor, kPreviewMarkColor);
     EXPECT_EQ(state.startMarked, 0); // the run control moves it on, not the mark
 }

@@ -98,16 +98,25 @@ TEST(Resources, ToolkitIdsAreDistinctAndInTheToolkitsRange) {
 }
 
 TEST(Resources, AcceleratorTable) {
+    using A = AcceleratorResource;
+    const struct {
+        unsigned modifiers;
+        int key;
+        int command;
+    } expected[] = {
+        {A::Ctrl, 'N', 57600},        {A::Ctrl, 'O', 57601},          {A::Ctrl, 'S', 57603},
+        {A::Ctrl, 'Z', 57643},        {A::Ctrl, 'X', 57635},          {A::Ctrl, 'C', 57634},
+        {A::Ctrl, 'V', 57637},        {A::Alt, KEY_BACKSPACE, 57643}, {A::Shift, KEY_DELETE, 57635},
+        {A::Ctrl, KEY_INSERT, 57634}, {A::Shift, KEY_INSERT, 57637},  {A::None, KEY_F6, 57680},
+        {A::Shift, KEY_F6, 57681},
+    };
     const auto& table = MainAccelerators();
-    ASSERT_EQ(table.size(), 13u);
-    EXPECT_EQ(table[0].key, 'N');
-    EXPECT_EQ(table[0].command, ID_FILE_NEW);
-    EXPECT_EQ(table[2].command, ID_FILE_SAVE);
-    EXPECT_EQ(table[7].modifiers, AcceleratorResource::Alt);
-    EXPECT_EQ(table[7].key, KEY_BACKSPACE);
-    EXPECT_EQ(table[11].key, KEY_F6);
-    EXPECT_EQ(table[12].modifiers, AcceleratorResource::Shift);
-    EXPECT_EQ(table[12].command, ID_PREV_PANE);
+    ASSERT_EQ(table.size(), std::size(expected));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].modifiers, expected[i].modifiers) << i;
+        EXPECT_EQ(table[i].key, expected[i].key) << i;
+        EXPECT_EQ(table[i].command, expected[i].command) << i;
+    }
 }
 
 TEST(TessaroDoc, NewOpenSaveOnTheEmptyDocument) {
