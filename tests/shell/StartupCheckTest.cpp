@@ -251,17 +251,30 @@ TEST_F(StartupCheckTest, InitializeReportsEachReply) {
     }
 }
 
+// Between the two commands the port name is pointed at a second silent
+// line: the second query reaches it only if the port was closed and opened
+// again.
 TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopensThePort) {
     StartMachine(machinesim::StatusReply::Silent);
     m_view->Canvas().Fill(platform::kWhite);
     m_view->OnInitialize();
     const int first = CountInRows(m_view->Canvas(), 0, 600, kYellow);
+    EXPECT_GT(first, 40);
+    EXPECT_TRUE(
+        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
+
+    machinesim::Options silent;
+    silent.status = machinesim::StatusReply::Silent;
+    machinesim::MachineSim next{silent};
+    std::string error;
+    ASSERT_TRUE(next.start(error)) << error;
+    setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
     m_view->OnInitialize();
     EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, kYellow), first);
     EXPECT_TRUE(
-        m_sim->waitFor([](const machinesim::SimState& s) { return s.slaveOpens >= 2; }, 2000ms));
-    EXPECT_TRUE(
-        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 2; }, 2000ms));
+        next.waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
+    EXPECT_EQ(m_sim->state().statusQueries, 1);
+    m_view->CloseMachinePort();
 }
 
 // The port is open on one line; the dialog is closed with each of its
