@@ -15,7 +15,6 @@
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
-#include <thread>
 
 namespace {
 
@@ -99,19 +98,27 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_STARTUP);
 
     if (m_reply == RPL_PROGRAM_MISMATCH) {
-        m_strStatus = kStatusMismatchLine1;
-        DrawStatusLine(dc, kStatusMismatchColor, kStatusLine1At, m_strStatus);
-        m_strStatus = kStatusMismatchLine2;
-        DrawStatusLine(dc, kStatusMismatchColor, kStatusLine2At, m_strStatus);
+        ShowMismatchReport(dc);
     } else if (m_reply == RPL_READY) {
         m_bMachineReady = 1;
         g_startupState = 0;
     } else {
-        m_strStatus = kStatusNotConnected;
-        DrawStatusLine(dc, kStatusNotConnectedColor, kStatusLine1At, m_strStatus);
+        ShowNotConnectedReport(dc);
         m_bMachineReady = 0;
         g_startupState = 0;
     }
+}
+
+void CTessaroView::ShowMismatchReport(platform::DrawingContext& dc) {
+    m_strStatus = kStatusMismatchLine1;
+    DrawStatusLine(dc, kStatusMismatchColor, kStatusLine1At, m_strStatus);
+    m_strStatus = kStatusMismatchLine2;
+    DrawStatusLine(dc, kStatusMismatchColor, kStatusLine2At, m_strStatus);
+}
+
+void CTessaroView::ShowNotConnectedReport(platform::DrawingContext& dc) {
+    m_strStatus = kStatusNotConnected;
+    DrawStatusLine(dc, kStatusNotConnectedColor, kStatusLine1At, m_strStatus);
 }
 
 bool CTessaroView::ContentsFollowEveryPaint() const {

@@ -89,6 +89,10 @@ protected:
 private:
     // Lift the input block, disable the view: the first steps of a launcher.
     void PrepareForDialog();
+    // The reports of a status reply, shared by the start-up paint and
+    // Initialize: the two grey mismatch lines, or the yellow not-connected line.
+    void ShowMismatchReport(platform::DrawingContext& dc);
+    void ShowNotConnectedReport(platform::DrawingContext& dc);
 
     CTessaroDoc* m_pDocument;
 };

@@ -124,17 +124,13 @@ void CTessaroView::OnInitialize() {
         m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_INITIALIZE);
 
         if (m_reply == RPL_PROGRAM_MISMATCH) {
-            m_strStatus = kStatusMismatchLine1;
-            DrawStatusLine(dc, kStatusMismatchColor, kStatusLine1At, m_strStatus);
-            m_strStatus = kStatusMismatchLine2;
-            DrawStatusLine(dc, kStatusMismatchColor, kStatusLine2At, m_strStatus);
+            ShowMismatchReport(dc);
         } else if (m_reply == RPL_READY) {
             m_bMachineReady = 1;
             g_startupState = 0;
             dc.Rectangle(0, 0, width * kClearUnitsPerPixel, kInitializeClearDepth);
         } else {
-            m_strStatus = kStatusNotConnected;
-            DrawStatusLine(dc, kStatusNotConnectedColor, kStatusLine1At, m_strStatus);
+            ShowNotConnectedReport(dc);
             m_bMachineReady = 0;
         }
     }

@@ -1,4 +1,5 @@
 // The drawing context's mapping and shapes, read back from the image.
+#include "CanvasCounting.h"
 #include "DrawingContext.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,7 @@ namespace {
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kBlue{0, 0, 255};
 
-int CountPixels(const ViewCanvas& canvas, Rgb colour) {
-    int count = 0;
-    for (int y = 0; y < canvas.Height(); ++y)
-        for (int x = 0; x < canvas.Width(); ++x)
-            count += canvas.Pixel(x, y) == colour;
-    return count;
-}
+using shelltest::CountPixels;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 // Sequin marks: radius table, colours and the three kinds of marks as pixels.
+#include "CanvasCounting.h"
 #include "SequinDrawing.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,7 @@ using platform::ViewCanvas;
 
 namespace {
 
-int CountPixels(const ViewCanvas& canvas, Rgb colour) {
-    int count = 0;
-    for (int y = 0; y < canvas.Height(); ++y)
-        for (int x = 0; x < canvas.Width(); ++x)
-            count += canvas.Pixel(x, y) == colour;
-    return count;
-}
+using shelltest::CountPixels;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // Setting. The view is 800 x 600 pixels; its image is read back.
 #include "ShellGuiSupport.h"
 
+#include "CanvasCounting.h"
+
 #include "CommunicatorERROR.h"
 #include "ConfigPaths.h"
 #include "InputBlock.h"
@@ -39,13 +41,7 @@ constexpr Rgb kYellow{225, 225, 0};
 constexpr int kLine1Top = 19;
 constexpr int kLine2Top = 36;
 
-int CountInRows(const platform::ViewCanvas& canvas, int top, int rows, Rgb colour) {
-    int count = 0;
-    for (int y = top; y < top + rows; ++y)
-        for (int x = 0; x < canvas.Width(); ++x)
-            count += canvas.Pixel(x, y) == colour;
-    return count;
-}
+using shelltest::CountInRows;
 
 class StartupCheckTest : public ::testing::Test {
 protected:
