@@ -8,6 +8,18 @@ function(add_subdirectory_if_present subdir)
   endif()
 endfunction()
 
+# Adds every sub-folder of the current folder that has a build file of its
+# own, in name order (tests/, bench/, tools/).
+function(add_every_subdirectory)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+      add_subdirectory_if_present(${child})
+    endif()
+  endforeach()
+endfunction()
+
 # add_project_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABEL unit|gui|e2e])
 # One GoogleTest executable, registered with CTest under its label.
 # Tests labelled gui or e2e need a display; scripts/test runs CTest under
