@@ -11,6 +11,23 @@ HiveFormatError::HiveFormatError(std::size_t line, const std::string& what)
 
 namespace {
 
+// The one-letter escapes of Wine's strings and the characters they stand for.
+constexpr struct {
+    char letter;
+    char16_t character;
+} kControlEscapes[] = {{'a', u'\a'}, {'b', u'\b'}, {'e', u'\x1b'}, {'f', u'\f'},
+                       {'n', u'\n'}, {'r', u'\r'}, {'t', u'\t'},   {'v', u'\v'}};
+
+// The character of a one-letter escape, or 0 when `letter` is none.
+char16_t ControlEscape(char letter) {
+    for (const auto& escape : kControlEscapes) {
+        if (escape.letter == letter) {
+            return escape.character;
+        }
+    }
+    return 0;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -70,31 +87,11 @@ std::u16string ParseEscaped(std::string_view& text, char close, std::size_t line
                 throw HiveFormatError(line, "unterminated string");
             }
             const char e = text[i++];
+            if (const char16_t control = ControlEscape(e)) {
+                out.push_back(control);
+                continue;
+            }
             switch (e) {
-            case 'a':
-                out.push_back(u'\a');
-                break;
-            case 'b':
-                out.push_back(u'\b');
-                break;
-            case 'e':
-                out.push_back(u'\x1b');
-                break;
-            case 'f':
-                out.push_back(u'\f');
-                break;
-            case 'n':
-                out.push_back(u'\n');
-                break;
-            case 'r':
-                out.push_back(u'\r');
-                break;
-            case 't':
-                out.push_back(u'\t');
-                break;
-            case 'v':
-                out.push_back(u'\v');
-                break;
             case 'x': {
                 unsigned value = 0;
                 int digits = 0;
