@@ -38,7 +38,7 @@ function(add_project_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
-    SAMPLES_DIR="${CMAKE_SOURCE_DIR}/../shared/samples"
+    SAMPLES_DIR="${CMAKE_SOURCE_DIR}/tests/data/real"
     SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
