@@ -12,6 +12,7 @@
 #include "MachineSim.h"
 #include "MachineStatus.h"
 #include "MovePacket.h"
+#include "PacketSending.h"
 #include "SerialDevice.h"
 #include "SettingsBlock.h"
 

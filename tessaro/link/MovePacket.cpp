@@ -35,15 +35,3 @@ std::optional<MovePacket> BuildMovePacket(int32_t dx, int32_t dy, int type, int3
                       flags,
                       static_cast<uint8_t>(sentSpeed & 0xFF)};
 }
-
-bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_t speed,
-                    bool longMove) {
-    std::optional<MovePacket> packet = BuildMovePacket(dx, dy, type, speed, longMove);
-    if (!packet) {
-        return false;
-    }
-    for (uint8_t b : *packet) {
-        port.SendByte(b);
-    }
-    return true;
-}

@@ -1,7 +1,5 @@
-// The 7-byte move packet: building it (pure) and sending it.
+// The 7-byte move packet, built as bytes: no port, no pause.
 #pragma once
-
-#include "MachinePort.h"
 
 #include <array>
 #include <cstdint>
@@ -14,8 +12,3 @@ using MovePacket = std::array<uint8_t, 7>;
 // magnitude exceeds MOVE_MAGNITUDE_MAX, which the packet cannot carry.
 std::optional<MovePacket> BuildMovePacket(int32_t dx, int32_t dy, int type, int32_t speed,
                                           bool longMove);
-
-// Sends the packet byte by byte with SendByte; no pause, no reply wait.
-// A move the packet cannot carry sends nothing and returns false.
-bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_t speed,
-                    bool longMove);

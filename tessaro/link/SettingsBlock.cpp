@@ -1,9 +1,9 @@
 #include "SettingsBlock.h"
 
-#include "LinkTiming.h"
 #include "MachineProtocol.h"
 
-#include <thread>
+#include <cstddef>
+
 
 namespace {
 
@@ -15,7 +15,7 @@ uint8_t LowByte(int32_t value) {
 
 SettingsBlock BuildSettingsBlock(const SettingsBlockValues& values) {
     SettingsBlock block{};
-    size_t i = 0;
+    std::size_t i = 0;
     block[i++] = CMD_SETTINGS_BEGIN;
     block[i++] = LowByte(values.colorStop);
     for (int32_t size : values.unitSize) {
@@ -29,19 +29,4 @@ SettingsBlock BuildSettingsBlock(const SettingsBlockValues& values) {
     block[i++] = CMD_SETTINGS_END;
     block[i++] = CMD_TRANSFER_START;
     return block;
-}
-
-void SendSettingsBlock(CMachinePort& port, const SettingsBlockValues& values) {
-    const SettingsBlock block = BuildSettingsBlock(values);
-    std::this_thread::sleep_for(SETTINGS_BLOCK_PAUSE);
-    port.Queue().Clear();
-    port.SendByte(block[0]);
-    std::this_thread::sleep_for(SETTINGS_BLOCK_PAUSE);
-    for (int i = 1; i <= SETTINGS_VALUE_BYTES; ++i) {
-        port.SendByte(block[i]);
-    }
-    port.SendByte(block[SETTINGS_BLOCK_SIZE - 2]);
-    std::this_thread::sleep_for(SETTINGS_BLOCK_PAUSE);
-    port.SendByte(block[SETTINGS_BLOCK_SIZE - 1]);
-    std::this_thread::sleep_for(SETTINGS_BLOCK_PAUSE);
 }

@@ -1,8 +1,5 @@
-// The settings block that opens a run: building it (pure) and sending it
-// with its pauses.
+// The settings block that opens a run, built as bytes: no port, no pause.
 #pragma once
-
-#include "MachinePort.h"
 
 #include <array>
 #include <cstdint>
@@ -21,10 +18,3 @@ struct SettingsBlockValues {
 };
 
 SettingsBlock BuildSettingsBlock(const SettingsBlockValues& values);
-
-// Pause, clear the receive queue, send CMD_SETTINGS_BEGIN, pause, the sixteen
-// value bytes, CMD_SETTINGS_END, pause, CMD_TRANSFER_START, pause.
-void SendSettingsBlock(CMachinePort& port, const SettingsBlockValues& values);
-
-// The values of the process-wide run settings, with the run's move count.
-SettingsBlockValues SettingsBlockFromRunSettings(int32_t moveCount);

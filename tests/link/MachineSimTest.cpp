@@ -3,6 +3,7 @@
 #include "LinkTestSupport.h"
 #include "MachineProtocol.h"
 #include "MovePacket.h"
+#include "PacketSending.h"
 #include "SerialDevice.h"
 
 #include <gtest/gtest.h>

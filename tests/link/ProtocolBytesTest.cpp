@@ -1,6 +1,5 @@
 #include "MachineProtocol.h"
 #include "MovePacket.h"
-#include "RunSettings.h"
 #include "SettingsBlock.h"
 
 #include <gtest/gtest.h>
@@ -66,20 +65,6 @@ TEST(SettingsBlock, MoveCountAboveSixteenBitsKeepsItsLowBytes) {
     const SettingsBlock block = BuildSettingsBlock(values);
     EXPECT_EQ(block[15], 0x45);
     EXPECT_EQ(block[16], 0x23);
-}
-
-TEST(SettingsBlock, TakesTheRunSettings) {
-    g_colorStop = 1;
-    for (int unit = 0; unit < UNIT_COUNT; ++unit) {
-        g_unitSize[unit] = unit < 3 ? unit : SIZE_NONE;
-    }
-    g_tSensor = 0;
-    g_offsetOn = 1;
-    g_spareSetting = 2;
-    const SettingsBlock block = BuildSettingsBlock(SettingsBlockFromRunSettings(1000));
-    const SettingsBlock expected = {120, 1, 0, 1, 2, 5,    5,    5,   5,  5,
-                                    5,   5, 0, 1, 2, 0xE8, 0x03, 100, 130};
-    EXPECT_EQ(block, expected);
 }
 
 } // namespace

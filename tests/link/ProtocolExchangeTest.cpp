@@ -5,6 +5,7 @@
 #include "MachineProtocol.h"
 #include "MachineStatus.h"
 #include "MovePacket.h"
+#include "PacketSending.h"
 #include "SettingsBlock.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "RunSettings.h"
-#include "SettingsBlock.h"
+#include "RunSettingsBlock.h"
 
 SettingsBlockValues SettingsBlockFromRunSettings(int32_t moveCount) {
     SettingsBlockValues values;

@@ -1,0 +1,20 @@
+// Sending the move packet and the settings block over the machine port.
+// Every byte's result counts: a port that hangs up or stops taking bytes in
+// the middle of a packet or block makes the whole send fail.
+#pragma once
+
+#include "MachinePort.h"
+#include "SettingsBlock.h"
+
+#include <cstdint>
+
+// Sends the packet byte by byte with SendByte; no pause, no reply wait.
+// False when the move cannot be carried (nothing is sent then) or when a
+// byte was not taken by the port (the rest of the packet is not sent).
+bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_t speed,
+                    bool longMove);
+
+// Pause, clear the receive queue, send CMD_SETTINGS_BEGIN, pause, the sixteen
+// value bytes, CMD_SETTINGS_END, pause, CMD_TRANSFER_START, pause. False as
+// soon as a byte was not taken by the port.
+bool SendSettingsBlock(CMachinePort& port, const SettingsBlockValues& values);
