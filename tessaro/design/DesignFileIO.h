@@ -75,6 +75,8 @@ public:
     bool Flush();
     std::int64_t Offset() const { return m_flushed + static_cast<std::int64_t>(m_used); }
     const DesignResult& Error() const { return m_error; }
+    // The file written; read it back only after Flush().
+    int Fd() const { return m_fd; }
 
 private:
     int m_fd;

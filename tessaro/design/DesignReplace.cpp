@@ -80,6 +80,21 @@ DesignResult CopyFileContents(int inFd, BufferedWriter& out) {
     }
 }
 
+// Writes the compiled design of a stitch file and reads it back through the
+// same check a compiled input gets, so that a design the load would refuse
+// never replaces anything.
+CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out) {
+    CompiledConversion written = WriteCompiledDesign(stitchFd, out);
+    if (!written.result.ok)
+        return written;
+    if (!out.Flush()) {
+        written.result = out.Error();
+        return written;
+    }
+    written.result = CheckCompiledDesign(out.Fd());
+    return written;
+}
+
 } // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -136,7 +151,7 @@ CompiledConversion CompileDesignInPlace(const std::string& path) {
         return compiled;
     compiled.result =
         ReplaceFileAtomically(path, CONVERSION_WORKING_FILE, [&](BufferedWriter& out) {
-            const CompiledConversion written = WriteCompiledDesign(source.Get(), out);
+            const CompiledConversion written = WriteCheckedCompiledDesign(source.Get(), out);
             const DesignResult status = written.result;
             compiled = written;
             return status;
@@ -162,7 +177,7 @@ DesignExport ExportCompiledDesign(const std::string& inPath, const std::string& 
     exported.result = ReplaceFileAtomically(outPath, "", [&](BufferedWriter& out) {
         if (exported.wasCompiled)
             return CopyFileContents(in.Get(), out);
-        const CompiledConversion written = WriteCompiledDesign(in.Get(), out);
+        const CompiledConversion written = WriteCheckedCompiledDesign(in.Get(), out);
         exported.kind = written.kind;
         return written.result;
     });

@@ -1,5 +1,7 @@
 #include "MoveListReader.h"
 
+#include "MoveListGeometry.h"
+
 MoveListReader::MoveListReader(int fd, std::int64_t start) : m_reader(fd, start), m_start(start) {}
 
 bool MoveListReader::Next(MoveRecord& record) {
@@ -53,8 +55,14 @@ DesignResult CheckCompiledDesign(int fd, std::int64_t* records) {
     if (!result.ok)
         return result;
     MoveListReader reader(fd);
+    MoveListGeometry geometry;
     MoveRecord record;
+    std::int64_t offset = reader.Offset();
     while (reader.Next(record)) {
+        result = geometry.Add(DecodeMoveRecord(record), offset);
+        if (!result.ok)
+            return result;
+        offset = reader.Offset();
     }
     if (!reader.Error().ok)
         return reader.Error();

@@ -42,6 +42,7 @@ private:
     DesignResult m_error;
 };
 
-// Header present and a move list that reaches its end record; `records`
-// receives the number of records, end record included.
+// Header present, a move list that reaches its end record and keeps to the
+// machine's limits (MoveListGeometry); `records` receives the number of
+// records, end record included.
 DesignResult CheckCompiledDesign(int fd, std::int64_t* records = nullptr);

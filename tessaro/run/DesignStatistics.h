@@ -20,6 +20,9 @@ struct DesignStatistics {
     // record but the end record and the colour changes without movement that
     // a pass folds into the next record.
     std::int32_t moves = 0;
+    // A colour change would wrap to unit 1 while unit 1 is sized None: such
+    // a design cannot be sent with the current unit sizes.
+    bool unitWrapBlocked = false;
     std::int32_t middleOffsetX = 0;
     std::int32_t middleOffsetY = 0;
     std::int32_t edgeOffsetX = 0;
@@ -28,7 +31,7 @@ struct DesignStatistics {
 
 // Walks the move list of the open compiled design from byte 512 to its first
 // REC_END record, the unit cycle following g_unitSize. Refuses a list without
-// an end record and a design whose positions or extents leave the 32-bit range.
+// an end record and one beyond the machine's limits (MoveListGeometry).
 DesignResult WalkDesignStatistics(int fd, DesignStatistics& stats);
 
 // g_designWidth, g_designHeight and the tape lengths of a walked design.

@@ -43,6 +43,28 @@ TEST(CompileInPlace, ReplacesTheStitchFileUnderItsName) {
     EXPECT_EQ(records, 41);
 }
 
+TEST(CompileInPlace, RefusesADesignTheMachineCannotTakeBeforeReplacingIt) {
+    // 60 jumps of 12.1 mm outside sequin mode sum into one 726 mm move:
+    // more than a move packet carries. The load would refuse the compiled
+    // design, so the compile refuses it and the stitch file stays.
+    DstBuilder dst;
+    dst.SequinModeToggle().SequinDrop(0, 0).SequinModeToggle();
+    for (int i = 0; i < 60; ++i)
+        dst.Jump(121, 0);
+    dst.SequinModeToggle().SequinDrop(1, 0).End();
+    TempDir dir;
+    const std::string path = dir.File("far.dst");
+    WriteWholeFile(path, dst.Data());
+    const CompiledConversion compiled = CompileDesignInPlace(path);
+    EXPECT_FALSE(compiled.result.ok);
+    EXPECT_NE(compiled.result.message.find("655.35 mm"), std::string::npos)
+        << compiled.result.Describe();
+    EXPECT_EQ(ReadWholeFile(path), dst.Data());
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"far.dst"});
+    EXPECT_FALSE(ExportCompiledDesign(path, dir.File("out.dat")).result.ok);
+    EXPECT_FALSE(FileExists(dir.File("out.dat")));
+}
+
 TEST(CompileInPlace, WorksWithABareNameInTheCurrentFolder) {
     TempDir dir;
     WriteWholeFile(dir.File("a.dst"), SequinDesign(3));

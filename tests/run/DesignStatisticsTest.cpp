@@ -156,19 +156,22 @@ TEST_F(DesignStatisticsTest, RefusesDamagedLists) {
     EXPECT_FALSE(noEnd.ok);
     EXPECT_EQ(noEnd.offset, 536);
 
-    CompiledBuilder far;
-    far.Origin().Stored(2000000000, 0, 0).Stored(2000000000, 0, 0).End();
-    const DesignResult overflow = Walk(far.Data(), stats);
-    EXPECT_FALSE(overflow.ok);
-    EXPECT_EQ(overflow.offset, 536);
+    // A single move the machine's packet cannot carry, refused where it is.
+    CompiledBuilder huge;
+    huge.Origin().Move(65535, -65535).Move(65536, 0).End();
+    const DesignResult tooLong = Walk(huge.Data(), stats);
+    EXPECT_FALSE(tooLong.ok);
+    EXPECT_EQ(tooLong.offset, 536);
 
-    CompiledBuilder wide;
-    wide.Origin()
-        .Stored(2000000000, 0, 0)
-        .Stored(-2000000000, 0, 0)
-        .Stored(-2000000000, 0, 0)
-        .End();
-    EXPECT_FALSE(Walk(wide.Data(), stats).ok);
+    // Positions more than 10 km out, reached by moves the packet carries.
+    CompiledBuilder far;
+    far.Origin();
+    for (int i = 0; i < 15260; ++i)
+        far.Move(-65535, 0);
+    far.End();
+    const DesignResult tooFar = Walk(far.Data(), stats);
+    EXPECT_FALSE(tooFar.ok);
+    EXPECT_EQ(tooFar.offset, 512 + 12 * 15260);
 }
 
 TEST_F(DesignStatisticsTest, HeaderToSettingsAndBack) {
