@@ -25,3 +25,7 @@ inline constexpr std::chrono::milliseconds ACK_POLL_PAUSE{3};
 inline constexpr std::chrono::milliseconds ACK_DONE_PAUSE{100};
 // How often the ready wait asks its caller whether to give up.
 inline constexpr std::chrono::milliseconds READY_WAIT_CHECK_INTERVAL{2};
+// The ready wait spins for a prompt answer this long, then looks every
+// READY_WAIT_IDLE_POLL.
+inline constexpr std::chrono::milliseconds READY_WAIT_SPIN_LIMIT{1000};
+inline constexpr std::chrono::milliseconds READY_WAIT_IDLE_POLL{1};

@@ -27,7 +27,9 @@ ReadyWaitResult WaitForReadyByte(CMachinePort& port, uint8_t& reply,
                                  const std::function<bool()>& giveUp) {
     reply = 0;
     RxQueue& queue = port.Queue();
-    auto nextCheck = std::chrono::steady_clock::now() + READY_WAIT_CHECK_INTERVAL;
+    const auto started = std::chrono::steady_clock::now();
+    auto nextCheck = started + READY_WAIT_CHECK_INTERVAL;
+    bool idle = false;
     for (;;) {
         if (queue.Pop(reply)) {
             if (reply == RPL_NEXT_MOVE) {
@@ -48,7 +50,13 @@ ReadyWaitResult WaitForReadyByte(CMachinePort& port, uint8_t& reply,
                 return ReadyWaitResult::Abandoned;
             }
             nextCheck = now + READY_WAIT_CHECK_INTERVAL;
+            // A machine silent this long is busy with something slow (a
+            // tape change): keep looking, but without holding a core.
+            idle = now - started >= READY_WAIT_SPIN_LIMIT;
         }
-        CpuRelax();
+        if (idle)
+            std::this_thread::sleep_for(READY_WAIT_IDLE_POLL);
+        else
+            CpuRelax();
     }
 }

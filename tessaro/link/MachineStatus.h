@@ -23,6 +23,7 @@ enum class ReadyWaitResult {
 // The ready wait of a run: sets `reply` to 0, then takes bytes from the queue
 // as fast as they come, dropping all but RPL_NEXT_MOVE. While none is there
 // it asks `giveUp` every READY_WAIT_CHECK_INTERVAL and watches the port; an
-// empty `giveUp` never gives up.
+// empty `giveUp` never gives up. After READY_WAIT_SPIN_LIMIT without a byte
+// it sleeps between looks instead of spinning.
 ReadyWaitResult WaitForReadyByte(CMachinePort& port, uint8_t& reply,
                                  const std::function<bool()>& giveUp = {});

@@ -23,7 +23,8 @@ if(wxWidgets_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileOpenDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MenuBarGlue.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/WindowSnapshot.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/WindowSnapshot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WaitNotice.cpp)
   target_include_directories(tessaro_platform_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # Native menu-bar details that the toolkit does not offer.
   pkg_check_modules(UI_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)

@@ -2,11 +2,53 @@
 
 #include <wx/filedlg.h>
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 namespace platform {
 
 namespace {
 
 FileDialogHook g_hook;
+
+// The classic filter ends with "||" and its patterns ignore letter case; the
+// toolkit wants no empty pairs, and GTK matches case: "*.dst" gets "*.DST".
+std::string ToolkitFilter(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : filter) {
+        if (c == '|') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty())
+            break;
+        std::string patterns = parts[i + 1];
+        std::string upper;
+        std::size_t start = 0;
+        while (start <= parts[i + 1].size()) {
+            const std::size_t end = std::min(parts[i + 1].find(';', start), parts[i + 1].size());
+            std::string one = parts[i + 1].substr(start, end - start);
+            std::string raised = one;
+            for (char& c : raised)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (raised != one)
+                upper += ";" + raised;
+            start = end + 1;
+        }
+        if (!out.empty())
+            out += "|";
+        out += parts[i] + "|" + patterns + upper;
+    }
+    return out;
+}
 
 std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& request) {
     if (g_hook)
@@ -14,7 +56,7 @@ std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& reques
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, save ? "Save As" : "Open", wxString(),
-                        wxString::FromUTF8(request.defaultName), wxString::FromUTF8(request.filter),
+                        wxString::FromUTF8(request.defaultName), wxString::FromUTF8(ToolkitFilter(request.filter)),
                         style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;

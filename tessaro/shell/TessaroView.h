@@ -15,6 +15,7 @@
 #include <string>
 
 class CTessaroDoc;
+struct DesignSession;
 
 class CTessaroView : public platform::CanvasWindow {
 public:
@@ -36,6 +37,13 @@ public:
     void OnCommError();
     void OnDesignSetup();
     void ShowWorkEnd();
+
+    // ---- Run control (TessaroViewDesignLoad/Run/Positioning.cpp) ----
+    // Waits for the end of a frame movement of length n: 0 done, 1 stopped
+    // or given up after the time-out (communication error dialog, port reset).
+    int WaitForAck(std::int32_t n);
+    // The filter of the Design Load file dialog.
+    static const char* const kDesignFileFilter;
 
     // ---- Drawing ----
     // One sequin mark at the pixel point (x, y); filled in a run pass.
@@ -87,6 +95,24 @@ protected:
     bool ContentsFollowEveryPaint() const override;
 
 private:
+    // The steps of a design load and its run loop; see the run-control files.
+    void BlackenView();
+    bool LoadDesignFile(DesignSession& session);
+    bool ReadLoadedDesign(DesignSession& session);
+    void RunDesignLoop(DesignSession& session);
+    enum class PassEnd { Preview, RunAgain, Close, Aborted, Failed };
+    PassEnd RunPass(DesignSession& session);
+    bool WaitUntilMachineReady(DesignSession& session, int packetsSent);
+    void ReportLostLine();
+    bool StartRun(DesignSession& session);
+    void PositionFrame(std::int32_t offsetX, std::int32_t offsetY);
+    void TraceDesign(const DesignSession& session);
+    bool SendFrameMove(std::int32_t dx, std::int32_t dy);
+    bool RewriteHeader(DesignSession& session, int lastSlot);
+    void CloseDesign(DesignSession& session);
+    void ShowDesignError(const std::string& path, const std::string& what);
+    std::string RunStatusText() const;
+
     // Lift the input block, disable the view: the first steps of a launcher.
     void PrepareForDialog();
     // The reports of a status reply, shared by the start-up paint and

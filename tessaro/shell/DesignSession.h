@@ -1,0 +1,26 @@
+// The state of one "Design Load", from the chosen file to the closing of the
+// design: the open design file, what its load measured, and the state of
+// the pass loop. It lives on the stack of OnDesignLoad.
+#pragma once
+
+#include "DesignFileIO.h"
+#include "DesignStatistics.h"
+#include "PassStepper.h"
+
+#include <cstdint>
+#include <string>
+
+struct DesignSession {
+    // The design on disk. Opened by its full path: the file dialog does not
+    // change the working folder, so the bare name would not find it.
+    std::string path;
+    UniqueFd file;
+    std::uint8_t marker = 0;          // slot 0 as read
+    std::uint16_t recordCount = 0;    // slots 17/18 as read
+    DesignStatistics stats;           // extents, colour blocks, offsets
+    bool firstDisplayDone = false;    // System Preferences shown for this load
+
+    PassMode mode = PassMode::Preview;
+    bool runJustStarted = false;
+    RunSpeed speed;                   // outlives the passes of one load
+};
