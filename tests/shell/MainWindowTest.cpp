@@ -199,13 +199,17 @@ TEST(MainFrame, LaunchersLiftTheBlockLeaveTheViewDisabledAndTheMenuUsable) {
     EnableViewAgain();
 }
 
-TEST(MainFrame, DesignLoadReachesTheViewAndDoesNothingYet) {
+TEST(MainFrame, DesignLoadReachesTheViewAndWaitsForAReadyMachine) {
+    // No machine answered: no dialog opens, only the view is blackened at
+    // its next paint.
     DialogRecorder dialogs;
     const std::uint8_t state = g_startupState;
+    ASSERT_EQ(MainView().m_bMachineReady, 0);
     Frame().RouteCommand(ID_DESIGN_LOAD);
     EXPECT_TRUE(dialogs.opened.empty());
-    EXPECT_EQ(g_startupState, state);
+    EXPECT_EQ(g_startupState, 2);
     EXPECT_TRUE(CTessaroView::HandlesCommand(ID_DESIGN_LOAD));
+    g_startupState = state;
 }
 
 TEST(MainFrame, MenuBarCommandsRunWhenTheirEntryIsClicked) {

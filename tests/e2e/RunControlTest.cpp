@@ -1,0 +1,402 @@
+// "Design Load" end to end: the real window loads a design through the file
+// dialog seam, the scripted operator answers every dialog, and the machine
+// emulator's byte log must hold exactly what the run control sends.
+#include "OperatorScript.h"
+#include "ShellGuiSupport.h"
+
+#include "CommunicatorERROR.h"
+#include "CompiledDesign.h"
+#include "Designed_INIT.h"
+#include "FileOpenDialog.h"
+#include "MachineProtocol.h"
+#include "MachineSim.h"
+#include "ModalCal.h"
+#include "MovePacket.h"
+#include "PassStepper.h"
+#include "RunSettings.h"
+#include "RunSettingsBlock.h"
+#include "StitchBuilders.h"
+#include "WorkEND.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using e2e::DialogKind;
+using e2e::OperatorScript;
+using machinesim::Event;
+using machinesim::MachineSim;
+using machinesim::SimState;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RunControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetRunSettings(); }
+    void TearDown() override {
+        shelltest::MainView().CloseMachinePort();
+        shelltest::MainView().m_bMachineReady = 0;
+        setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+        ResetRunSettings();
+        g_startupState = 0;
+    }
+
+    CTessaroView& View() { return shelltest::MainView(); }
+
+    // Starts the emulator and connects the program to it, as Initialize does.
+    void Connect(machinesim::Options options = {}) {
+        options.flatOut = true;
+        m_sim = std::make_unique<MachineSim>(options);
+        std::string error;
+        ASSERT_TRUE(m_sim->start(error)) << error;
+        setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
+        // A loaded machine may answer after the program's single look: ask again.
+        View().m_bMachineReady = 0;
+        for (int attempt = 0; attempt < 5 && View().m_bMachineReady != 1; ++attempt)
+            View().OnInitialize();
+        ASSERT_EQ(View().m_bMachineReady, 1);
+        ASSERT_TRUE(m_sim->waitFor([](const SimState& s) { return s.statusQueries >= 1; }, 2s));
+        m_sim->clearRecord();
+    }
+
+    // Loads `path` through the file dialog seam; returns when the design is closed.
+    void Load(const std::string& path) {
+        platform::ScopedFileDialogHook dialog([&](const platform::FileDialogRequest& request) {
+            m_filters.push_back(request.filter);
+            return std::optional<std::string>(path);
+        });
+        View().OnDesignLoad();
+    }
+
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = m_dir.File(name);
+        WriteWholeFile(path, bytes);
+        return path;
+    }
+
+    // What a first SEND of the design sends after the status query, by the
+    // run library: the settings block, the packets, 140.
+    static Bytes ExpectedRun(const std::string& path) {
+        DesignResult result;
+        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+        DesignHeader header;
+        EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
+        ApplyDesignHeader(header);
+        const PassCount count = CountPreviewPass(fd.Get());
+        const SettingsBlock block = BuildSettingsBlock(SettingsBlockFromRunSettings(count.moves));
+        Bytes bytes(block.begin(), block.end());
+        RunSpeed speed;
+        DesignPass pass(fd.Get(), PassMode::Run, true, speed);
+        PassStep step;
+        while (pass.Next(step)) {
+            if (step.kind != PassStep::Kind::Move && step.kind != PassStep::Kind::End)
+                continue;
+            const auto packet =
+                BuildMovePacket(step.delta.dx, step.delta.dy, step.moveType, step.speed, step.longMove);
+            bytes.insert(bytes.end(), packet->begin(), packet->end());
+        }
+        bytes.push_back(CMD_WORK_END);
+        return bytes;
+    }
+
+    bool WaitForWorkEnds(int count) {
+        return m_sim->waitFor([count](const SimState& s) { return s.workEnds >= count; }, 5s);
+    }
+
+    static DesignHeader HeaderOf(const std::string& path) {
+        DesignResult result;
+        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+        DesignHeader header;
+        EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
+        return header;
+    }
+
+    // X reaches -500 .. 2500 and Y -300 .. 700, with two colour blocks.
+    static Bytes BoxDesign() {
+        CompiledBuilder design;
+        design.Origin().Move(-500, 200).Move(3000, 500).ColorChange(0, -1000).Move(-1000, 300);
+        design.End();
+        return design.Data();
+    }
+
+    // Sequins in sequin mode, three colour blocks, an empty colour change.
+    static Bytes SequinDst() {
+        DstBuilder dst;
+        dst.SequinModeToggle();
+        for (int i = 0; i < 30; ++i)
+            dst.SequinDrop(i % 7 - 3, 5);
+        dst.ColorChange();
+        for (int i = 0; i < 20; ++i)
+            dst.SequinDrop(10, i % 5 - 2);
+        dst.ColorChange(15, 15);
+        for (int i = 0; i < 12; ++i)
+            dst.SequinDrop(-8, 4);
+        dst.End();
+        return dst.Data();
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<MachineSim> m_sim;
+    std::vector<std::string> m_filters;
+};
+
+TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
+    Connect();
+    const std::string path = Write("star.dst", SequinDst());
+    OperatorScript script;
+    script.On(DialogKind::Setup, [](DialogBase& d) {
+        d.SetCheck(CDesigned_INIT::IDC_T_SENSOR, false);
+        d.PressButton(CDesigned_INIT::IDC_SEND);
+    });
+    Load(path);
+
+    ASSERT_EQ(m_filters.size(), 1u);
+    EXPECT_EQ(m_filters[0], "Glimra Designed File (*.dst,*.dsb)|*.dst;*.dsb|All Files(*.*)|*.*||");
+    // Preferences once, the set-up dialog, the end of the transfer, which EXIT closes.
+    EXPECT_EQ(script.shown, (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
+                                                    DialogKind::WorkEnd}));
+    ASSERT_TRUE(WaitForWorkEnds(1));
+    const Bytes received = m_sim->received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front(), CMD_STATUS_QUERY);
+    // The stitch file was replaced by its compiled design; T-Sensor off went
+    // into the settings block and, at EXIT, into the header.
+    const DesignHeader header = HeaderOf(path);
+    EXPECT_EQ(header.tSensor, 0);
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(path));
+    const SimState state = m_sim->state();
+    EXPECT_EQ(state.settingsBlocks, 1);
+    EXPECT_EQ(state.workEnds, 1);
+    EXPECT_EQ(state.runPackets, View().m_stitchCount + 1);
+    EXPECT_TRUE(script.messageBoxes.empty());
+    EXPECT_EQ(g_startupState, 2);
+}
+
+TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    OperatorScript script;
+    script.On(DialogKind::Setup, [](DialogBase& d) {
+        d.SetCheck(CDesigned_INIT::IDC_SIMULATION, true);
+        d.PressButton(CDesigned_INIT::IDC_SEND);
+    });
+    Load(path);
+    ASSERT_TRUE(WaitForWorkEnds(1));
+    EXPECT_EQ(m_sim->received(), Bytes{CMD_WORK_END});
+    // Simulation draws every record, the first one included.
+    EXPECT_EQ(View().m_stitchCount, 5);
+}
+
+TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    OperatorScript script;
+    script.Setup(CDesigned_INIT::IDC_MIDDLE)
+        .Setup(CDesigned_INIT::IDC_EDGE)
+        .Setup(CDesigned_INIT::IDC_TRACE);
+    Load(path);
+    EXPECT_EQ(script.Count(DialogKind::Setup), 4);
+    EXPECT_EQ(script.Count(DialogKind::CommError), 0);
+
+    const Bytes received = m_sim->received();
+    const Bytes middle = {CMD_GO_HOME, 233, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 54};
+    const Bytes edge = {CMD_GO_HOME, 233, 0x58, 0x02, 0x90, 0x01, 0xC8, 54};
+    Bytes expected = middle;
+    expected.insert(expected.end(), edge.begin(), edge.end());
+    // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
+    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300},  {3000, 0}, {0, 1000},
+                                      {-3000, 0}, {0, -700}, {500, 0}};
+    for (const auto& move : trace) {
+        const auto packet = BuildMovePacket(move[0], move[1], MOVE_PLAIN, 0, true);
+        expected.insert(expected.end(), packet->begin(), packet->end());
+    }
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(RunControlTest, StoppedOrSilentMachineEndsTheTrace) {
+    {
+        machinesim::Options options;
+        options.stopOnMovement = 2;
+        Connect(options);
+        const std::string path = Write("box.dat", BoxDesign());
+        OperatorScript script;
+        script.Setup(CDesigned_INIT::IDC_TRACE);
+        Load(path);
+        // 177 for the second move: the trace ends there, the set-up dialog returns.
+        EXPECT_EQ(m_sim->state().movements, 2);
+        EXPECT_EQ(script.Count(DialogKind::Setup), 2);
+        EXPECT_EQ(script.Count(DialogKind::CommError), 0);
+        View().CloseMachinePort();
+    }
+    {
+        machinesim::Options options;
+        options.noAck = true;
+        Connect(options);
+        const std::string path = Write("box2.dat", BoxDesign());
+        // The port is reset after the dialog: a second line shows the reopen.
+        MachineSim next;
+        std::string error;
+        ASSERT_TRUE(next.start(error)) << error;
+        OperatorScript script;
+        script.Setup(CDesigned_INIT::IDC_TRACE);
+        script.On(DialogKind::CommError, [&](DialogBase& d) {
+            setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
+            d.PressButton(CCommunicatorERROR::IDC_RESTART);
+        });
+        Load(path);
+        // No answer: 300 polls, then the communication error dialog and a port reset.
+        EXPECT_EQ(m_sim->state().movements, 1);
+        ASSERT_EQ(script.commErrorTexts.size(), 1u);
+        EXPECT_EQ(script.commErrorTexts[0], "380| |Press the 'Rester' key.");
+        View().SendByte(CMD_STATUS_QUERY);
+        EXPECT_TRUE(next.waitFor([](const SimState& s) { return s.statusQueries == 1; }, 2s));
+        EXPECT_EQ(script.Count(DialogKind::Setup), 2);
+    }
+}
+
+TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    OperatorScript script;
+    script.Setup(CDesigned_INIT::IDC_MACHINE_SETTING);
+    script.On(DialogKind::Preferences, e2e::Escape());
+    script.On(DialogKind::Preferences, [](DialogBase& d) {
+        d.SelectComboItem(CModalCal::kSizeComboIds[3], 0); // unit 4: 1.2 mm
+        d.PressEscape();
+    });
+    Load(path);
+    EXPECT_EQ(script.shown, (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
+                                                    DialogKind::Preferences, DialogKind::Setup}));
+    EXPECT_EQ(HeaderOf(path).unitSize[3], 0);
+    EXPECT_TRUE(m_sim->received().empty());
+}
+
+TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    OperatorScript script;
+    script.Setup(CDesigned_INIT::IDC_SEND).Setup(CDesigned_INIT::IDC_SEND);
+    script.On(DialogKind::WorkEnd, e2e::Escape());
+    Load(path);
+    EXPECT_EQ(script.shown,
+              (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
+                                       DialogKind::WorkEnd, DialogKind::Setup,
+                                       DialogKind::WorkEnd}));
+    ASSERT_TRUE(WaitForWorkEnds(2));
+    const SimState state = m_sim->state();
+    EXPECT_EQ(state.settingsBlocks, 2);
+    EXPECT_EQ(state.statusQueries, 2);
+}
+
+TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
+    machinesim::Options options;
+    options.stopReadyAfter = 5;
+    Connect(options);
+    const std::string path = Write("star.dst", SequinDst());
+    OperatorScript script;
+    script.Setup(CDesigned_INIT::IDC_SEND);
+    script.AbortWhenNoticeShows();
+    Load(path);
+    ASSERT_FALSE(script.notices.empty());
+    EXPECT_NE(script.notices.front().find("5 of"), std::string::npos) << script.notices.front();
+    // The set-up dialog came back after the abort; nothing more was sent.
+    EXPECT_EQ(script.Count(DialogKind::Setup), 2);
+    EXPECT_EQ(script.Count(DialogKind::WorkEnd), 0);
+    const SimState state = m_sim->state();
+    EXPECT_EQ(state.runPackets, 5);
+    EXPECT_EQ(state.workEnds, 0);
+}
+
+TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
+    machinesim::Options options;
+    options.hangUpAfter = 5;
+    Connect(options);
+    const std::string path = Write("star.dst", SequinDst());
+    OperatorScript script;
+    script.Setup(CDesigned_INIT::IDC_SEND);
+    Load(path);
+    EXPECT_EQ(script.Count(DialogKind::CommError), 1);
+    EXPECT_EQ(script.Count(DialogKind::Setup), 2);
+    EXPECT_EQ(script.Count(DialogKind::WorkEnd), 0);
+    EXPECT_LE(m_sim->state().runPackets, 6);
+}
+
+TEST_F(RunControlTest, SecondLoadShowsTheSettingsStoredAtTheFirstClose) {
+    Connect();
+    const std::string path = Write("star.dst", SequinDst());
+    {
+        OperatorScript script;
+        script.On(DialogKind::Setup, [](DialogBase& d) {
+            d.SetCheck(CDesigned_INIT::IDC_COLOR_STOP, false);
+            d.PressButton(CDesigned_INIT::IDC_EXIT);
+        });
+        Load(path);
+    }
+    g_colorStop = 1;
+    bool shownOff = false;
+    {
+        OperatorScript script;
+        script.On(DialogKind::Setup, [&](DialogBase& d) {
+            shownOff = !d.GetCheck(CDesigned_INIT::IDC_COLOR_STOP);
+            d.PressButton(CDesigned_INIT::IDC_EXIT);
+        });
+        Load(path);
+    }
+    EXPECT_TRUE(shownOff);
+}
+
+TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
+    Connect();
+    DesignHeader header = FreshDesignHeader(0);
+    header.unitSize[0] = SIZE_NONE;
+    header.unitSize[1] = SIZE_NONE;
+    CompiledBuilder design(header);
+    design.Origin().Move(10, 10).ColorChange(20, 0).Move(5, 5).End();
+    const std::string path = Write("none.dat", design.Data());
+    OperatorScript script;
+    script.Setup(CDesigned_INIT::IDC_SEND);
+    Load(path);
+    ASSERT_EQ(script.messageBoxes.size(), 1u);
+    EXPECT_NE(script.messageBoxes[0].find("unit 1"), std::string::npos);
+    EXPECT_EQ(script.Count(DialogKind::Setup), 2);
+    EXPECT_EQ(m_sim->state().settingsBlocks, 0);
+}
+
+TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
+    Connect();
+    // No end code: refused before anything is replaced.
+    DstBuilder broken;
+    broken.SequinModeToggle().SequinDrop(1, 1).SequinDrop(2, 2);
+    const std::string path = Write("broken.dst", broken.Data());
+    OperatorScript script;
+    Load(path);
+    ASSERT_EQ(script.messageBoxes.size(), 1u);
+    EXPECT_NE(script.messageBoxes[0].find(path), std::string::npos);
+    EXPECT_TRUE(script.shown.empty());
+    EXPECT_EQ(ReadWholeFile(path), broken.Data());
+    EXPECT_EQ(ListFolder(m_dir.Path()), std::vector<std::string>{"broken.dst"});
+
+    // A file that cannot be opened.
+    OperatorScript missing;
+    Load(m_dir.File("gone.dst"));
+    EXPECT_EQ(missing.messageBoxes.size(), 1u);
+
+    // Cancel in the file dialog, and a machine that is not ready: nothing at all.
+    OperatorScript quiet;
+    {
+        platform::ScopedFileDialogHook cancel(
+            [](const platform::FileDialogRequest&) { return std::optional<std::string>(); });
+        View().OnDesignLoad();
+    }
+    View().m_bMachineReady = 0;
+    Load(path);
+    EXPECT_TRUE(quiet.shown.empty());
+    EXPECT_TRUE(quiet.messageBoxes.empty());
+    EXPECT_EQ(m_filters.size(), 2u);
+}
+
+} // namespace
