@@ -7,6 +7,7 @@
 #include "MainFrm.h"
 #include "MessageBox.h"
 #include "Resources.h"
+#include "DemoSession.h"
 #include "Screenshots.h"
 #include "ShellPictures.h"
 #include "TessaroDoc.h"
@@ -131,7 +132,10 @@ bool CTessaroApp::InitInstance() {
 
 void CTessaroApp::StartScreenshots(const std::string& folder) {
     CallAfter([this, folder] {
-        const bool ok = TakeScreenshots(*m_pMainFrame, folder);
+        bool ok = true;
+        if (const char* design = std::getenv("TESSARO_DEMO_DESIGN"); design != nullptr && *design)
+            ok = RunDemoSession(*m_pMainFrame, design, folder);
+        ok = TakeScreenshots(*m_pMainFrame, folder) && ok;
         if (!ok)
             std::fprintf(stderr, "tessaro: some screenshots could not be written to %s\n",
                          folder.c_str());
