@@ -23,8 +23,12 @@ void RefreshNow(CanvasWindow& window) {
     YieldForUiAndInput();
 }
 
+bool RefreshDue() {
+    return std::chrono::steady_clock::now() - g_lastRefresh >= kRefreshInterval;
+}
+
 void RefreshThrottled(CanvasWindow& window) {
-    if (std::chrono::steady_clock::now() - g_lastRefresh >= kRefreshInterval)
+    if (RefreshDue())
         RefreshNow(window);
 }
 

@@ -12,6 +12,8 @@ class CanvasWindow;
 
 inline constexpr std::chrono::milliseconds kRefreshInterval{16};
 
+// kRefreshInterval has passed since the last refresh.
+bool RefreshDue();
 // Shows the image when kRefreshInterval has passed since the last refresh.
 void RefreshThrottled(CanvasWindow& window);
 // Shows the image now.

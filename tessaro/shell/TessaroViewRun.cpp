@@ -262,10 +262,10 @@ CTessaroView::PassEnd CTessaroView::RunPass(DesignSession& session) {
                 return PassEnd::Aborted;
             }
             ++packetsSent;
-            SetStatusBarText(RunStatusText());
         }
         if (step.kind == PassStep::Kind::End) {
             SendByte(CMD_WORK_END);
+            SetStatusBarText(RunStatusText());
             RefreshViewNow();
             ShowWorkEnd();
             session.runJustStarted = false;
@@ -282,8 +282,12 @@ CTessaroView::PassEnd CTessaroView::RunPass(DesignSession& session) {
         m_bStartMarked = 1;
         g_commErrorCode = 0;
         ++m_stitchCount;
-        // The machine is working the move now: time to show the marks.
-        RefreshViewThrottled();
+        // The machine is working the move now: time to show the marks and
+        // the count, as often as the screen can follow.
+        if (platform::RefreshDue()) {
+            SetStatusBarText(RunStatusText());
+            RefreshViewNow();
+        }
     }
     ShowDesignError(session.path, pass.Error().Describe());
     session.runJustStarted = false;

@@ -254,7 +254,7 @@ void MachineSim::Impl::finishPacket(Clock::time_point when) {
         return;
     }
     if (options.stopReadyAfter < 0 || state.runPackets < options.stopReadyAfter) {
-        reply(NEXT_MOVE, when);
+        reply(NEXT_MOVE, when + options.runMoveTime);
     }
 }
 

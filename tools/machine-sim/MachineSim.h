@@ -70,6 +70,9 @@ struct Options {
     std::chrono::microseconds ackDelayBase{20000};
     std::chrono::nanoseconds ackDelayPerUnit{10000};
     std::chrono::microseconds homeDelay{100000};
+    // Time a move of a run takes to be worked before the next 27 goes out
+    // (0: at once).
+    std::chrono::microseconds runMoveTime{0};
     // Symbolic link made to the slave path (removed at stop); empty: none.
     std::string linkPath;
     // Log file, one line per byte: seconds since start, RX or TX, the byte
