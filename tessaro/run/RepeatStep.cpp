@@ -371,10 +371,16 @@ RepeatResult RunRepeatStep(const std::string& designPath, const RepeatInputs& in
         const bool written = outcome.action == RepeatAction::Build
                                  ? BuildArrangement(writer, in)
                                  : RestoreSingleDesign(writer, in);
-        if (written)
-            return DesignResult::Ok();
-        failedFile = writer.FailedFile();
-        return writer.Failure();
+        if (!written) {
+            failedFile = writer.FailedFile();
+            return writer.Failure();
+        }
+        if (!out.Flush()) {
+            failedFile = workingPath;
+            return DesignResult::Fail("cannot write the working file: " + out.Error().message,
+                                      out.Error().offset);
+        }
+        return DesignResult::Ok();
     });
     if (!result.ok)
         return refuse(result, failedFile);
