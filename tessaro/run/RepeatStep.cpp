@@ -98,16 +98,44 @@ public:
         return Put(zeros, sizeof zeros);
     }
 
+    // Reads from the read position to the first record that carries a flag
+    // of `stopMask` and returns that record in `stop`. The records before it
+    // are written when `copy` (in runs, straight from the read buffer), and
+    // their stored x and y are added to the sums.
+    bool ReadRun(std::uint8_t stopMask, bool copy, MoveRecord& stop, std::int64_t& sumX,
+                 std::int64_t& sumY, const char* missing) {
+        for (;;) {
+            const std::uint8_t* data = nullptr;
+            const std::size_t available = m_design.Peek(DESIGN_IO_BLOCK, data);
+            const std::size_t whole = available - available % MOVE_RECORD_SIZE;
+            std::size_t used = 0;
+            for (; used < whole; used += MOVE_RECORD_SIZE) {
+                if (data[used + 8] & stopMask)
+                    break;
+                sumX += static_cast<std::int32_t>(GetLe32(data + used));
+                sumY += static_cast<std::int32_t>(GetLe32(data + used + 4));
+            }
+            if (copy && used > 0 && !Put(data, used))
+                return false;
+            if (used < whole) {
+                stop = ParseMoveRecord(data + used);
+                m_design.Skip(used + MOVE_RECORD_SIZE);
+                return true;
+            }
+            m_design.Skip(used);
+            if (whole == 0) {
+                // Less than a record left: the file ends here (or cannot be read).
+                Read(stop, missing);
+                return false;
+            }
+        }
+    }
+
     // Reads on to the first record carrying the end, copying when asked.
     bool ListUpToEnd(bool copy, const char* missing) {
-        MoveRecord record;
-        do {
-            if (!Read(record, missing))
-                return false;
-            if (copy && !Copy(record))
-                return false;
-        } while (!record.IsEnd());
-        return true;
+        MoveRecord end;
+        std::int64_t sumX = 0, sumY = 0;
+        return ReadRun(REC_END, copy, end, sumX, sumY, missing) && (!copy || Copy(end));
     }
 
     bool FailDesign(const DesignResult& why) {
@@ -172,16 +200,9 @@ bool BuildArrangement(RepeatWriter& w, const RepeatInputs& in) {
         for (int row = 0; row < in.countY; ++row) {
             for (int copy = 0; copy < in.countX; ++copy) {
                 // The copy runs to the colour change or end, which is not copied.
-                for (;;) {
-                    if (!w.Read(record))
-                        return false;
-                    if (record.IsColorChange() || record.IsEnd())
-                        break;
-                    sumX += record.x;
-                    sumY += record.y;
-                    if (!w.Copy(record))
-                        return false;
-                }
+                if (!w.ReadRun(REC_COLOR_CHANGE | REC_END, true, record, sumX, sumY,
+                               "the move list ends without an end record"))
+                    return false;
                 if (copy + 1 == in.countX)
                     break;
                 if (!moveToNextCopy(dirX ? sumX + stepX : sumX - stepX, sumY))
