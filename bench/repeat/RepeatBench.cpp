@@ -24,20 +24,20 @@ namespace {
 
 constexpr int REPETITIONS = 5;
 constexpr int COUNT = 8;
-constexpr int COLOUR_BLOCKS = 3;
 // Every block fills the same 20 x 20 mm square in serpentine rows of
 // 0.2 mm steps, so 8 x 8 copies with 10 mm gaps fit 340 x 400 mm.
 constexpr int SQUARE = 2000;
 constexpr int STEP = 20;
 
 struct Design {
+    int colourBlocks = 3;
     std::int32_t width = 0; // as the statistics walk gives them
     std::int32_t height = 0;
     std::uint16_t recordCount = 0;
 };
 
 // A compiled design of `records` records (origin and end included).
-Design GenerateDesign(const std::string& path, long records) {
+Design GenerateDesign(const std::string& path, long records, int colourBlocks) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::vector<std::uint8_t> bytes(MOVE_LIST_OFFSET, 0);
     const auto header = EncodeDesignHeader(FreshDesignHeader(static_cast<std::int32_t>(records)));
@@ -56,14 +56,15 @@ Design GenerateDesign(const std::string& path, long records) {
     std::uint8_t origin[MOVE_RECORD_SIZE] = {};
     bytes.insert(bytes.end(), origin, origin + MOVE_RECORD_SIZE);
 
-    const long perBlock = (records - 2 - (COLOUR_BLOCKS - 1)) / COLOUR_BLOCKS;
+    const long perBlock = (records - 2 - (colourBlocks - 1)) / colourBlocks;
     long written = 1;
     Design design;
+    design.colourBlocks = colourBlocks;
     std::int32_t maxX = 0, maxY = 0;
-    for (int block = 0; block < COLOUR_BLOCKS; ++block) {
+    for (int block = 0; block < colourBlocks; ++block) {
         // Back to the corner, through the colour change.
         std::int32_t x = 0, y = 0, dirX = 1;
-        const long count = block + 1 == COLOUR_BLOCKS ? records - 1 - written : perBlock;
+        const long count = block + 1 == colourBlocks ? records - 1 - written : perBlock;
         for (long i = 0; i < count; ++i, ++written) {
             std::int32_t dx = STEP * dirX, dy = 0;
             if (x + dx < 0 || x + dx > SQUARE) {
@@ -77,7 +78,7 @@ Design GenerateDesign(const std::string& path, long records) {
             maxY = std::max(maxY, y);
             put(dx, dy, 0);
         }
-        if (block + 1 < COLOUR_BLOCKS) {
+        if (block + 1 < colourBlocks) {
             put(-x, -y, REC_COLOR_CHANGE);
             ++written;
         }
@@ -95,12 +96,14 @@ Design GenerateDesign(const std::string& path, long records) {
 
 // The extents and count of a generated design, handed to the child processes.
 void WriteDesignFacts(const std::string& path, const Design& design) {
-    std::ofstream(path) << design.width << " " << design.height << " " << design.recordCount;
+    std::ofstream(path) << design.colourBlocks << " " << design.width << " " << design.height << " "
+                        << design.recordCount;
 }
 
 Design ReadDesignFacts(const std::string& path) {
     Design design;
-    std::ifstream(path) >> design.width >> design.height >> design.recordCount;
+    std::ifstream(path) >> design.colourBlocks >> design.width >> design.height >>
+        design.recordCount;
     return design;
 }
 
@@ -144,7 +147,7 @@ RepeatInputs Arrangement(const Design& design) {
     in.intervalY = REPEAT_INTERVAL[1];
     in.designWidth = design.width;
     in.designHeight = design.height;
-    in.colourBlocks = COLOUR_BLOCKS;
+    in.colourBlocks = design.colourBlocks;
     in.recordCount = design.recordCount;
     in.settings = FreshDesignHeader(design.recordCount);
     return in;
@@ -197,11 +200,11 @@ Measure RunInChild(const std::string& what, const std::string& a, const std::str
     return best;
 }
 
-void Report(const std::string& folder, long records) {
+void Report(const std::string& folder, long records, int colourBlocks) {
     const std::string single = folder + "/single.dat";
     const std::string design = folder + "/design.dat";
     const std::string copy = folder + "/copy.dat";
-    const Design generated = GenerateDesign(single, records);
+    const Design generated = GenerateDesign(single, records, colourBlocks);
     WriteDesignFacts(single + ".facts", generated);
     const Measure step = RunInChild("step", single, design);
     const double megabytes = static_cast<double>(std::filesystem::file_size(design)) / 1e6;
@@ -217,7 +220,7 @@ void Report(const std::string& folder, long records) {
 
     std::printf("%8ld records, %d colour blocks, %d x %d copies: %.1f MB arranged (%s, %.0f x "
                 "%.0f mm)\n",
-                records, COLOUR_BLOCKS, COUNT, COUNT, megabytes,
+                records, colourBlocks, COUNT, COUNT, megabytes,
                 fits.fits ? "fits 340 x 400 mm" : "does NOT fit 340 x 400 mm", fits.totalX / 100.0,
                 fits.totalY / 100.0);
     std::printf("  copy of the result  %8.2f ms  %8.1f MB/s  peak RSS %6.1f MB\n",
@@ -248,9 +251,11 @@ int main(int argc, char** argv) {
     const std::string folder = buffer.data();
     std::printf("bench-repeat in %s (best of %d runs, each in its own process)\n", folder.c_str(),
                 REPETITIONS);
-    Report(folder, 10000);
+    Report(folder, 10000, 3);
     // Ten times the records: the peak memory must stay where it was.
-    Report(folder, 100000);
+    Report(folder, 100000, 3);
+    // Colour blocks of two records: every copy replays from the read window.
+    Report(folder, 10000, 3333);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -8,8 +8,12 @@
 #include "RunSettings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,73 @@ std::string Millimetres(std::int64_t hundredths) {
     return text;
 }
 
+// Positional reader over the design. A seek that lands inside the buffered
+// window keeps it, so the copies of a short colour block are replayed from
+// memory; the window moves on only when less than a record is left in it.
+class WindowReader {
+public:
+    WindowReader(int fd, std::int64_t offset)
+        : m_fd(fd), m_buffer(DESIGN_IO_BLOCK), m_windowOffset(offset) {}
+
+    void Seek(std::int64_t offset) {
+        if (offset >= m_windowOffset &&
+            offset <= m_windowOffset + static_cast<std::int64_t>(m_end)) {
+            m_pos = static_cast<std::size_t>(offset - m_windowOffset);
+            return;
+        }
+        m_windowOffset = offset;
+        m_pos = m_end = 0;
+        m_eof = false;
+    }
+
+    std::int64_t Offset() const { return m_windowOffset + static_cast<std::int64_t>(m_pos); }
+
+    // The bytes buffered at the position, refilled first when fewer than a
+    // record remain; fewer than a record only at the end of the file or on
+    // a read error.
+    std::size_t Available(const std::uint8_t*& data) {
+        if (m_end - m_pos < MOVE_RECORD_SIZE)
+            Refill();
+        data = m_buffer.data() + m_pos;
+        return m_end - m_pos;
+    }
+
+    // n must not exceed what Available returned.
+    void Skip(std::size_t n) { m_pos += n; }
+
+    const DesignResult& Error() const { return m_error; }
+
+private:
+    void Refill() {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        m_windowOffset += static_cast<std::int64_t>(m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+        while (!m_eof && m_error.ok && m_end < m_buffer.size()) {
+            const ssize_t got = ::pread(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end,
+                                        m_windowOffset + static_cast<std::int64_t>(m_end));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_error = DesignResult::Fail(std::string("read error: ") + std::strerror(errno),
+                                             m_windowOffset + static_cast<std::int64_t>(m_end));
+                return;
+            }
+            if (got == 0)
+                m_eof = true;
+            m_end += static_cast<std::size_t>(got);
+        }
+    }
+
+    int m_fd;
+    std::vector<std::uint8_t> m_buffer;
+    std::int64_t m_windowOffset;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    DesignResult m_error;
+};
+
 // Reads the design at a position that jumps back to the start of the current
 // colour block for every copy, and appends to the working file. One block of
 // each in memory, whatever the design's size. The first failure is kept,
@@ -49,8 +120,7 @@ public:
     bool Read(MoveRecord& record,
               const char* missing = "the move list ends without an end record") {
         const std::uint8_t* data = nullptr;
-        const std::size_t available = m_design.Peek(MOVE_RECORD_SIZE, data);
-        if (available < MOVE_RECORD_SIZE) {
+        if (m_design.Available(data) < MOVE_RECORD_SIZE) {
             if (!m_design.Error().ok)
                 return FailDesign(m_design.Error());
             return FailDesign(DesignResult::Fail(missing, m_design.Offset()));
@@ -106,7 +176,7 @@ public:
                  std::int64_t& sumY, const char* missing) {
         for (;;) {
             const std::uint8_t* data = nullptr;
-            const std::size_t available = m_design.Peek(DESIGN_IO_BLOCK, data);
+            const std::size_t available = m_design.Available(data);
             const std::size_t whole = available - available % MOVE_RECORD_SIZE;
             std::size_t used = 0;
             for (; used < whole; used += MOVE_RECORD_SIZE) {
@@ -157,7 +227,7 @@ private:
         return false;
     }
 
-    BufferedReader m_design;
+    WindowReader m_design;
     BufferedWriter& m_out;
     std::string m_designPath;
     std::string m_workingPath;

@@ -230,6 +230,22 @@ Bytes TwoColourDesign() {
     return design.Data();
 }
 
+// 20,000 records (240 KB, several read windows) in three blocks of
+// different lengths; the changes carry movement.
+Bytes LargeDesign() {
+    CompiledBuilder design;
+    design.Origin();
+    const int lengths[] = {9000, 700, 10300};
+    for (int block = 0; block < 3; ++block) {
+        if (block)
+            design.ColorChange(block * 7, -block * 3);
+        for (int i = 0; i < lengths[block]; ++i)
+            design.Move(i % 200 < 100 ? 9 : -9, i % 200 == 99 || i % 200 == 199 ? 6 : 0);
+    }
+    design.End();
+    return design.Data();
+}
+
 TEST_F(RepeatStepTest, EveryCopyLandsWhereTheSingleDesignDoesShiftedByItsOffset) {
     struct Case {
         const char* name;
@@ -240,7 +256,8 @@ TEST_F(RepeatStepTest, EveryCopyLandsWhereTheSingleDesignDoesShiftedByItsOffset)
                           {"two colours 3x1", TwoColourDesign(), 3, 1},
                           {"three colours 2x2", ThreeColourDesign(), 2, 2},
                           {"three colours 3x1", ThreeColourDesign(), 3, 1},
-                          {"three colours 2x3", ThreeColourDesign(), 2, 3}};
+                          {"three colours 2x3", ThreeColourDesign(), 2, 3},
+                          {"large 2x2", LargeDesign(), 2, 2}};
     for (const Case& c : cases) {
         ResetRunSettings();
         const RepeatInputs in = Load(c.design, c.countX, c.countY, 0, 3); // 5 mm and 20 mm gaps
