@@ -1,25 +1,13 @@
 #include "RepeatSet.h"
 
+#include "RepeatFit.h"
 #include "RunSettings.h"
 
-#include <cstdint>
-#include <limits>
 #include <string>
 
 namespace {
 
 constexpr int kRowX[CRepeatSet::kMaxCount] = {20, 36, 52, 68, 84, 100, 116, 132};
-
-// |a * b| without overflow: a design size times a count can pass the 32-bit range.
-std::int64_t AbsProduct(std::int32_t a, std::int32_t b) {
-    const std::int64_t product = static_cast<std::int64_t>(a) * b;
-    return product < 0 ? -product : product;
-}
-
-std::int32_t Saturate(std::int64_t value) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value > kMax ? kMax : value);
-}
 
 } // namespace
 
@@ -133,20 +121,13 @@ void CRepeatSet::OnCancel() {
 }
 
 void CRepeatSet::CheckFit() {
-    // A copy count of n is charged n gaps; equality with the limit fits.
-    const std::int64_t totalX =
-        AbsProduct(g_designWidth, g_repeatCountX) + AbsProduct(g_repeatIntervalX, g_repeatCountX);
-    const std::int64_t totalY =
-        AbsProduct(g_designHeight, g_repeatCountY) + AbsProduct(g_repeatIntervalY, g_repeatCountY);
-    g_repeatTotalX = Saturate(totalX);
-    g_repeatTotalY = Saturate(totalY);
-    if (totalX <= g_workAreaX && totalY <= g_workAreaYLimit) {
-        m_nTotal = g_repeatCountX * g_repeatCountY;
+    // The counts asked for, before a misfit drops them back to 1 x 1.
+    const int total = g_repeatCountX * g_repeatCountY;
+    if (CheckRepeatFitOfRunSettings()) {
+        m_nTotal = total;
         m_strFit = "appropriate";
     } else {
         m_strFit = "inappropriate";
         m_nTotal = 0;
-        g_repeatCountY = 1;
-        g_repeatCountX = 1;
     }
 }

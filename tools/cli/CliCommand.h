@@ -18,6 +18,7 @@ struct CliCommand {
 
 int RunCompile(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunRepeat(const std::vector<std::string>& args);
 
 // One line on standard error: "tessaro-cli: <text>".
 void ReportError(const std::string& text);

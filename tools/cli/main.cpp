@@ -9,6 +9,10 @@ namespace {
 const CliCommand COMMANDS[] = {
     {"compile", "IN OUT", "write the compiled design that loading IN gives to OUT", RunCompile},
     {"info", "[--json] FILE", "kind, records, size and tape per unit of a design", RunInfo},
+    {"repeat", "FILE OUT --count NXxNY [--gap-x MM] [--gap-y MM]",
+     "write to OUT the design arranged NX x NY (1..8) with gaps of 5, 10, 15, 20, 30 or 50 mm "
+     "(default 10), or restored with 1x1",
+     RunRepeat},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -1,0 +1,224 @@
+// tessaro-cli repeat FILE OUT --count NXxNY [--gap-x MM] [--gap-y MM]
+//
+// Writes to OUT what the repeat step leaves after the Repeat setting dialog
+// closed with that arrangement. The work happens on a compiled copy in a
+// private temporary folder; FILE is only read.
+#include "CliCommand.h"
+
+#include "CompiledDesign.h"
+#include "DesignReplace.h"
+#include "DesignStatistics.h"
+#include "RepeatFit.h"
+#include "RepeatStep.h"
+#include "RunSettings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct RepeatRequest {
+    std::string in;
+    std::string out;
+    int countX = 0;
+    int countY = 0;
+    int gapXIndex = 1; // 10 mm
+    int gapYIndex = 1;
+};
+
+// "NXxNY" with both counts 1..8.
+bool ParseCount(const std::string& text, int& countX, int& countY) {
+    if (text.size() != 3 || (text[1] != 'x' && text[1] != 'X'))
+        return false;
+    countX = text[0] - '0';
+    countY = text[2] - '0';
+    return countX >= 1 && countX <= REPEAT_COUNT_MAX && countY >= 1 && countY <= REPEAT_COUNT_MAX;
+}
+
+// A gap in whole millimetres to its interval index.
+std::optional<int> ParseGap(const std::string& text) {
+    for (int index = 0; index < TABLE_INDEX_COUNT; ++index)
+        if (text == std::to_string(REPEAT_INTERVAL[index] / 100))
+            return index;
+    return std::nullopt;
+}
+
+std::optional<RepeatRequest> ParseArguments(const std::vector<std::string>& args) {
+    RepeatRequest request;
+    bool counted = false, gapX = false, gapY = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--count" && hasValue && !counted) {
+            if (!ParseCount(args[++i], request.countX, request.countY))
+                return std::nullopt;
+            counted = true;
+        } else if ((arg == "--gap-x" && !gapX) || (arg == "--gap-y" && !gapY)) {
+            const std::optional<int> index = hasValue ? ParseGap(args[++i]) : std::nullopt;
+            if (!index)
+                return std::nullopt;
+            (arg == "--gap-x" ? request.gapXIndex : request.gapYIndex) = *index;
+            (arg == "--gap-x" ? gapX : gapY) = true;
+        } else if (!arg.empty() && arg[0] != '-') {
+            files.push_back(arg);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!counted || files.size() != 2)
+        return std::nullopt;
+    request.in = files[0];
+    request.out = files[1];
+    return request;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// A private folder under $TMPDIR, removed with its contents.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/tessaro-cli-repeat-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data()))
+            m_path = buffer.data();
+    }
+    ~ScratchFolder() {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::string Millimetres(std::int32_t hundredths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+    return text;
+}
+
+struct LoadedDesign {
+    DesignHeader header;
+    DesignStatistics stats;
+};
+
+// The load steps that the repeat step works from: header into the settings,
+// the Y limit as a load derives it, the statistics walk.
+DesignResult LoadDesign(const std::string& path, LoadedDesign& loaded) {
+    DesignResult result;
+    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+    if (!result.ok)
+        return result;
+    result = ReadDesignHeader(fd.Get(), loaded.header);
+    if (!result.ok)
+        return result;
+    ResetRunSettings();
+    ApplyDesignHeader(loaded.header);
+    DeriveWorkAreaYLimit(YLimitContext::DesignLoad);
+    result = WalkDesignStatistics(fd.Get(), loaded.stats);
+    if (!result.ok)
+        return result;
+    ApplyDesignStatistics(loaded.stats);
+    return DesignResult::Ok();
+}
+
+std::string Outcome(const RepeatRequest& request, RepeatAction action, bool wasArranged) {
+    switch (action) {
+    case RepeatAction::Build:
+        return "built a " + std::to_string(request.countX) + " x " +
+               std::to_string(request.countY) + " arrangement (gaps " +
+               std::to_string(g_repeatIntervalX / 100) + " mm along X, " +
+               std::to_string(g_repeatIntervalY / 100) + " mm along Y)";
+    case RepeatAction::Restore:
+        return "restored the single design";
+    case RepeatAction::Unchanged:
+        break;
+    }
+    if (wasArranged)
+        return "unchanged: the design already holds an arrangement (restore it with 1x1 first)";
+    return "unchanged: 1 x 1 on a single design";
+}
+
+} // namespace
+
+int RunRepeat(const std::vector<std::string>& args) {
+    const std::optional<RepeatRequest> parsed = ParseArguments(args);
+    if (!parsed)
+        return UsageError(*FindCommand("repeat"));
+    const RepeatRequest& request = *parsed;
+    if (request.in == request.out || SameFile(request.in, request.out)) {
+        ReportError(request.out + ": is the input file itself");
+        return EXIT_REFUSED;
+    }
+
+    ScratchFolder scratch;
+    if (scratch.Path().empty()) {
+        ReportError("cannot create a temporary folder");
+        return EXIT_REFUSED;
+    }
+    const std::string design = scratch.Path() + "/design.dat";
+    const DesignExport compiled = ExportCompiledDesign(request.in, design);
+    if (!compiled.result.ok) {
+        ReportError(request.in + ": " + compiled.result.Describe());
+        return EXIT_REFUSED;
+    }
+    LoadedDesign loaded;
+    const DesignResult load = LoadDesign(design, loaded);
+    if (!load.ok) {
+        ReportError(request.in + ": " + load.Describe());
+        return EXIT_REFUSED;
+    }
+
+    // The dialog closed with this arrangement and these gaps.
+    g_repeatCountX = request.countX;
+    g_repeatCountY = request.countY;
+    g_repeatIntervalXIndex = request.gapXIndex;
+    g_repeatIntervalYIndex = request.gapYIndex;
+    DeriveRepeatIntervals();
+    if (request.countX > 1 || request.countY > 1) {
+        const RepeatFit fit = ComputeRepeatFit(RepeatFitInputsFromRunSettings());
+        if (!fit.fits) {
+            ReportError(request.in + ": the " + std::to_string(request.countX) + " x " +
+                        std::to_string(request.countY) +
+                        " arrangement does not fit the work area: it needs " +
+                        Millimetres(fit.totalX) + " x " + Millimetres(fit.totalY) + " mm of " +
+                        Millimetres(g_workAreaX) + " x " + Millimetres(g_workAreaYLimit) + " mm");
+            return EXIT_REFUSED;
+        }
+    }
+
+    const RepeatInputs inputs =
+        RepeatInputsFromRunSettings(loaded.stats.colourBlocks, loaded.header.recordCount);
+    const RepeatResult repeated = RunRepeatStep(design, inputs);
+    if (!repeated.result.ok) {
+        ReportError(request.in + ": " + repeated.result.Describe());
+        return EXIT_REFUSED;
+    }
+    const DesignExport written = ExportCompiledDesign(design, request.out);
+    if (!written.result.ok) {
+        ReportError(request.out + ": " + written.result.Describe());
+        return EXIT_REFUSED;
+    }
+    std::cerr << "tessaro-cli: repeat: " << Outcome(request, repeated.action, inputs.repeatApplied)
+              << std::endl;
+    return EXIT_OK;
+}
