@@ -15,6 +15,7 @@
 #include "PacketSending.h"
 #include "PlotFit.h"
 #include "PreviewPass.h"
+#include "RepeatStep.h"
 #include "RunSettings.h"
 #include "RunSettingsBlock.h"
 #include "ScreenInfo.h"
@@ -90,8 +91,20 @@ void CTessaroView::RunDesignLoop(DesignSession& session) {
                 session.mode = PassMode::Preview;
                 nextPass = true;
                 break;
-            case SETUP_REPEAT:
+            case SETUP_REPEAT: {
                 OnRepeat();
+                const RepeatResult repeated = RunRepeatStep(
+                    session.path,
+                    RepeatInputsFromRunSettings(session.stats.colourBlocks, session.recordCount));
+                if (!repeated.result.ok) {
+                    // The design on disk is as it was; the operator is told why.
+                    MessageBoxRequest box;
+                    box.text = "The repeat arrangement cannot be made:\n";
+                    box.text.append(repeated.Describe());
+                    box.icon = MessageBoxIcon::Error;
+                    platform::BlockInput(false);
+                    ShowMessageBox(box);
+                }
                 BlackenView();
                 if (!LoadDesignFile(session)) {
                     session.file.Reset();
@@ -100,6 +113,7 @@ void CTessaroView::RunDesignLoop(DesignSession& session) {
                 session.mode = PassMode::Preview;
                 nextPass = true;
                 break;
+            }
             case SETUP_TRACE:
                 TraceDesign(session);
                 break;

@@ -11,6 +11,7 @@
 #include "MachineProtocol.h"
 #include "MachineSim.h"
 #include "ModalCal.h"
+#include "RepeatSet.h"
 #include "MovePacket.h"
 #include "PassStepper.h"
 #include "RunSettings.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -290,6 +292,52 @@ TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 2);
     EXPECT_EQ(state.statusQueries, 2);
+}
+
+TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
+    Connect();
+    const Bytes original = BoxDesign();
+    const std::string path = Write("box.dat", original);
+    const std::string arrangedCopy = m_dir.File("arranged.copy");
+    OperatorScript script;
+    script.Setup(CDesigned_INIT::IDC_REPEAT_SETTING);
+    script.On(DialogKind::Repeat, [](DialogBase& d) {
+        d.PressButton(CRepeatSet::IDC_X_BUTTON_1 + 1);
+        d.PressButton(CRepeatSet::IDC_Y_BUTTON_1 + 1);
+        d.PressButton(CRepeatSet::IDC_OK);
+    });
+    std::int32_t arrangedCount = 0;
+    script.On(DialogKind::Setup, [&](DialogBase& d) {
+        arrangedCount = View().m_stitchCount;
+        WriteWholeFile(arrangedCopy, ReadWholeFile(path));
+        d.PressButton(CDesigned_INIT::IDC_SEND);
+    });
+    script.On(DialogKind::WorkEnd, e2e::Escape());
+    // Confirmed unchanged, the dialog's 1 x 1 restores the single design.
+    script.Setup(CDesigned_INIT::IDC_REPEAT_SETTING);
+    script.On(DialogKind::Repeat, e2e::Press(CRepeatSet::IDC_OK));
+    std::int32_t restoredCount = 0;
+    script.On(DialogKind::Setup, [&](DialogBase& d) {
+        restoredCount = View().m_stitchCount;
+        d.PressButton(CDesigned_INIT::IDC_EXIT);
+    });
+    Load(path);
+    EXPECT_TRUE(script.messageBoxes.empty());
+    // The preview of the arrangement covers the four copies: three records
+    // of the first block in each, then the block change (merged with the
+    // second block's only record) and three moves to the other copies.
+    EXPECT_EQ(restoredCount, 5);
+    EXPECT_EQ(arrangedCount, 4 * 3 + 1 + 3);
+    ASSERT_TRUE(WaitForWorkEnds(1));
+    const Bytes received = m_sim->received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(arrangedCopy));
+    EXPECT_EQ(m_sim->state().runPackets, arrangedCount);
+    // Restored: the original list again, only the settings slots may differ.
+    const Bytes restored = ReadWholeFile(path);
+    ASSERT_EQ(restored.size(), original.size());
+    EXPECT_TRUE(std::equal(restored.begin() + 512, restored.end(), original.begin() + 512));
+    EXPECT_EQ(HeaderOf(path).repeatApplied, 0);
 }
 
 TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
