@@ -9,6 +9,11 @@ namespace {
 const CliCommand COMMANDS[] = {
     {"compile", "IN OUT", "write the compiled design that loading IN gives to OUT", RunCompile},
     {"info", "[--json] FILE", "kind, records, size and tape per unit of a design", RunInfo},
+    {"packets", "FILE", "write to standard output the bytes the first SEND of FILE sends",
+     RunPackets},
+    {"preview", "FILE OUT.png [--size WxH]",
+     "draw the preview of FILE as the view shows it (1366x768 by default) into OUT.png",
+     RunPreview},
 };
 
 void PrintUsage(std::ostream& out) {
