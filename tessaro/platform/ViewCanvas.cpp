@@ -13,6 +13,12 @@ cairo_surface_t* CreateSurface(int width, int height) {
     return cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 0), std::max(height, 0));
 }
 
+cairo_status_t AppendToVector(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 void PaintRect(cairo_surface_t* surface, int x, int y, int width, int height, Rgb colour) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
@@ -76,6 +82,19 @@ bool ViewCanvas::SavePng(const std::string& path, std::string& error) const {
     const cairo_status_t status = cairo_surface_write_to_png(m_surface, path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
         error = "cannot write " + path + ": " + cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}
+
+bool ViewCanvas::EncodePng(std::vector<std::uint8_t>& png, std::string& error) const {
+    png.clear();
+    cairo_surface_flush(m_surface);
+    const cairo_status_t status =
+        cairo_surface_write_to_png_stream(m_surface, AppendToVector, &png);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot encode the image as PNG: ") + cairo_status_to_string(status);
+        png.clear();
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -39,6 +40,9 @@ public:
     Rgb Pixel(int x, int y) const;
 
     bool SavePng(const std::string& path, std::string& error) const;
+    // The image as PNG bytes in memory, for a caller that writes the file
+    // itself (atomically, or to a stream).
+    bool EncodePng(std::vector<std::uint8_t>& png, std::string& error) const;
 
     cairo_surface_t* Surface() const { return m_surface; }
 

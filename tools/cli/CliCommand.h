@@ -19,6 +19,8 @@ struct CliCommand {
 int RunCompile(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunRepeat(const std::vector<std::string>& args);
+int RunPackets(const std::vector<std::string>& args);
+int RunPreview(const std::vector<std::string>& args);
 
 // One line on standard error: "tessaro-cli: <text>".
 void ReportError(const std::string& text);

@@ -13,6 +13,11 @@ const CliCommand COMMANDS[] = {
      "write to OUT the design arranged NX x NY (1..8) with gaps of 5, 10, 15, 20, 30 or 50 mm "
      "(default 10), or restored with 1x1",
      RunRepeat},
+    {"packets", "FILE", "write to standard output the bytes the first SEND of FILE sends",
+     RunPackets},
+    {"preview", "FILE OUT.png [--size WxH]",
+     "draw the preview of FILE as the view shows it (1366x768 by default) into OUT.png",
+     RunPreview},
 };
 
 void PrintUsage(std::ostream& out) {

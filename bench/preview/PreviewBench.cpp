@@ -1,0 +1,178 @@
+// bench-preview: a preview pass (DrawPreviewPass into a 1366 x 768 image) of
+// a compiled design of 100,000 records, against the floor of drawing the same
+// marks at the same points straight into an image (no file, no stepper), and
+// the whole load of a 100,000-sequin DST file: compile in place, statistics
+// walk, preview pass.
+#include "CompiledDesign.h"
+#include "DesignReplace.h"
+#include "DesignStatistics.h"
+#include "PreviewPass.h"
+#include "RunSettings.h"
+#include "SampleDesigns.h"
+#include "SampleShapes.h"
+#include "SequinDrawing.h"
+#include "StartupScreen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int REPETITIONS = 5;
+constexpr int CLIENT_WIDTH = 1366;
+constexpr int CLIENT_HEIGHT = 768;
+// 100,000 sequins, 1 mm apart in rows of 320 (320 x 313 mm), in 10 colour
+// blocks: 100,000 drops, 9 colour changes and the end record.
+constexpr int SEQUINS = 100000;
+constexpr int COLUMNS = 320;
+constexpr int SPACING = 10; // 0.1 mm
+constexpr int BLOCKS = 10;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "bench-preview: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void Check(const DesignResult& result) {
+    if (!result.ok)
+        Fail(result.Describe());
+}
+
+struct Mark {
+    int x, y;
+    std::int32_t size;
+};
+
+PreviewSettings SettingsFor(const DesignStatistics& stats) {
+    const PlotFrame frame = PlotFrameForClient(CLIENT_WIDTH, CLIENT_HEIGHT);
+    PreviewSettings settings;
+    settings.frame = {frame.left, frame.right, frame.top, frame.bottom};
+    settings.extents = {stats.minX, stats.maxX, stats.minY, stats.maxY};
+    settings.monitorType = 0;
+    settings.screenWidth = CLIENT_WIDTH;
+    return settings;
+}
+
+// Opens a compiled design as a load does: header into the settings, walk.
+UniqueFd Load(const std::string& path, DesignStatistics& stats) {
+    DesignResult result;
+    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+    Check(result);
+    DesignHeader header;
+    Check(ReadDesignHeader(fd.Get(), header));
+    ResetRunSettings();
+    ApplyDesignHeader(header);
+    Check(WalkDesignStatistics(fd.Get(), stats));
+    ApplyDesignStatistics(stats);
+    return fd;
+}
+
+} // namespace
+
+int main() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-preview-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data()))
+        Fail("cannot create " + pattern);
+    const std::string folder = buffer.data();
+
+    const SequinDesign design{"BENCH", SequinGrid(SEQUINS, COLUMNS, SPACING, BLOCKS)};
+    const EncodedStitchFile stitch = EncodeSequinStitchFile(design, StitchKind::DST);
+    const std::string dstPath = folder + "/bench.dst";
+    const std::string compiledPath = folder + "/bench.dat";
+    Check(WriteStitchFile(dstPath, stitch));
+    Check(ExportCompiledDesign(dstPath, compiledPath).result);
+
+    DesignStatistics stats;
+    UniqueFd fd = Load(compiledPath, stats);
+    const PreviewSettings settings = SettingsFor(stats);
+    std::printf("bench-preview in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
+    std::printf("design: %lld records, %d sequins, %d colour blocks, %d x %d mm, image %d x %d\n",
+                static_cast<long long>(stats.records), stitch.sequins, stats.colourBlocks,
+                (stats.maxX - stats.minX) / 100, (stats.maxY - stats.minY) / 100, CLIENT_WIDTH,
+                CLIENT_HEIGHT);
+
+    // The points and sizes the pass draws, taken once from a pass.
+    std::vector<Mark> marks;
+    {
+        platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::kBlack);
+        PlotState plot;
+        Check(DrawPreviewPass(canvas, fd.Get(), settings, plot, [&] {
+            marks.push_back({plot.markX, plot.markY, g_currentSize});
+        }));
+    }
+
+    // The two are timed in turns, so a change of machine load hits both alike.
+    platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::kBlack);
+    const double scale = FitDesignToPlot(settings.frame, settings.extents).scale;
+    double pass = 1e9, floor = 1e9;
+    for (int i = 0; i < REPETITIONS; ++i) {
+        canvas.Fill(platform::kBlack);
+        auto start = Clock::now();
+        PlotState plot;
+        Check(DrawPreviewPass(canvas, fd.Get(), settings, plot));
+        pass = std::min(pass, Seconds(start));
+
+        canvas.Fill(platform::kBlack);
+        start = Clock::now();
+        SequinMarkState state{platform::kBlack, 0, scale};
+        for (const Mark& mark : marks) {
+            DrawSequinMark(canvas, mark.x, mark.y, false, state, settings.monitorType, mark.size,
+                           settings.screenWidth);
+            state.startMarked = 1;
+        }
+        floor = std::min(floor, Seconds(start));
+    }
+    std::printf("preview pass   %8.1f ms  (%zu marks, %.2f us a mark)\n", pass * 1e3, marks.size(),
+                pass * 1e6 / static_cast<double>(marks.size()));
+    std::printf("marks only     %8.1f ms  (%.2f us a mark)\n", floor * 1e3,
+                floor * 1e6 / static_cast<double>(marks.size()));
+    std::printf("  preview pass / marks only ratio: %.2f (goal: at most 2)\n", pass / floor);
+    fd.Reset();
+
+    // The whole load of the stitch file, each run on a fresh copy (the
+    // compile replaces it in place).
+    double compile = 1e9, walk = 1e9, preview = 1e9, total = 1e9;
+    for (int i = 0; i < REPETITIONS; ++i) {
+        const std::string copy = folder + "/load.dst";
+        std::filesystem::copy_file(dstPath, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto start = Clock::now();
+        Check(CompileDesignInPlace(copy).result);
+        const double compiled = Seconds(start);
+        DesignStatistics loaded;
+        UniqueFd design = Load(copy, loaded);
+        const double walked = Seconds(start);
+        platform::ViewCanvas view(CLIENT_WIDTH, CLIENT_HEIGHT, platform::kBlack);
+        PlotState plot;
+        Check(DrawPreviewPass(view, design.Get(), SettingsFor(loaded), plot));
+        DrawPreviewSizeTexts(view, g_designWidth, g_designHeight, plot.stitchCount);
+        const double done = Seconds(start);
+        compile = std::min(compile, compiled);
+        walk = std::min(walk, walked - compiled);
+        preview = std::min(preview, done - walked);
+        total = std::min(total, done);
+    }
+    std::printf("whole load of a %d-sequin DST (%.1f MB)\n", stitch.sequins,
+                static_cast<double>(stitch.bytes.size()) / 1e6);
+    std::printf("  compile in place  %8.1f ms\n", compile * 1e3);
+    std::printf("  header and walk   %8.1f ms\n", walk * 1e3);
+    std::printf("  preview pass      %8.1f ms\n", preview * 1e3);
+    std::printf("  whole load        %8.1f ms\n", total * 1e3);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

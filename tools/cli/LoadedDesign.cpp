@@ -1,0 +1,71 @@
+#include "LoadedDesign.h"
+
+#include "CompiledDesign.h"
+#include "DesignReplace.h"
+#include "RunSettings.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <vector>
+
+ScratchFolder::ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-cli-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()))
+        m_path = buffer.data();
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (!m_path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+}
+
+DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design) {
+    if (design.scratch.Path().empty())
+        return DesignResult::Fail("cannot create a temporary folder");
+    DesignResult result;
+    UniqueFd in = OpenDesignPath(path, O_RDONLY, result);
+    if (!result.ok)
+        return result;
+
+    ResetRunSettings();
+    if (IsCompiledDesign(in.Get())) {
+        design.kind = "compiled";
+        DesignHeader header;
+        result = ReadDesignHeader(in.Get(), header);
+        if (!result.ok)
+            return result;
+        ApplyDesignHeader(header);
+        design.fd = std::move(in);
+    } else {
+        const std::string compiledPath = design.scratch.Path() + "/design.dat";
+        const DesignExport exported = ExportCompiledDesign(path, compiledPath);
+        if (!exported.result.ok)
+            return exported.result;
+        design.kind = StitchKindName(exported.kind);
+        design.fd = OpenDesignPath(compiledPath, O_RDONLY, result);
+        if (!result.ok)
+            return result;
+        ApplyFreshDesignSettings();
+    }
+    DeriveWorkAreaYLimit(YLimitContext::DesignLoad);
+    DeriveRepeatIntervals();
+    result = WalkDesignStatistics(design.fd.Get(), design.stats);
+    if (!result.ok)
+        return result;
+    ApplyDesignStatistics(design.stats);
+    return DesignResult::Ok();
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}

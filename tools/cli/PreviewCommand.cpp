@@ -1,0 +1,110 @@
+// tessaro-cli preview FILE OUT.png [--size WxH]
+//
+// The preview pass of FILE drawn as the view draws it into a client area of
+// W x H pixels (1366 x 768 unless --size says otherwise) right after a load:
+// black background, every mark of the pass with the start cross-hair, the
+// three size texts, written as PNG. OUT is replaced in one step, so a
+// refusal leaves it as it was.
+#include "CliCommand.h"
+
+#include "DesignReplace.h"
+#include "LoadedDesign.h"
+#include "PreviewPass.h"
+#include "RunSettings.h"
+#include "StartupScreen.h"
+#include "ViewCanvas.h"
+
+#include <cstdint>
+#include <regex>
+
+namespace {
+
+inline constexpr int DEFAULT_CLIENT_WIDTH = 1366;
+inline constexpr int DEFAULT_CLIENT_HEIGHT = 768;
+// The plot frame must keep an area inside the client (it leaves 160 pixels
+// of the width and 120 of the height aside); the upper bound keeps the image
+// within memory and the image library's limits.
+inline constexpr int MIN_CLIENT_SIZE = 200;
+inline constexpr int MAX_CLIENT_SIZE = 8192;
+// The view draws as on a laptop until the monitor settings say otherwise.
+inline constexpr std::int32_t PREVIEW_MONITOR_TYPE = 0;
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
+    std::smatch match;
+    if (!std::regex_match(text, match, pattern))
+        return false;
+    width = std::stoi(match[1]);
+    height = std::stoi(match[2]);
+    const auto inRange = [](int v) { return v >= MIN_CLIENT_SIZE && v <= MAX_CLIENT_SIZE; };
+    return inRange(width) && inRange(height);
+}
+
+DesignResult DrawPreview(const LoadedDesign& design, platform::ViewCanvas& canvas) {
+    const PlotFrame frame = PlotFrameForClient(canvas.Width(), canvas.Height());
+    PreviewSettings settings;
+    settings.frame = {frame.left, frame.right, frame.top, frame.bottom};
+    settings.extents = {design.stats.minX, design.stats.maxX, design.stats.minY, design.stats.maxY};
+    settings.monitorType = PREVIEW_MONITOR_TYPE;
+    // The view sizes marks by the primary screen's width; here the image is the screen.
+    settings.screenWidth = canvas.Width();
+    PlotState plot;
+    const DesignResult result = DrawPreviewPass(canvas, design.fd.Get(), settings, plot);
+    if (!result.ok)
+        return result;
+    DrawPreviewSizeTexts(canvas, g_designWidth, g_designHeight, plot.stitchCount);
+    return DesignResult::Ok();
+}
+
+} // namespace
+
+int RunPreview(const std::vector<std::string>& args) {
+    const CliCommand& command = *FindCommand("preview");
+    std::vector<std::string> paths;
+    int width = DEFAULT_CLIENT_WIDTH;
+    int height = DEFAULT_CLIENT_HEIGHT;
+    bool sizeGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--size" && !sizeGiven && i + 1 < args.size()) {
+            sizeGiven = true;
+            if (!ParseSize(args[++i], width, height)) {
+                ReportError("bad --size \"" + args[i] + "\": WxH with W and H from " +
+                            std::to_string(MIN_CLIENT_SIZE) + " to " +
+                            std::to_string(MAX_CLIENT_SIZE));
+                return EXIT_USAGE;
+            }
+        } else if (!args[i].empty() && args[i][0] != '-') {
+            paths.push_back(args[i]);
+        } else {
+            return UsageError(command);
+        }
+    }
+    if (paths.size() != 2)
+        return UsageError(command);
+    const std::string& path = paths[0];
+    const std::string& outPath = paths[1];
+
+    LoadedDesign design;
+    DesignResult result = LoadDesignForTools(path, design);
+    if (result.ok && IsSameFile(path, outPath))
+        result = DesignResult::Fail("output " + outPath + " is the input file itself");
+    platform::ViewCanvas canvas(width, height, platform::kBlack);
+    if (result.ok)
+        result = DrawPreview(design, canvas);
+    std::vector<std::uint8_t> png;
+    std::string error;
+    if (result.ok && !canvas.EncodePng(png, error))
+        result = DesignResult::Fail(error);
+    if (!result.ok) {
+        ReportError(path + ": " + result.Describe());
+        return EXIT_REFUSED;
+    }
+    result = ReplaceFileAtomically(outPath, "", [&](BufferedWriter& out) {
+        return out.Write(png.data(), png.size()) ? DesignResult::Ok() : out.Error();
+    });
+    if (!result.ok) {
+        ReportError(outPath + ": " + result.Describe());
+        return EXIT_REFUSED;
+    }
+    return EXIT_OK;
+}
