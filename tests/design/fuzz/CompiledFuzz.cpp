@@ -1,11 +1,17 @@
-// Compiled design reader: header, walk with look-ahead at every record and the
-// statistics walk with the header's settings never read out of bounds or loop.
+// Compiled design reader: header, walk with look-ahead at every record, the
+// statistics walk and the preview and run passes with the header's settings
+// never read out of bounds or loop, a run ends with its end packet, and the
+// plot fit stays finite.
 #include "MemoryFile.h"
 
 #include "CompiledDesign.h"
 #include "DesignStatistics.h"
 #include "MoveListReader.h"
+#include "PassStepper.h"
+#include "PlotFit.h"
 #include "RunSettings.h"
+
+#include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     UniqueFd file = MemoryFileWith(data, size);
@@ -39,6 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (stats.records != walked || stats.moves >= stats.records)
             std::abort();
         ApplyDesignStatistics(stats);
+
+        RunSpeed speed;
+        DesignPass run(file.Get(), PassMode::Run, true, speed);
+        PassStep step;
+        std::int32_t packets = 0;
+        while (run.Next(step)) {
+            if (step.unit < 1 || step.unit > UNIT_COUNT)
+                std::abort();
+            if (step.kind == PassStep::Kind::Move || step.kind == PassStep::Kind::End)
+                ++packets;
+        }
+        if (!run.Error().ok || packets > stats.records || packets < 1)
+            std::abort();
+
+        const PlotFit fit = FitDesignToPlot({40, 1246, -30, -678},
+                                            {stats.minX, stats.maxX, stats.minY, stats.maxY});
+        if (!std::isfinite(fit.scale) || !std::isfinite(fit.startX) || !std::isfinite(fit.startY))
+            std::abort();
     }
     return 0;
 }
