@@ -93,7 +93,8 @@ PassStep PassStepper::Step(const MoveRecord& record, const MoveRecord* ahead, in
     step.colourChange = record.IsColorChange() || m_pendingColourChange;
     m_pendingColourChange = false;
 
-    if (m_placeFirst) {
+    // A list that is only its end record has nothing to place: the end goes out.
+    if (m_placeFirst && !end) {
         m_placeFirst = false;
         step.kind = PassStep::Kind::PlaceStart;
         step.unit = m_unit;

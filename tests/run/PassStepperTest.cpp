@@ -221,6 +221,15 @@ TEST_F(PassStepperTest, RunSendsAsManyPacketsAsThePreviewCounts) {
     EXPECT_EQ(Packets(run).back().moveType, MOVE_END);
 }
 
+TEST_F(PassStepperTest, AListOfOnlyTheEndRecordStillEndsTheRun) {
+    CompiledBuilder design;
+    design.End(5, 5);
+    const std::vector<PassStep> steps = Run(design, true);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].kind, PassStep::Kind::End);
+    EXPECT_EQ(steps[0].moveType, MOVE_END);
+}
+
 TEST_F(PassStepperTest, SpeedAndRampCarryOverToTheNextPass) {
     // The speed of the last packet and the ramp-up count outlive a pass;
     // the slow-down count does not.
