@@ -6,8 +6,10 @@
 #include "FileUtils.h"
 #include "LogFile.h"
 #include "Params.h"
+#include "Prefix.h"
 #include "StrParser.h"
 #include "Text.h"
+#include "WineServer.h"
 #include "Zip.h"
 
 #include <chrono>
@@ -79,6 +81,7 @@ std::wstring Trimmed(const std::wstring& aText) {
 HClean::HClean() {
     try {
         mPreview = HasSwitch(L"PREVIEW");
+        winepfx::RequirePrefix();
         mIniFile = OpenIniFile();
         mMode = mIniFile->ReadString(kConfig, L"Mode", kDefaultMode);
         mModeShift = mIniFile->ReadString(kConfig, L"ModeSHIFT", kDefaultModeShift);
@@ -168,6 +171,17 @@ void HClean::UseModeShift() {
 }
 
 void HClean::Execute() {
+    // Before the first deletion: the prefix's Wine server would write its
+    // registry back when it ends, restoring every deleted key while the
+    // deleted files stay gone.
+    if (!mPreview) {
+        try {
+            winepfx::RefuseWhileServerRuns();
+        } catch (const ECleanError& error) {
+            WriteLog(error.Message());
+            throw;
+        }
+    }
     SetProgress(1);
     EraseFolders(SectionFolders());
     SetProgress(2);

@@ -53,6 +53,42 @@ bool NamesRootKey(const std::wstring& aKey) {
     return true;
 }
 
+// Keys directly under HKEY_CLASSES_ROOT that hold what many programs share
+// (every class, interface, type library...); an identifier naming one of
+// them is no programmatic identifier, and deleting it would take all of it.
+const wchar_t* const kSharedClassContainers[] = {
+    L"CLSID",     L"Interface",     L"TypeLib", L"AppID",
+    L"Record",    L"Component Categories",      L"MIME",
+    L"*",         L"Directory",     L"Folder",  L"Drive",
+    L"AllFilesystemObjects",        L"Unknown", L"Protocols",
+    L"Wow6432Node",                 L"SystemFileAssociations",
+};
+
+bool IsSharedClassContainer(const std::wstring& aName) {
+    for (const wchar_t* container : kSharedClassContainers)
+        if (winepfx::EqualNoCase(aName, container))
+            return true;
+    return false;
+}
+
+// One class identifier in braces: {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}.
+bool IsBracedGuid(const std::wstring& aText) {
+    static constexpr std::wstring_view kShape = L"{........-....-....-....-............}";
+    if (aText.size() != kShape.size())
+        return false;
+    for (std::size_t i = 0; i < aText.size(); ++i) {
+        const wchar_t c = aText[i];
+        if (kShape[i] != L'.') {
+            if (c != kShape[i])
+                return false;
+        } else if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') ||
+                     (c >= L'A' && c <= L'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The mask's folder is the root of its drive ("C:\*.txt"). A drive root
 // itself is never found as a folder, so folder entries need no such test.
 bool MaskFolderIsDriveRoot(const std::wstring& aMask) {
@@ -249,22 +285,32 @@ void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
 }
 
 void HClean::UnregisterComServer(const std::wstring& aProgId) {
+    const std::wstring shown = L"Unregister Server " + Quoted(aProgId);
     if (NamesRootKey(aProgId)) {
-        WriteLog(L"Unregister Server " + Quoted(aProgId) +
-                 L" REFUSED: an empty identifier names the classes root.");
+        WriteLog(shown + L" REFUSED: an empty identifier names the classes root.");
+        return;
+    }
+    if (aProgId.find_first_of(L"\\/") != std::wstring::npos) {
+        WriteLog(shown + L" REFUSED: an identifier names one key directly below the classes "
+                         L"root, never a path.");
+        return;
+    }
+    if (IsSharedClassContainer(aProgId)) {
+        WriteLog(shown + L" REFUSED: it names a key that all programs share, not a "
+                         L"programmatic identifier.");
         return;
     }
     const std::wstring classId = ReadRegString(HKEY_CLASSES_ROOT, aProgId + L"\\CLSID", L"", L"");
     if (classId.empty())
         return;
-    // The class key is deleted below CLSID by name; a value that names no
-    // single key there would take CLSID itself or a key outside it.
-    if (NamesRootKey(classId) || classId.find_first_of(L"\\/") != std::wstring::npos) {
-        WriteLog(L"Unregister Server " + Quoted(aProgId) + L" REFUSED: its CLSID " +
-                 Quoted(classId) + L" names no class key.");
+    // The class key is deleted below CLSID by name; anything but one class
+    // identifier could name CLSID itself, a key outside it, or no class.
+    if (!IsBracedGuid(classId)) {
+        WriteLog(shown + L" REFUSED: its CLSID " + Quoted(classId) +
+                 L" is not one class identifier in braces.");
         return;
     }
-    WriteLog(L"Unregister Server " + Quoted(aProgId));
+    WriteLog(shown);
     if (mPreview)
         return;
     RemoveRegKey(HKEY_CLASSES_ROOT, aProgId);

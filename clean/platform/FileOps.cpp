@@ -127,6 +127,13 @@ bool FileExists(std::wstring_view windowsPath) {
     return lstat(resolved->unixPath.c_str(), &info) == 0; // a dangling link
 }
 
+bool IsSymbolicLink(std::wstring_view windowsPath) {
+    const auto resolved = ResolveWindowsPath(windowsPath);
+    struct stat info {};
+    return resolved && resolved->exists && lstat(resolved->unixPath.c_str(), &info) == 0 &&
+           S_ISLNK(info.st_mode);
+}
+
 bool DeleteFile(std::wstring_view windowsPath) {
     const auto resolved = ResolveWindowsPath(windowsPath);
     struct stat info {};

@@ -8,74 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace winepfx {
 
 namespace fs = std::filesystem;
-
-// ---- the Wine server check ----
-
-fs::path WineServerSocketPath(const fs::path& prefix) {
-    struct stat info {};
-    if (stat(prefix.c_str(), &info) != 0) {
-        return {};
-    }
-    char name[96];
-    std::snprintf(name, sizeof name, "server-%llx-%llx",
-                  static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
-    return fs::path("/tmp") / (".wine-" + std::to_string(getuid())) / name / "socket";
-}
-
-static bool DefaultServerRunning(const fs::path& prefix) {
-    const fs::path socketPath = WineServerSocketPath(prefix);
-    struct stat info {};
-    if (socketPath.empty() || lstat(socketPath.c_str(), &info) != 0) {
-        return false;
-    }
-    // A socket nobody listens on is left over from a server that ended.
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return true;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text = socketPath.string();
-    if (text.size() >= sizeof address.sun_path) {
-        close(fd);
-        return true;
-    }
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    const bool connected =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const int error = errno;
-    close(fd);
-    return connected || (error != ECONNREFUSED && error != ENOENT);
-}
-
-static ServerRunningCheck& InstalledCheck() {
-    static ServerRunningCheck check;
-    return check;
-}
-
-ServerRunningCheck SetServerRunningCheck(ServerRunningCheck check) {
-    ServerRunningCheck previous = std::move(InstalledCheck());
-    InstalledCheck() = std::move(check);
-    return previous;
-}
-
-bool WineServerRunning(const fs::path& prefix) {
-    const auto& check = InstalledCheck();
-    return check ? check(prefix) : DefaultServerRunning(prefix);
-}
 
 // ---- the hive files ----
 
@@ -144,6 +84,9 @@ HiveFile* LoadHive(const fs::path& file) {
 // Writes the hive beside the old file and renames it over, so the prefix
 // holds either the old or the new file at every moment.
 void SaveHive(const fs::path& file, const HiveFile& hive) {
+    // Asked again at every write: a server started during the run would
+    // write its own copy of the registry back over this one.
+    RefuseWhileServerRuns();
     if (const int error = ReplaceFileAtomically(file, hive.Serialize()); error != 0) {
         throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
                           Utf8ToWide(std::strerror(error)));
@@ -236,15 +179,6 @@ bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     return root == kUsers && path.find(L'\\') == std::wstring::npos;
 }
 
-void RefuseWhileServerRuns() {
-    const fs::path prefix = PrefixPath();
-    if (WineServerRunning(prefix)) {
-        throw ECleanError(L"The Wine server is running for the prefix " + Where(prefix) +
-                          L"; a registry change now would be lost. Close every program of the "
-                          L"prefix (or run \"wineserver -k\") and start again.");
-    }
-}
-
 // Changes the cached hive in place (a change that fails leaves it as it
 // was or drops it from the cache) and writes it out.
 template <typename Change> bool ChangeHive(const HiveLocation& where, Change change) {
@@ -323,7 +257,6 @@ bool Registry::DeleteKey(std::wstring_view key) {
     if (!where || where->path.empty() || !KeyExists(key)) {
         return false;
     }
-    RefuseWhileServerRuns();
     if (mOpen && EqualNoCase(mCurrentPath, NormalizeKey(key))) {
         CloseKey();
     }
@@ -369,7 +302,6 @@ bool Registry::DeleteValue(std::wstring_view name) {
     if (!where || !ValueExists(name)) {
         return false;
     }
-    RefuseWhileServerRuns();
     return ChangeHive(*where, [&](HiveFile& hive) {
         return hive.DeleteValue(FollowLinks(hive, *where, true), name);
     });

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "HiveFile.h"
+#include "WineServer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,16 +27,6 @@ inline constexpr std::uint32_t kClassesRoot = 0x80000000u;
 inline constexpr std::uint32_t kCurrentUser = 0x80000001u;
 inline constexpr std::uint32_t kLocalMachine = 0x80000002u;
 inline constexpr std::uint32_t kUsers = 0x80000003u;
-
-// Tells whether a Wine server runs for a prefix. The default connects to
-// the server's socket /tmp/.wine-<uid>/server-<dev>-<ino>/socket, <dev> and
-// <ino> (hexadecimal) those of the prefix folder, as Wine finds its server.
-using ServerRunningCheck = std::function<bool(const std::filesystem::path& prefix)>;
-// Installs a check (tests); an empty function restores the default.
-// Returns the previous one.
-ServerRunningCheck SetServerRunningCheck(ServerRunningCheck check);
-bool WineServerRunning(const std::filesystem::path& prefix);
-std::filesystem::path WineServerSocketPath(const std::filesystem::path& prefix);
 
 // Drops the parsed hives kept in memory (they are also re-read whenever the
 // file's size, time or inode changed).

@@ -287,19 +287,6 @@ TEST_F(RegistryTest, RefusesChangesWhileTheWineServerRuns) {
     EXPECT_EQ(registry.ReadString(L"LastFile"), L"C:\\users\\tester\\Documents\\design.dst");
 }
 
-TEST_F(RegistryTest, TheDefaultServerCheckLooksForTheServersSocket) {
-    winepfx::SetServerRunningCheck({});
-    const fs::path socket = winepfx::WineServerSocketPath(Prefix());
-    struct stat info {};
-    ASSERT_EQ(stat(Prefix().c_str(), &info), 0);
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "/tmp/.wine-%u/server-%llx-%llx/socket", getuid(),
-                  static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
-    EXPECT_EQ(socket.string(), expected);
-    EXPECT_FALSE(winepfx::WineServerRunning(Prefix())); // no server for a fresh folder
-}
-
 TEST_F(RegistryTest, LinkKeysLeadToTheirTargets) {
     // "\Registry\Machine\System\ControlSet001" in UTF-16LE.
     std::string target;
