@@ -1,6 +1,8 @@
 // The clean-up operations of HClean: the six list operations of steps 1 to 6
 // and the entry operations behind them.  Each entry writes one log line
-// before it acts; in a preview the line is written and the action skipped.
+// before it acts. A preview runs them inside a dry run of the platform
+// (HClean::Execute): the deletions are recorded, not made, and later
+// entries see them, so the preview's lines are the real run's lines.
 #include "Clean.h"
 
 #include "CleanMacros.h"
@@ -57,11 +59,14 @@ bool NamesRootKey(const std::wstring& aKey) {
 // (every class, interface, type library...); an identifier naming one of
 // them is no programmatic identifier, and deleting it would take all of it.
 const wchar_t* const kSharedClassContainers[] = {
-    L"CLSID",     L"Interface",     L"TypeLib", L"AppID",
-    L"Record",    L"Component Categories",      L"MIME",
-    L"*",         L"Directory",     L"Folder",  L"Drive",
-    L"AllFilesystemObjects",        L"Unknown", L"Protocols",
-    L"Wow6432Node",                 L"SystemFileAssociations",
+    L"CLSID",       L"Interface",
+    L"TypeLib",     L"AppID",
+    L"Record",      L"Component Categories",
+    L"MIME",        L"*",
+    L"Directory",   L"Folder",
+    L"Drive",       L"AllFilesystemObjects",
+    L"Unknown",     L"Protocols",
+    L"Wow6432Node", L"SystemFileAssociations",
 };
 
 bool IsSharedClassContainer(const std::wstring& aName) {
@@ -218,8 +223,7 @@ void HClean::EraseFolder(const std::wstring& aPath) {
         return;
     }
     WriteLog(L"Deleting Folder " + Quoted(aPath));
-    if (!mPreview)
-        DeleteFolderTree(nullptr, aPath, FOLDER_TREE_FLAGS);
+    DeleteFolderTree(nullptr, aPath, FOLDER_TREE_FLAGS);
 }
 
 void HClean::EraseFile(const std::wstring& aPath) {
@@ -228,8 +232,7 @@ void HClean::EraseFile(const std::wstring& aPath) {
         return;
     }
     WriteLog(L"Deleting File " + Quoted(aPath));
-    if (!mPreview)
-        winepfx::DeleteFile(aPath);
+    winepfx::DeleteFile(aPath);
 }
 
 void HClean::EraseFileMask(const std::wstring& aMask) {
@@ -248,13 +251,12 @@ void HClean::EraseFileMask(const std::wstring& aMask) {
         return;
     }
     WriteLog(L"Deleting FileMasks " + Quoted(aMask));
-    if (!mPreview)
-        DeleteByMask(nullptr, aMask, FILE_MASK_FLAGS);
+    DeleteByMask(nullptr, aMask, FILE_MASK_FLAGS);
 }
 
 void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
     const std::wstring shown = Quoted(Hex(aRoot) + L"\\" + aKey);
-    if (NamesRootKey(aKey)) {
+    if (NamesRootKey(aKey) || winepfx::IsTopKey(aRoot, aKey)) {
         WriteLog(L"RegKey " + shown + L" REFUSED: a root key is never deleted.");
         return;
     }
@@ -265,8 +267,7 @@ void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
         return;
     }
     WriteLog(L"Deleting RegKey " + shown);
-    if (!mPreview)
-        registry.DeleteKey(aKey);
+    registry.DeleteKey(aKey);
 }
 
 void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
@@ -280,8 +281,7 @@ void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
         return;
     }
     WriteLog(L"Deleting RegValue " + Quoted(aName) + L" in " + Quoted(aKey));
-    if (!mPreview)
-        registry.DeleteValue(aName);
+    registry.DeleteValue(aName);
 }
 
 void HClean::UnregisterComServer(const std::wstring& aProgId) {
@@ -311,8 +311,6 @@ void HClean::UnregisterComServer(const std::wstring& aProgId) {
         return;
     }
     WriteLog(shown);
-    if (mPreview)
-        return;
     RemoveRegKey(HKEY_CLASSES_ROOT, aProgId);
     RemoveRegKey(HKEY_CLASSES_ROOT, L"CLSID\\" + classId);
 }

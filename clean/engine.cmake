@@ -2,6 +2,7 @@
 # HClean with its operations, and the program clean with its main form.
 add_library(clean_ini STATIC ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp)
 target_include_directories(clean_ini PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(clean_ini PUBLIC clean_text)
 
 if(NOT FUZZING AND TARGET clean_support AND TARGET clean_platform)
   add_library(clean_engine STATIC

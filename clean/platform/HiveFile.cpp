@@ -128,14 +128,12 @@ std::u16string ParseEscaped(std::string_view& text, char close, std::size_t line
             continue;
         }
         // A raw UTF-8 sequence (or a lone byte, taken as Latin-1).
-        std::size_t length = (b & 0xE0) == 0xC0   ? 2
-                             : (b & 0xF0) == 0xE0 ? 3
-                             : (b & 0xF8) == 0xF0 ? 4
-                                                  : 0;
-        const std::wstring decoded = Utf8ToWide(text.substr(i, length == 0 ? 1 : length));
-        const std::size_t used = (decoded.size() == 1 && length != 0) ? length : 1;
-        AppendCodePoint(out, static_cast<char32_t>(decoded.front()));
-        i += used;
+        if (const auto cp = NextUtf8CodePoint(text, i)) {
+            AppendCodePoint(out, *cp);
+        } else {
+            out.push_back(static_cast<char16_t>(b));
+            ++i;
+        }
     }
 }
 
@@ -529,6 +527,25 @@ std::wstring HiveFile::ResolveLinks(std::wstring_view path, std::wstring_view ta
         }
     }
     return current;
+}
+
+std::wstring HiveFile::RelativeTo() const {
+    static constexpr std::string_view kMarker = ";; All keys relative to ";
+    for (const auto& line : mLines) {
+        const std::string_view text = StripLineEnd(line);
+        if (SkipBlanks(text).starts_with("[")) {
+            break;
+        }
+        if (text.starts_with(kMarker)) {
+            std::wstring root = Utf8ToWide(text.substr(kMarker.size()));
+            for (std::size_t at = root.find(L"\\\\"); at != std::wstring::npos;
+                 at = root.find(L"\\\\", at + 1)) {
+                root.erase(at, 1);
+            }
+            return root;
+        }
+    }
+    return {};
 }
 
 std::wstring HiveFile::DataAsString(const std::vector<std::uint8_t>& data) {

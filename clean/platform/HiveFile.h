@@ -95,6 +95,11 @@ public:
     bool DeleteSubtree(std::wstring_view path);
     bool DeleteValue(std::wstring_view path, std::wstring_view name);
 
+    // The root the hive's keys are relative to, from its comment line
+    // ";; All keys relative to REGISTRY\\User\\S-1-5-21-0-0-0-1000" with the
+    // backslashes undoubled; empty when the hive has no such line.
+    std::wstring RelativeTo() const;
+
     // Decodes a string value's data (UTF-16LE, up to the first zero).
     static std::wstring DataAsString(const std::vector<std::uint8_t>& data);
 

@@ -1,6 +1,7 @@
 #include "Prefix.h"
 
 #include "CleanError.h"
+#include "DryRun.h"
 #include "Text.h"
 
 #include <cstdlib>
@@ -145,7 +146,7 @@ std::optional<ResolvedPath> ResolveWindowsPath(std::wstring_view windowsPath) {
         if (present) {
             if (auto onDisk = FindInFolder(current, component)) {
                 current /= *onDisk;
-                present = lstat(current.c_str(), &info) == 0;
+                present = lstat(current.c_str(), &info) == 0 && !DryRunRemoved(current);
                 continue;
             }
             present = false;

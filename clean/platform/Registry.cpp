@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "CleanError.h"
+#include "DryRun.h"
 #include "Prefix.h"
 #include "Text.h"
 #include "WholeFile.h"
@@ -138,6 +139,24 @@ std::wstring Join(std::wstring_view a, std::wstring_view b) {
     return std::wstring(a) + L"\\" + std::wstring(b);
 }
 
+// The current user's SID as user.reg names it ("...\User\S-1-5-21-...");
+// HKEY_USERS shows that user's hive under it, as in Wine.
+std::wstring CurrentUserSid(const fs::path& prefix) {
+    const HiveFile* hive = LoadHive(prefix / "user.reg");
+    if (hive == nullptr) {
+        return {};
+    }
+    const std::wstring root = hive->RelativeTo();
+    const auto last = root.find_last_of(L'\\');
+    if (last == std::wstring::npos || last == 0) {
+        return {};
+    }
+    const auto before = root.find_last_of(L'\\', last - 1);
+    const std::wstring parent = root.substr(before == std::wstring::npos ? 0 : before + 1,
+                                            last - (before == std::wstring::npos ? 0 : before + 1));
+    return EqualNoCase(parent, L"User") ? root.substr(last + 1) : std::wstring();
+}
+
 std::optional<HiveLocation> Locate(std::uint32_t root, std::wstring_view key) {
     const fs::path prefix = PrefixPath();
     const std::wstring path = NormalizeKey(key);
@@ -151,11 +170,16 @@ std::optional<HiveLocation> Locate(std::uint32_t root, std::wstring_view key) {
     case kUsers: {
         const auto stop = path.find(L'\\');
         const std::wstring first = path.substr(0, stop);
-        if (!EqualNoCase(first, L".Default")) {
-            return std::nullopt;
+        const std::wstring below =
+            stop == std::wstring::npos ? std::wstring() : path.substr(stop + 1);
+        if (EqualNoCase(first, L".Default")) {
+            return HiveLocation{prefix / "userdef.reg", below};
         }
-        return HiveLocation{prefix / "userdef.reg",
-                            stop == std::wstring::npos ? std::wstring() : path.substr(stop + 1)};
+        if (const std::wstring sid = CurrentUserSid(prefix);
+            !sid.empty() && EqualNoCase(first, sid)) {
+            return HiveLocation{prefix / "user.reg", below};
+        }
+        return std::nullopt;
     }
     default:
         return std::nullopt;
@@ -171,6 +195,8 @@ std::wstring FollowLinks(const HiveFile& hive, const HiveLocation& where, bool f
     return hive.ResolveLinks(where.path, L"\\Registry\\Machine\\", followLast);
 }
 
+} // namespace
+
 bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     const std::wstring path = NormalizeKey(key);
     if (path.empty()) {
@@ -179,8 +205,11 @@ bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     return root == kUsers && path.find(L'\\') == std::wstring::npos;
 }
 
+namespace {
+
 // Changes the cached hive in place (a change that fails leaves it as it
-// was or drops it from the cache) and writes it out.
+// was or drops it from the cache) and writes it out; a dry run keeps the
+// change in memory only, where the run's later reads see it.
 template <typename Change> bool ChangeHive(const HiveLocation& where, Change change) {
     HiveFile* loaded = LoadHive(where.file);
     if (loaded == nullptr) {
@@ -194,7 +223,7 @@ template <typename Change> bool ChangeHive(const HiveLocation& where, Change cha
         throw ECleanError(L"The registry file " + Where(where.file) + L" was left unchanged: " +
                           Utf8ToWide(error.what()));
     }
-    if (done) {
+    if (done && !DryRunActive()) {
         try {
             SaveHive(where.file, *loaded);
         } catch (...) {

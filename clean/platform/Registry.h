@@ -4,7 +4,9 @@
 //
 //   HKEY_LOCAL_MACHINE   system.reg
 //   HKEY_CURRENT_USER    user.reg
-//   HKEY_USERS\.Default  userdef.reg (other users are not kept by the prefix)
+//   HKEY_USERS\.Default  userdef.reg
+//   HKEY_USERS\<SID>     user.reg, the SID its header names (the current user;
+//                        other users are not kept by the prefix)
 //   HKEY_CLASSES_ROOT    HKEY_LOCAL_MACHINE\Software\Classes
 //
 // Names match without regard to case. Changes are refused while the prefix's
@@ -31,6 +33,10 @@ inline constexpr std::uint32_t kUsers = 0x80000003u;
 // Drops the parsed hives kept in memory (they are also re-read whenever the
 // file's size, time or inode changed).
 void ForgetLoadedHives();
+
+// The key is a root key or the top of a hive below HKEY_USERS (".Default",
+// the user's SID): keys no deletion may take.
+bool IsTopKey(std::uint32_t root, std::wstring_view key);
 
 enum class RegistryAccess { Read, Full };
 

@@ -59,7 +59,8 @@ TEST_F(CleanSafety, AServerThatStartsDuringTheRunStopsTheHiveWrite) {
     WriteConfig(kAllKinds);
     // The server "starts" once the folder is gone, as a program of the
     // prefix could start meanwhile.
-    winepfx::SetServerRunningCheck([this](const fs::path&) { return !fs::exists(C("Vendor\\App")); });
+    winepfx::SetServerRunningCheck(
+        [this](const fs::path&) { return !fs::exists(C("Vendor\\App")); });
     HClean clean;
     EXPECT_THROW(clean.Execute(), ECleanError);
     EXPECT_FALSE(fs::exists(C("Vendor\\App")));
@@ -120,9 +121,9 @@ TEST_F(CleanSafety, AFolderEntryThatIsALinkRemovesTheLinkOnly) {
         HClean clean;
         clean.Execute();
     }
-    EXPECT_THAT(LogBody(), ElementsAre("-- EraseFolders: D",
-                                       "Deleting Folder \"C:\\Vendor\\Projects\"",
-                                       "Folder \"C:\\Vendor\\Projects\" NOT FOUND."));
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseFolders: D", "Deleting Folder \"C:\\Vendor\\Projects\"",
+                            "Folder \"C:\\Vendor\\Projects\" NOT FOUND."));
     EXPECT_FALSE(fs::exists(fs::symlink_status(C("Vendor\\Projects"))));
     EXPECT_EQ(ReadText(target / "design.dst"), "precious");
     EXPECT_EQ(ReadText(target / "sub" / "more.dst"), "precious too");

@@ -102,8 +102,8 @@ TEST_F(WineServerTest, TheSocketPlacesAreDebiansFolderAndTheUpstreamOne) {
     const fs::path debian = DebianSocket("wine-XyZ123");
     WriteText(Prefix() / "wineserver", "wine-XyZ123\n"); // a line end is no part of the name
     ASSERT_TRUE(winepfx::WineServerSocketPaths(Prefix(), paths));
-    EXPECT_EQ(paths, (std::vector<fs::path>{debian, fs::path("/tmp/wine-XyZ123") / folder / "socket",
-                                            upstream}));
+    EXPECT_EQ(paths, (std::vector<fs::path>{
+                         debian, fs::path("/tmp/wine-XyZ123") / folder / "socket", upstream}));
 }
 
 TEST_F(WineServerTest, ADebianServerIsSeenWhileItListens) {
