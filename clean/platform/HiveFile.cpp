@@ -282,8 +282,12 @@ HiveFile HiveFile::Parse(std::string text) {
         const std::size_t first = index;
         const std::size_t lineNumber = first + 1;
         std::string logical(StripLineEnd(hive.mLines[index++]));
-        // A line ending in a backslash continues on the next one.
-        while (!logical.empty() && logical.back() == '\\') {
+        // Only a value's data continues on the next line after a trailing
+        // backslash (long hex data); a comment, option or key line that ends
+        // in one is complete, as Wine reads it.
+        const std::string_view start = SkipBlanks(logical);
+        const bool isValue = !start.empty() && (start.front() == '@' || start.front() == '"');
+        while (isValue && !logical.empty() && logical.back() == '\\') {
             if (index >= hive.mLines.size()) {
                 throw HiveFormatError(lineNumber, "continued line at the end of the file");
             }
@@ -407,11 +411,15 @@ const HiveValue* HiveFile::FindValue(std::wstring_view path, std::wstring_view n
     return found;
 }
 
-void HiveFile::ReplaceBy(std::vector<std::string> lines, std::size_t expectedKeys) {
+void HiveFile::RemoveLines(const std::vector<bool>& removed, std::size_t expectedKeys) {
     std::string text;
-    for (const auto& line : lines) {
-        text += line;
+    for (std::size_t i = 0; i < mLines.size(); ++i) {
+        if (!removed[i]) {
+            text += mLines[i];
+        }
     }
+    // The result must load as Wine would load it and hold exactly the keys
+    // that should remain before it replaces this hive.
     HiveFile checked;
     try {
         checked = Parse(std::move(text));
@@ -424,6 +432,11 @@ void HiveFile::ReplaceBy(std::vector<std::string> lines, std::size_t expectedKey
     *this = std::move(checked);
 }
 
+void HiveFile::MarkLines(std::vector<bool>& removed, std::size_t first, std::size_t end) {
+    std::fill(removed.begin() + static_cast<std::ptrdiff_t>(first),
+              removed.begin() + static_cast<std::ptrdiff_t>(end), true);
+}
+
 bool HiveFile::DeleteSubtree(std::wstring_view path) {
     if (path.empty()) {
         return false;
@@ -433,23 +446,14 @@ bool HiveFile::DeleteSubtree(std::wstring_view path) {
     std::size_t removedKeys = 0;
     for (const auto& key : mKeys) {
         if (IsBelow(key.path, folded)) {
-            std::fill(removed.begin() + static_cast<std::ptrdiff_t>(key.headerLine),
-                      removed.begin() + static_cast<std::ptrdiff_t>(key.endLine), true);
+            MarkLines(removed, key.headerLine, key.endLine);
             ++removedKeys;
         }
     }
     if (removedKeys == 0) {
         return false;
     }
-    std::vector<std::string> lines;
-    lines.reserve(mLines.size());
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        if (!removed[i]) {
-            lines.push_back(mLines[i]);
-        }
-    }
-    const std::size_t expected = mKeys.size() - removedKeys;
-    ReplaceBy(std::move(lines), expected);
+    RemoveLines(removed, mKeys.size() - removedKeys);
     for (const auto& key : mKeys) {
         if (IsBelow(key.path, folded)) {
             throw std::runtime_error("the changed hive still holds the deleted key");
@@ -467,10 +471,7 @@ bool HiveFile::DeleteValue(std::wstring_view path, std::wstring_view name) {
         }
         for (const auto& value : key.values) {
             if (EqualNoCase(value.name, name)) {
-                std::fill(removed.begin() + static_cast<std::ptrdiff_t>(value.firstLine),
-                          removed.begin() +
-                              static_cast<std::ptrdiff_t>(value.firstLine + value.lineCount),
-                          true);
+                MarkLines(removed, value.firstLine, value.firstLine + value.lineCount);
                 any = true;
             }
         }
@@ -478,15 +479,7 @@ bool HiveFile::DeleteValue(std::wstring_view path, std::wstring_view name) {
     if (!any) {
         return false;
     }
-    std::vector<std::string> lines;
-    lines.reserve(mLines.size());
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        if (!removed[i]) {
-            lines.push_back(mLines[i]);
-        }
-    }
-    const std::size_t expected = mKeys.size();
-    ReplaceBy(std::move(lines), expected);
+    RemoveLines(removed, mKeys.size());
     if (FindValue(path, name) != nullptr) {
         throw std::runtime_error("the changed hive still holds the deleted value");
     }

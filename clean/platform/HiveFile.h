@@ -106,7 +106,10 @@ public:
 private:
     std::vector<std::string> mLines;
     std::vector<HiveKey> mKeys;
-    void ReplaceBy(std::vector<std::string> lines, std::size_t expectedKeys);
+    // The one way a change is made: drop the marked lines, parse the rest
+    // again and check it before it replaces this hive.
+    static void MarkLines(std::vector<bool>& removed, std::size_t first, std::size_t end);
+    void RemoveLines(const std::vector<bool>& removed, std::size_t expectedKeys);
 };
 
 } // namespace winepfx
