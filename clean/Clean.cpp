@@ -187,13 +187,13 @@ void HClean::Execute() {
     // Before the first deletion: the prefix's Wine server would write its
     // registry back when it ends, restoring every deleted key while the
     // deleted files stay gone.
-    if (!mPreview) {
-        try {
-            winepfx::RefuseWhileServerRuns();
-        } catch (const ECleanError& error) {
-            WriteLog(error.Message());
+    // A preview changes nothing and goes on, but says what would stop the run.
+    try {
+        winepfx::RefuseWhileServerRuns();
+    } catch (const ECleanError& error) {
+        WriteLog(error.Message());
+        if (!mPreview)
             throw;
-        }
     }
     std::optional<winepfx::DryRun> dryRun;
     if (mPreview)

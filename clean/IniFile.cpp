@@ -38,18 +38,7 @@ std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian) {
         units.push_back(
             static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first)));
     }
-    std::wstring text;
-    text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        text.push_back(static_cast<wchar_t>(cp));
-    }
-    return text;
+    return winepfx::Utf16ToWide(units);
 }
 
 } // namespace

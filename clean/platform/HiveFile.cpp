@@ -138,18 +138,7 @@ std::u16string ParseEscaped(std::string_view& text, char close, std::size_t line
 }
 
 std::wstring ToWide(const std::u16string& units) {
-    std::wstring out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-    }
-    return out;
+    return Utf16ToWide(units);
 }
 
 std::vector<std::uint8_t> Utf16Data(const std::u16string& units, bool terminate) {

@@ -21,6 +21,10 @@ enum class Utf8Mode {
 std::optional<std::wstring> DecodeUtf8(std::string_view text, Utf8Mode mode);
 // DecodeUtf8 in the lenient mode.
 std::wstring Utf8ToWide(std::string_view text);
+// UTF-16 code units to wide characters; surrogate pairs are joined,
+// unpaired surrogates kept as they are.
+std::wstring Utf16ToWide(std::u16string_view units);
+
 // Unpaired UTF-16 surrogates (as Wine's registry may hold) become U+FFFD.
 std::string WideToUtf8(std::wstring_view text);
 

@@ -53,6 +53,26 @@ TEST_F(CleanSafety, ARunningServerIsRefusedBeforeAnythingIsDeleted) {
     EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
 }
 
+TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
+    MakeOneOfEachKind();
+    WriteConfig(kAllKinds);
+    SetArguments({L"/LOG", L"/PREVIEW"});
+    SetServerRunning(true);
+    const auto before = Snapshot();
+    ::testing::internal::CaptureStdout();
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Snapshot(), before);
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 9u);
+    EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
+    EXPECT_EQ(body[2], "Deleting Folder \"C:\\Vendor\\App\"");
+    EXPECT_EQ(out.substr(0, out.find('\n')), body[0]);
+}
+
 TEST_F(CleanSafety, AServerThatStartsDuringTheRunStopsTheHiveWrite) {
     MakeOneOfEachKind();
     const std::string hive = ReadHive("user.reg");
