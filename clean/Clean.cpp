@@ -3,11 +3,14 @@
 #include "CleanMacros.h"
 #include "CorvaneUtils.h"
 #include "Dialogs.h"
+#include "DryRun.h"
 #include "FileUtils.h"
 #include "LogFile.h"
 #include "Params.h"
+#include "Prefix.h"
 #include "StrParser.h"
 #include "Text.h"
+#include "WineServer.h"
 #include "Zip.h"
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -79,6 +83,7 @@ std::wstring Trimmed(const std::wstring& aText) {
 HClean::HClean() {
     try {
         mPreview = HasSwitch(L"PREVIEW");
+        winepfx::RequirePrefix();
         mIniFile = OpenIniFile();
         mMode = mIniFile->ReadString(kConfig, L"Mode", kDefaultMode);
         mModeShift = mIniFile->ReadString(kConfig, L"ModeSHIFT", kDefaultModeShift);
@@ -139,23 +144,34 @@ void HClean::Destroy() noexcept {
 }
 
 std::unique_ptr<IniFile> HClean::OpenIniFile() {
-    auto ini = std::make_unique<::IniFile>(std::filesystem::path(ConfigPath(L".ini")));
+    const std::wstring plain = ConfigPath(L".ini");
+    auto ini = std::make_unique<::IniFile>(std::filesystem::path(plain));
     if (!ini->ReadString(kConfig, L"Caption", L"").empty())
         return ini;
 
     const std::wstring packed = ConfigPath(L".nin");
-    if (mPreview) {
-        // Nothing is written in a preview, not even the temporary copy.
-        const std::vector<std::uint8_t> plain = DecompressFileToMemory(packed);
-        ini = std::make_unique<::IniFile>(::IniFile::FromText(
-            std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size())));
-    } else {
-        mAuxIniFile = ConfigPath(L".$$$");
-        DecompressFile(packed, mAuxIniFile);
-        ini = std::make_unique<::IniFile>(std::filesystem::path(mAuxIniFile));
+    try {
+        if (mPreview) {
+            // Nothing is written in a preview, not even the temporary copy.
+            const std::vector<std::uint8_t> bytes = DecompressFileToMemory(packed);
+            ini = std::make_unique<::IniFile>(::IniFile::FromText(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        } else {
+            mAuxIniFile = ConfigPath(L".$$$");
+            DecompressFile(packed, mAuxIniFile);
+            ini = std::make_unique<::IniFile>(std::filesystem::path(mAuxIniFile));
+        }
+        if (ini->ReadString(kConfig, L"Caption", L"").empty())
+            throw ECleanError(packed + L" not found");
+    } catch (const ECleanError& error) {
+        // A plain file that was there but gave no configuration is named
+        // too: it is the file the user most likely meant.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::path(plain), ec))
+            throw ECleanError(error.Message() + L" (" + plain +
+                              L" was read first and holds no Caption in its Config section)");
+        throw;
     }
-    if (ini->ReadString(kConfig, L"Caption", L"").empty())
-        throw ECleanError(packed + L" not found");
     return ini;
 }
 
@@ -168,6 +184,20 @@ void HClean::UseModeShift() {
 }
 
 void HClean::Execute() {
+    // Before the first deletion: the prefix's Wine server would write its
+    // registry back when it ends, restoring every deleted key while the
+    // deleted files stay gone.
+    // A preview changes nothing and goes on, but says what would stop the run.
+    try {
+        winepfx::RefuseWhileServerRuns();
+    } catch (const ECleanError& error) {
+        WriteLog(error.Message());
+        if (!mPreview)
+            throw;
+    }
+    std::optional<winepfx::DryRun> dryRun;
+    if (mPreview)
+        dryRun.emplace();
     SetProgress(1);
     EraseFolders(SectionFolders());
     SetProgress(2);

@@ -1,6 +1,8 @@
 // The clean-up operations of HClean: the six list operations of steps 1 to 6
 // and the entry operations behind them.  Each entry writes one log line
-// before it acts; in a preview the line is written and the action skipped.
+// before it acts. A preview runs them inside a dry run of the platform
+// (HClean::Execute): the deletions are recorded, not made, and later
+// entries see them, so the preview's lines are the real run's lines.
 #include "Clean.h"
 
 #include "CleanMacros.h"
@@ -50,6 +52,45 @@ bool NamesRootKey(const std::wstring& aKey) {
     for (wchar_t c : aKey)
         if (c != L'\\' && c != L'/' && c > L' ')
             return false;
+    return true;
+}
+
+// Keys directly under HKEY_CLASSES_ROOT that hold what many programs share
+// (every class, interface, type library...); an identifier naming one of
+// them is no programmatic identifier, and deleting it would take all of it.
+const wchar_t* const kSharedClassContainers[] = {
+    L"CLSID",       L"Interface",
+    L"TypeLib",     L"AppID",
+    L"Record",      L"Component Categories",
+    L"MIME",        L"*",
+    L"Directory",   L"Folder",
+    L"Drive",       L"AllFilesystemObjects",
+    L"Unknown",     L"Protocols",
+    L"Wow6432Node", L"SystemFileAssociations",
+};
+
+bool IsSharedClassContainer(const std::wstring& aName) {
+    for (const wchar_t* container : kSharedClassContainers)
+        if (winepfx::EqualNoCase(aName, container))
+            return true;
+    return false;
+}
+
+// One class identifier in braces: {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}.
+bool IsBracedGuid(const std::wstring& aText) {
+    static constexpr std::wstring_view kShape = L"{........-....-....-....-............}";
+    if (aText.size() != kShape.size())
+        return false;
+    for (std::size_t i = 0; i < aText.size(); ++i) {
+        const wchar_t c = aText[i];
+        if (kShape[i] != L'.') {
+            if (c != kShape[i])
+                return false;
+        } else if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') ||
+                     (c >= L'A' && c <= L'F'))) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -182,8 +223,7 @@ void HClean::EraseFolder(const std::wstring& aPath) {
         return;
     }
     WriteLog(L"Deleting Folder " + Quoted(aPath));
-    if (!mPreview)
-        DeleteFolderTree(nullptr, aPath, FOLDER_TREE_FLAGS);
+    DeleteFolderTree(nullptr, aPath, FOLDER_TREE_FLAGS);
 }
 
 void HClean::EraseFile(const std::wstring& aPath) {
@@ -192,8 +232,7 @@ void HClean::EraseFile(const std::wstring& aPath) {
         return;
     }
     WriteLog(L"Deleting File " + Quoted(aPath));
-    if (!mPreview)
-        winepfx::DeleteFile(aPath);
+    winepfx::DeleteFile(aPath);
 }
 
 void HClean::EraseFileMask(const std::wstring& aMask) {
@@ -212,13 +251,12 @@ void HClean::EraseFileMask(const std::wstring& aMask) {
         return;
     }
     WriteLog(L"Deleting FileMasks " + Quoted(aMask));
-    if (!mPreview)
-        DeleteByMask(nullptr, aMask, FILE_MASK_FLAGS);
+    DeleteByMask(nullptr, aMask, FILE_MASK_FLAGS);
 }
 
 void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
     const std::wstring shown = Quoted(Hex(aRoot) + L"\\" + aKey);
-    if (NamesRootKey(aKey)) {
+    if (NamesRootKey(aKey) || winepfx::IsTopKey(aRoot, aKey)) {
         WriteLog(L"RegKey " + shown + L" REFUSED: a root key is never deleted.");
         return;
     }
@@ -229,8 +267,7 @@ void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
         return;
     }
     WriteLog(L"Deleting RegKey " + shown);
-    if (!mPreview)
-        registry.DeleteKey(aKey);
+    registry.DeleteKey(aKey);
 }
 
 void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
@@ -244,29 +281,36 @@ void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
         return;
     }
     WriteLog(L"Deleting RegValue " + Quoted(aName) + L" in " + Quoted(aKey));
-    if (!mPreview)
-        registry.DeleteValue(aName);
+    registry.DeleteValue(aName);
 }
 
 void HClean::UnregisterComServer(const std::wstring& aProgId) {
+    const std::wstring shown = L"Unregister Server " + Quoted(aProgId);
     if (NamesRootKey(aProgId)) {
-        WriteLog(L"Unregister Server " + Quoted(aProgId) +
-                 L" REFUSED: an empty identifier names the classes root.");
+        WriteLog(shown + L" REFUSED: an empty identifier names the classes root.");
+        return;
+    }
+    if (aProgId.find_first_of(L"\\/") != std::wstring::npos) {
+        WriteLog(shown + L" REFUSED: an identifier names one key directly below the classes "
+                         L"root, never a path.");
+        return;
+    }
+    if (IsSharedClassContainer(aProgId)) {
+        WriteLog(shown + L" REFUSED: it names a key that all programs share, not a "
+                         L"programmatic identifier.");
         return;
     }
     const std::wstring classId = ReadRegString(HKEY_CLASSES_ROOT, aProgId + L"\\CLSID", L"", L"");
     if (classId.empty())
         return;
-    // The class key is deleted below CLSID by name; a value that names no
-    // single key there would take CLSID itself or a key outside it.
-    if (NamesRootKey(classId) || classId.find_first_of(L"\\/") != std::wstring::npos) {
-        WriteLog(L"Unregister Server " + Quoted(aProgId) + L" REFUSED: its CLSID " +
-                 Quoted(classId) + L" names no class key.");
+    // The class key is deleted below CLSID by name; anything but one class
+    // identifier could name CLSID itself, a key outside it, or no class.
+    if (!IsBracedGuid(classId)) {
+        WriteLog(shown + L" REFUSED: its CLSID " + Quoted(classId) +
+                 L" is not one class identifier in braces.");
         return;
     }
-    WriteLog(L"Unregister Server " + Quoted(aProgId));
-    if (mPreview)
-        return;
+    WriteLog(shown);
     RemoveRegKey(HKEY_CLASSES_ROOT, aProgId);
     RemoveRegKey(HKEY_CLASSES_ROOT, L"CLSID\\" + classId);
 }

@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "Text.h"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -25,68 +27,32 @@ std::wstring_view Trim(std::wstring_view s) {
     return s;
 }
 
-wchar_t FoldCase(wchar_t c) {
-    if (c >= L'a' && c <= L'z')
-        return static_cast<wchar_t>(c - L'a' + L'A');
-    return c;
-}
-
-bool SameName(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return true;
-}
-
-// Decodes strict UTF-8; false on any malformed, overlong or surrogate sequence.
-bool DecodeUtf8(std::string_view bytes, std::wstring& out) {
-    out.clear();
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out.push_back(static_cast<wchar_t>(b0));
-            ++i;
-            continue;
-        }
-        int extra;
-        char32_t cp;
-        char32_t minimum;
-        if ((b0 & 0xE0) == 0xC0) {
-            extra = 1, cp = b0 & 0x1F, minimum = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2, cp = b0 & 0x0F, minimum = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3, cp = b0 & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        out.push_back(static_cast<wchar_t>(cp));
-        i += extra + 1;
+// UTF-16 text after its byte-order mark (little- or big-endian); a lone
+// last byte is dropped.
+std::wstring DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(
+            static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first)));
     }
-    return true;
+    return winepfx::Utf16ToWide(units);
 }
 
 } // namespace
 
 std::wstring IniFile::DecodeText(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE"))
+        return DecodeUtf16(bytes.substr(2), false);
+    if (bytes.starts_with("\xFE\xFF"))
+        return DecodeUtf16(bytes.substr(2), true);
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    if (auto text = winepfx::DecodeUtf8(bytes, winepfx::Utf8Mode::Strict))
+        return *std::move(text);
     std::wstring text;
-    if (DecodeUtf8(bytes, text))
-        return text;
-    text.clear();
     text.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
@@ -108,8 +74,6 @@ IniFile IniFile::FromText(std::string_view bytes) {
 
 void IniFile::Parse(std::string_view bytes) const {
     mSections.clear();
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
     const std::wstring text = DecodeText(bytes);
 
     Section* current = nullptr; // lines before the first section belong to none
@@ -179,7 +143,7 @@ const IniFile::Section* IniFile::FindSection(std::wstring_view section) const {
     Refresh();
     const std::wstring_view name = Trim(section);
     for (const Section& s : mSections)
-        if (SameName(s.name, name))
+        if (winepfx::EqualAsciiNoCase(s.name, name))
             return &s;
     return nullptr;
 }
@@ -190,7 +154,7 @@ const IniFile::Entry* IniFile::FindEntry(std::wstring_view section, std::wstring
         return nullptr;
     const std::wstring_view name = Trim(key);
     for (const Entry& e : s->entries)
-        if (SameName(e.name, name))
+        if (winepfx::EqualAsciiNoCase(e.name, name))
             return &e;
     return nullptr;
 }

@@ -12,8 +12,9 @@
 //  * keys are listed in file order;
 //  * integers are decimal text or hexadecimal text after "0x".
 //
-// The file is bytes on disk; it is decoded as UTF-8 when it is valid UTF-8
-// and as Windows-1252 (the usual ANSI code page) otherwise.  The reader
+// The file is bytes on disk: UTF-16 (little- or big-endian) after its
+// byte-order mark, else UTF-8 (with or without its mark) when it is valid
+// UTF-8, else Windows-1252 (the usual ANSI code page).  The reader
 // looks at the file again whenever its size or modification time changed,
 // so every read reflects the file as it is now.  A missing or unreadable
 // file reads as an empty configuration.
@@ -52,7 +53,7 @@ public:
 
     // Parses an integer as ReadInteger does; the default when it is no number.
     static std::int32_t ParseInteger(std::wstring_view text, std::int32_t defaultValue);
-    // Decodes bytes as UTF-8 when valid, else as Windows-1252.
+    // Decodes the file's bytes as described above.
     static std::wstring DecodeText(std::string_view bytes);
 
 private:

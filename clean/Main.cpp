@@ -1,9 +1,11 @@
 #include "Main.h"
 
+#include "Clean.h"
 #include "CleanError.h"
 #include "FileUtils.h"
 #include "MainForm.h"
 #include "Params.h"
+#include "Text.h"
 #include "Zip.h"
 
 #include <wx/app.h>
@@ -71,13 +73,30 @@ bool ConvertConfiguration() {
     const std::wstring baseName = GetProgramBaseName();
     if (HasSwitch(L"ZIP")) {
         CompressFile(baseName + L".ini", baseName + L".nin");
+        std::cout << winepfx::WideToUtf8(baseName) << ".ini compressed into "
+                  << winepfx::WideToUtf8(baseName) << ".nin\n";
         return true;
     }
     if (HasSwitch(L"UNZIP")) {
         DecompressFile(baseName + L".nin", baseName + L".ini");
+        std::cout << winepfx::WideToUtf8(baseName) << ".nin decompressed into "
+                  << winepfx::WideToUtf8(baseName) << ".ini\n";
         return true;
     }
     return false;
+}
+
+int RunPreviewWithoutWindow() {
+    try {
+        HClean clean;
+        clean.Execute();
+        return EXIT_SUCCESS;
+    } catch (const EAbort&) {
+        return EXIT_FAILURE; // its message is already on standard error
+    } catch (const std::exception& error) {
+        std::cerr << "clean: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
 }
 
 int CleanMain(int argc, char** argv) {
@@ -86,6 +105,13 @@ int CleanMain(int argc, char** argv) {
             return EXIT_SUCCESS;
     } catch (const std::exception& error) {
         std::cerr << "clean: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+    if (!DisplayAvailable()) {
+        if (HasSwitch(L"PREVIEW"))
+            return RunPreviewWithoutWindow();
+        std::cerr << "clean: this run needs a display for its window, and none can be opened "
+                     "(/PREVIEW, /ZIP and /UNZIP work without one)\n";
         return EXIT_FAILURE;
     }
     wxApp::SetInstance(new TCleanApp());

@@ -14,6 +14,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 namespace {
@@ -176,6 +178,12 @@ void TFMain::FormClose(wxCloseEvent& event) {
     // temporary configuration.
     mClean.reset();
     event.Skip();
+}
+
+bool DisplayAvailable() {
+    // The toolkit's own start-up ends the process on a trap when there is
+    // no display; asking first lets the program say so instead.
+    return gtk_init_check(nullptr, nullptr) != FALSE;
 }
 
 void InstallMessageBoxPresenter() {

@@ -48,6 +48,9 @@ private:
     std::wstring mCreateError;
 };
 
+// True when the window toolkit can open its display.
+bool DisplayAvailable();
+
 // Shows the requests of ShowDialog as real message boxes.
 void InstallMessageBoxPresenter();
 

@@ -49,6 +49,11 @@ bool DeleteFolderTree(HWND aOwner, const std::wstring& aPath, unsigned aFlags) {
     if (!resolved || resolved->isDriveRoot) {
         return false;
     }
+    // A folder that is a link (say into the user's home) goes as the link:
+    // what it points to is not the folder that was named.
+    if (winepfx::IsSymbolicLink(aPath)) {
+        return winepfx::DeleteFile(aPath);
+    }
     if (winepfx::ShellDelete(list, aFlags) != winepfx::kErrorSuccess) {
         return false;
     }

@@ -36,7 +36,8 @@ inline constexpr int CSIDL_COMMON_PICTURES = 54;
 inline constexpr std::size_t SHELL_SOURCE_LIST_SIZE = 254;
 
 // Deletes everything in the folder, then the folder itself; true only if
-// both succeed. A drive root is refused.
+// both succeed. A drive root is refused; a folder that is a symbolic link is
+// removed as the link, and nothing it points to is touched.
 bool DeleteFolderTree(HWND aOwner, const std::wstring& aPath, unsigned aFlags);
 // Deletes what the mask matches; true when the shell reports success.
 bool DeleteByMask(HWND aOwner, const std::wstring& aMask, unsigned aFlags);

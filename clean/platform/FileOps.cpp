@@ -1,5 +1,6 @@
 #include "FileOps.h"
 
+#include "DryRun.h"
 #include "Prefix.h"
 #include "Text.h"
 
@@ -86,7 +87,8 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
                     continue;
                 }
                 std::wstring wide = Utf8ToWide(name);
-                if (WildcardMatch(last, wide)) {
+                if (WildcardMatch(last, wide) &&
+                    !DryRunRemoved(resolved->unixPath / std::string(name))) {
                     found.push_back({std::move(wide), IsDirectoryEntry(dirfd(dir), *entry)});
                 }
             }
@@ -127,12 +129,22 @@ bool FileExists(std::wstring_view windowsPath) {
     return lstat(resolved->unixPath.c_str(), &info) == 0; // a dangling link
 }
 
+bool IsSymbolicLink(std::wstring_view windowsPath) {
+    const auto resolved = ResolveWindowsPath(windowsPath);
+    struct stat info {};
+    return resolved && resolved->exists && lstat(resolved->unixPath.c_str(), &info) == 0 &&
+           S_ISLNK(info.st_mode);
+}
+
 bool DeleteFile(std::wstring_view windowsPath) {
     const auto resolved = ResolveWindowsPath(windowsPath);
     struct stat info {};
     if (!resolved || !resolved->exists || resolved->isDriveRoot ||
         lstat(resolved->unixPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
         return false;
+    }
+    if (DryRunRemoves(resolved->unixPath)) {
+        return true;
     }
     return unlink(resolved->unixPath.c_str()) == 0;
 }
@@ -141,6 +153,9 @@ bool RemoveDirectory(std::wstring_view windowsPath) {
     const auto resolved = ResolveWindowsPath(windowsPath);
     if (!resolved || !resolved->exists || resolved->isDriveRoot) {
         return false;
+    }
+    if (DryRunRemoves(resolved->unixPath)) {
+        return true;
     }
     return rmdir(resolved->unixPath.c_str()) == 0;
 }
@@ -162,6 +177,9 @@ public:
     // Deletes the entry `name` of the folder dirFd: a folder with its tree,
     // anything else (a symbolic link included) as one entry.
     void EraseEntry(int dirFd, const char* name, unsigned char type) {
+        if (DryRunRemovesAt(dirFd, name)) {
+            return;
+        }
         if (type != DT_DIR && type != DT_UNKNOWN) {
             if (unlinkat(dirFd, name, 0) != 0) {
                 Note(errno);
@@ -231,6 +249,9 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly) {
                 continue;
             }
             if (!matchAll && !WildcardMatch(last, Utf8ToWide(name))) {
+                continue;
+            }
+            if (DryRunRemoved(resolved->unixPath / name)) {
                 continue;
             }
             unsigned char type = entry->d_type;

@@ -46,6 +46,8 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
 
 // True for an existing file (anything but a folder); false for folders.
 bool FileExists(std::wstring_view windowsPath);
+// The path's own last component is a symbolic link (whatever it points to).
+bool IsSymbolicLink(std::wstring_view windowsPath);
 // Plain deletion of one file (a symbolic link is removed, never followed).
 bool DeleteFile(std::wstring_view windowsPath);
 // Removes an empty folder; a drive root is refused.

@@ -128,30 +128,17 @@ std::u16string ParseEscaped(std::string_view& text, char close, std::size_t line
             continue;
         }
         // A raw UTF-8 sequence (or a lone byte, taken as Latin-1).
-        std::size_t length = (b & 0xE0) == 0xC0   ? 2
-                             : (b & 0xF0) == 0xE0 ? 3
-                             : (b & 0xF8) == 0xF0 ? 4
-                                                  : 0;
-        const std::wstring decoded = Utf8ToWide(text.substr(i, length == 0 ? 1 : length));
-        const std::size_t used = (decoded.size() == 1 && length != 0) ? length : 1;
-        AppendCodePoint(out, static_cast<char32_t>(decoded.front()));
-        i += used;
+        if (const auto cp = NextUtf8CodePoint(text, i)) {
+            AppendCodePoint(out, *cp);
+        } else {
+            out.push_back(static_cast<char16_t>(b));
+            ++i;
+        }
     }
 }
 
 std::wstring ToWide(const std::u16string& units) {
-    std::wstring out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-    }
-    return out;
+    return Utf16ToWide(units);
 }
 
 std::vector<std::uint8_t> Utf16Data(const std::u16string& units, bool terminate) {
@@ -284,8 +271,12 @@ HiveFile HiveFile::Parse(std::string text) {
         const std::size_t first = index;
         const std::size_t lineNumber = first + 1;
         std::string logical(StripLineEnd(hive.mLines[index++]));
-        // A line ending in a backslash continues on the next one.
-        while (!logical.empty() && logical.back() == '\\') {
+        // Only a value's data continues on the next line after a trailing
+        // backslash (long hex data); a comment, option or key line that ends
+        // in one is complete, as Wine reads it.
+        const std::string_view start = SkipBlanks(logical);
+        const bool isValue = !start.empty() && (start.front() == '@' || start.front() == '"');
+        while (isValue && !logical.empty() && logical.back() == '\\') {
             if (index >= hive.mLines.size()) {
                 throw HiveFormatError(lineNumber, "continued line at the end of the file");
             }
@@ -409,11 +400,15 @@ const HiveValue* HiveFile::FindValue(std::wstring_view path, std::wstring_view n
     return found;
 }
 
-void HiveFile::ReplaceBy(std::vector<std::string> lines, std::size_t expectedKeys) {
+void HiveFile::RemoveLines(const std::vector<bool>& removed, std::size_t expectedKeys) {
     std::string text;
-    for (const auto& line : lines) {
-        text += line;
+    for (std::size_t i = 0; i < mLines.size(); ++i) {
+        if (!removed[i]) {
+            text += mLines[i];
+        }
     }
+    // The result must load as Wine would load it and hold exactly the keys
+    // that should remain before it replaces this hive.
     HiveFile checked;
     try {
         checked = Parse(std::move(text));
@@ -426,6 +421,11 @@ void HiveFile::ReplaceBy(std::vector<std::string> lines, std::size_t expectedKey
     *this = std::move(checked);
 }
 
+void HiveFile::MarkLines(std::vector<bool>& removed, std::size_t first, std::size_t end) {
+    std::fill(removed.begin() + static_cast<std::ptrdiff_t>(first),
+              removed.begin() + static_cast<std::ptrdiff_t>(end), true);
+}
+
 bool HiveFile::DeleteSubtree(std::wstring_view path) {
     if (path.empty()) {
         return false;
@@ -435,23 +435,14 @@ bool HiveFile::DeleteSubtree(std::wstring_view path) {
     std::size_t removedKeys = 0;
     for (const auto& key : mKeys) {
         if (IsBelow(key.path, folded)) {
-            std::fill(removed.begin() + static_cast<std::ptrdiff_t>(key.headerLine),
-                      removed.begin() + static_cast<std::ptrdiff_t>(key.endLine), true);
+            MarkLines(removed, key.headerLine, key.endLine);
             ++removedKeys;
         }
     }
     if (removedKeys == 0) {
         return false;
     }
-    std::vector<std::string> lines;
-    lines.reserve(mLines.size());
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        if (!removed[i]) {
-            lines.push_back(mLines[i]);
-        }
-    }
-    const std::size_t expected = mKeys.size() - removedKeys;
-    ReplaceBy(std::move(lines), expected);
+    RemoveLines(removed, mKeys.size() - removedKeys);
     for (const auto& key : mKeys) {
         if (IsBelow(key.path, folded)) {
             throw std::runtime_error("the changed hive still holds the deleted key");
@@ -469,10 +460,7 @@ bool HiveFile::DeleteValue(std::wstring_view path, std::wstring_view name) {
         }
         for (const auto& value : key.values) {
             if (EqualNoCase(value.name, name)) {
-                std::fill(removed.begin() + static_cast<std::ptrdiff_t>(value.firstLine),
-                          removed.begin() +
-                              static_cast<std::ptrdiff_t>(value.firstLine + value.lineCount),
-                          true);
+                MarkLines(removed, value.firstLine, value.firstLine + value.lineCount);
                 any = true;
             }
         }
@@ -480,15 +468,7 @@ bool HiveFile::DeleteValue(std::wstring_view path, std::wstring_view name) {
     if (!any) {
         return false;
     }
-    std::vector<std::string> lines;
-    lines.reserve(mLines.size());
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        if (!removed[i]) {
-            lines.push_back(mLines[i]);
-        }
-    }
-    const std::size_t expected = mKeys.size();
-    ReplaceBy(std::move(lines), expected);
+    RemoveLines(removed, mKeys.size());
     if (FindValue(path, name) != nullptr) {
         throw std::runtime_error("the changed hive still holds the deleted value");
     }
@@ -529,6 +509,25 @@ std::wstring HiveFile::ResolveLinks(std::wstring_view path, std::wstring_view ta
         }
     }
     return current;
+}
+
+std::wstring HiveFile::RelativeTo() const {
+    static constexpr std::string_view kMarker = ";; All keys relative to ";
+    for (const auto& line : mLines) {
+        const std::string_view text = StripLineEnd(line);
+        if (SkipBlanks(text).starts_with("[")) {
+            break;
+        }
+        if (text.starts_with(kMarker)) {
+            std::wstring root = Utf8ToWide(text.substr(kMarker.size()));
+            for (std::size_t at = root.find(L"\\\\"); at != std::wstring::npos;
+                 at = root.find(L"\\\\", at + 1)) {
+                root.erase(at, 1);
+            }
+            return root;
+        }
+    }
+    return {};
 }
 
 std::wstring HiveFile::DataAsString(const std::vector<std::uint8_t>& data) {

@@ -95,13 +95,21 @@ public:
     bool DeleteSubtree(std::wstring_view path);
     bool DeleteValue(std::wstring_view path, std::wstring_view name);
 
+    // The root the hive's keys are relative to, from its comment line
+    // ";; All keys relative to REGISTRY\\User\\S-1-5-21-0-0-0-1000" with the
+    // backslashes undoubled; empty when the hive has no such line.
+    std::wstring RelativeTo() const;
+
     // Decodes a string value's data (UTF-16LE, up to the first zero).
     static std::wstring DataAsString(const std::vector<std::uint8_t>& data);
 
 private:
     std::vector<std::string> mLines;
     std::vector<HiveKey> mKeys;
-    void ReplaceBy(std::vector<std::string> lines, std::size_t expectedKeys);
+    // The one way a change is made: drop the marked lines, parse the rest
+    // again and check it before it replaces this hive.
+    static void MarkLines(std::vector<bool>& removed, std::size_t first, std::size_t end);
+    void RemoveLines(const std::vector<bool>& removed, std::size_t expectedKeys);
 };
 
 } // namespace winepfx

@@ -1,5 +1,7 @@
 #include "Prefix.h"
 
+#include "CleanError.h"
+#include "DryRun.h"
 #include "Text.h"
 
 #include <cstdlib>
@@ -23,6 +25,15 @@ fs::path PrefixPath() {
         }
     }
     return fs::path(home != nullptr ? home : "/") / ".wine";
+}
+
+void RequirePrefix() {
+    const fs::path prefix = PrefixPath();
+    struct stat info {};
+    if (stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw ECleanError(L"The Wine prefix " + Utf8ToWide(prefix.string()) +
+                          L" does not exist. Set WINEPREFIX to the prefix to clean.");
+    }
 }
 
 static bool IsDriveLetter(wchar_t c) {
@@ -135,7 +146,7 @@ std::optional<ResolvedPath> ResolveWindowsPath(std::wstring_view windowsPath) {
         if (present) {
             if (auto onDisk = FindInFolder(current, component)) {
                 current /= *onDisk;
-                present = lstat(current.c_str(), &info) == 0;
+                present = lstat(current.c_str(), &info) == 0 && !DryRunRemoved(current);
                 continue;
             }
             present = false;

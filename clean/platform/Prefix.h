@@ -14,6 +14,10 @@ namespace winepfx {
 // database's home folder when HOME is unset), as Wine itself chooses.
 std::filesystem::path PrefixPath();
 
+// Throws ECleanError naming the prefix when it is no folder: nothing of
+// the tool can work on a prefix that is not there.
+void RequirePrefix();
+
 // The drive folder of a letter: <prefix>/dosdevices/<letter>: (either case).
 std::optional<std::filesystem::path> DrivePath(wchar_t letter);
 

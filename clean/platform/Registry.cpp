@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "CleanError.h"
+#include "DryRun.h"
 #include "Prefix.h"
 #include "Text.h"
 #include "WholeFile.h"
@@ -8,74 +9,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace winepfx {
 
 namespace fs = std::filesystem;
-
-// ---- the Wine server check ----
-
-fs::path WineServerSocketPath(const fs::path& prefix) {
-    struct stat info {};
-    if (stat(prefix.c_str(), &info) != 0) {
-        return {};
-    }
-    char name[96];
-    std::snprintf(name, sizeof name, "server-%llx-%llx",
-                  static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
-    return fs::path("/tmp") / (".wine-" + std::to_string(getuid())) / name / "socket";
-}
-
-static bool DefaultServerRunning(const fs::path& prefix) {
-    const fs::path socketPath = WineServerSocketPath(prefix);
-    struct stat info {};
-    if (socketPath.empty() || lstat(socketPath.c_str(), &info) != 0) {
-        return false;
-    }
-    // A socket nobody listens on is left over from a server that ended.
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return true;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text = socketPath.string();
-    if (text.size() >= sizeof address.sun_path) {
-        close(fd);
-        return true;
-    }
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    const bool connected =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const int error = errno;
-    close(fd);
-    return connected || (error != ECONNREFUSED && error != ENOENT);
-}
-
-static ServerRunningCheck& InstalledCheck() {
-    static ServerRunningCheck check;
-    return check;
-}
-
-ServerRunningCheck SetServerRunningCheck(ServerRunningCheck check) {
-    ServerRunningCheck previous = std::move(InstalledCheck());
-    InstalledCheck() = std::move(check);
-    return previous;
-}
-
-bool WineServerRunning(const fs::path& prefix) {
-    const auto& check = InstalledCheck();
-    return check ? check(prefix) : DefaultServerRunning(prefix);
-}
 
 // ---- the hive files ----
 
@@ -144,6 +85,9 @@ HiveFile* LoadHive(const fs::path& file) {
 // Writes the hive beside the old file and renames it over, so the prefix
 // holds either the old or the new file at every moment.
 void SaveHive(const fs::path& file, const HiveFile& hive) {
+    // Asked again at every write: a server started during the run would
+    // write its own copy of the registry back over this one.
+    RefuseWhileServerRuns();
     if (const int error = ReplaceFileAtomically(file, hive.Serialize()); error != 0) {
         throw ECleanError(L"Cannot write the registry file " + Where(file) + L": " +
                           Utf8ToWide(std::strerror(error)));
@@ -195,6 +139,24 @@ std::wstring Join(std::wstring_view a, std::wstring_view b) {
     return std::wstring(a) + L"\\" + std::wstring(b);
 }
 
+// The current user's SID as user.reg names it ("...\User\S-1-5-21-...");
+// HKEY_USERS shows that user's hive under it, as in Wine.
+std::wstring CurrentUserSid(const fs::path& prefix) {
+    const HiveFile* hive = LoadHive(prefix / "user.reg");
+    if (hive == nullptr) {
+        return {};
+    }
+    const std::wstring root = hive->RelativeTo();
+    const auto last = root.find_last_of(L'\\');
+    if (last == std::wstring::npos || last == 0) {
+        return {};
+    }
+    const auto before = root.find_last_of(L'\\', last - 1);
+    const std::wstring parent = root.substr(before == std::wstring::npos ? 0 : before + 1,
+                                            last - (before == std::wstring::npos ? 0 : before + 1));
+    return EqualNoCase(parent, L"User") ? root.substr(last + 1) : std::wstring();
+}
+
 std::optional<HiveLocation> Locate(std::uint32_t root, std::wstring_view key) {
     const fs::path prefix = PrefixPath();
     const std::wstring path = NormalizeKey(key);
@@ -208,11 +170,16 @@ std::optional<HiveLocation> Locate(std::uint32_t root, std::wstring_view key) {
     case kUsers: {
         const auto stop = path.find(L'\\');
         const std::wstring first = path.substr(0, stop);
-        if (!EqualNoCase(first, L".Default")) {
-            return std::nullopt;
+        const std::wstring below =
+            stop == std::wstring::npos ? std::wstring() : path.substr(stop + 1);
+        if (EqualNoCase(first, L".Default")) {
+            return HiveLocation{prefix / "userdef.reg", below};
         }
-        return HiveLocation{prefix / "userdef.reg",
-                            stop == std::wstring::npos ? std::wstring() : path.substr(stop + 1)};
+        if (const std::wstring sid = CurrentUserSid(prefix);
+            !sid.empty() && EqualNoCase(first, sid)) {
+            return HiveLocation{prefix / "user.reg", below};
+        }
+        return std::nullopt;
     }
     default:
         return std::nullopt;
@@ -228,6 +195,8 @@ std::wstring FollowLinks(const HiveFile& hive, const HiveLocation& where, bool f
     return hive.ResolveLinks(where.path, L"\\Registry\\Machine\\", followLast);
 }
 
+} // namespace
+
 bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     const std::wstring path = NormalizeKey(key);
     if (path.empty()) {
@@ -236,17 +205,11 @@ bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     return root == kUsers && path.find(L'\\') == std::wstring::npos;
 }
 
-void RefuseWhileServerRuns() {
-    const fs::path prefix = PrefixPath();
-    if (WineServerRunning(prefix)) {
-        throw ECleanError(L"The Wine server is running for the prefix " + Where(prefix) +
-                          L"; a registry change now would be lost. Close every program of the "
-                          L"prefix (or run \"wineserver -k\") and start again.");
-    }
-}
+namespace {
 
 // Changes the cached hive in place (a change that fails leaves it as it
-// was or drops it from the cache) and writes it out.
+// was or drops it from the cache) and writes it out; a dry run keeps the
+// change in memory only, where the run's later reads see it.
 template <typename Change> bool ChangeHive(const HiveLocation& where, Change change) {
     HiveFile* loaded = LoadHive(where.file);
     if (loaded == nullptr) {
@@ -260,7 +223,7 @@ template <typename Change> bool ChangeHive(const HiveLocation& where, Change cha
         throw ECleanError(L"The registry file " + Where(where.file) + L" was left unchanged: " +
                           Utf8ToWide(error.what()));
     }
-    if (done) {
+    if (done && !DryRunActive()) {
         try {
             SaveHive(where.file, *loaded);
         } catch (...) {
@@ -323,7 +286,6 @@ bool Registry::DeleteKey(std::wstring_view key) {
     if (!where || where->path.empty() || !KeyExists(key)) {
         return false;
     }
-    RefuseWhileServerRuns();
     if (mOpen && EqualNoCase(mCurrentPath, NormalizeKey(key))) {
         CloseKey();
     }
@@ -369,7 +331,6 @@ bool Registry::DeleteValue(std::wstring_view name) {
     if (!where || !ValueExists(name)) {
         return false;
     }
-    RefuseWhileServerRuns();
     return ChangeHive(*where, [&](HiveFile& hive) {
         return hive.DeleteValue(FollowLinks(hive, *where, true), name);
     });

@@ -4,7 +4,9 @@
 //
 //   HKEY_LOCAL_MACHINE   system.reg
 //   HKEY_CURRENT_USER    user.reg
-//   HKEY_USERS\.Default  userdef.reg (other users are not kept by the prefix)
+//   HKEY_USERS\.Default  userdef.reg
+//   HKEY_USERS\<SID>     user.reg, the SID its header names (the current user;
+//                        other users are not kept by the prefix)
 //   HKEY_CLASSES_ROOT    HKEY_LOCAL_MACHINE\Software\Classes
 //
 // Names match without regard to case. Changes are refused while the prefix's
@@ -13,6 +15,7 @@
 #pragma once
 
 #include "HiveFile.h"
+#include "WineServer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,19 +30,13 @@ inline constexpr std::uint32_t kCurrentUser = 0x80000001u;
 inline constexpr std::uint32_t kLocalMachine = 0x80000002u;
 inline constexpr std::uint32_t kUsers = 0x80000003u;
 
-// Tells whether a Wine server runs for a prefix. The default connects to
-// the server's socket /tmp/.wine-<uid>/server-<dev>-<ino>/socket, <dev> and
-// <ino> (hexadecimal) those of the prefix folder, as Wine finds its server.
-using ServerRunningCheck = std::function<bool(const std::filesystem::path& prefix)>;
-// Installs a check (tests); an empty function restores the default.
-// Returns the previous one.
-ServerRunningCheck SetServerRunningCheck(ServerRunningCheck check);
-bool WineServerRunning(const std::filesystem::path& prefix);
-std::filesystem::path WineServerSocketPath(const std::filesystem::path& prefix);
-
 // Drops the parsed hives kept in memory (they are also re-read whenever the
 // file's size, time or inode changed).
 void ForgetLoadedHives();
+
+// The key is a root key or the top of a hive below HKEY_USERS (".Default",
+// the user's SID): keys no deletion may take.
+bool IsTopKey(std::uint32_t root, std::wstring_view key);
 
 enum class RegistryAccess { Read, Full };
 

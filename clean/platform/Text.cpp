@@ -7,49 +7,78 @@
 
 namespace winepfx {
 
-std::wstring Utf8ToWide(std::string_view text) {
+std::optional<char32_t> NextUtf8CodePoint(std::string_view text, std::size_t& at) {
+    if (at >= text.size()) {
+        return std::nullopt;
+    }
+    const auto b0 = static_cast<unsigned char>(text[at]);
+    if (b0 < 0x80) {
+        ++at;
+        return b0;
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        cp = b0 & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (length > text.size() - at) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[at + k]);
+        if ((b & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    at += length;
+    return cp;
+}
+
+std::optional<std::wstring> DecodeUtf8(std::string_view text, Utf8Mode mode) {
     std::wstring out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        if (b0 < 0x80) {
-            out.push_back(static_cast<wchar_t>(b0));
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t cp = 0;
-        if ((b0 & 0xE0) == 0xC0) {
-            length = 2;
-            cp = b0 & 0x1F;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            length = 3;
-            cp = b0 & 0x0F;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            length = 4;
-            cp = b0 & 0x07;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                cp = (cp << 6) | (b & 0x3F);
-            }
-        }
-        static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-            valid = false;
-        }
-        if (valid) {
-            out.push_back(static_cast<wchar_t>(cp));
-            i += length;
+        if (const auto cp = NextUtf8CodePoint(text, i)) {
+            out.push_back(static_cast<wchar_t>(*cp));
+        } else if (mode == Utf8Mode::Strict) {
+            return std::nullopt;
         } else {
-            out.push_back(static_cast<wchar_t>(b0));
+            out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[i++])));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+    return *DecodeUtf8(text, Utf8Mode::Lenient);
+}
+
+std::wstring Utf16ToWide(std::u16string_view units) {
+    std::wstring out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
         }
+        out.push_back(static_cast<wchar_t>(cp));
     }
     return out;
 }
@@ -95,11 +124,21 @@ std::string WideToUtf8(std::wstring_view text) {
 std::wstring AsciiUpper(std::wstring_view text) {
     std::wstring out(text);
     for (auto& c : out) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
+        c = AsciiUpperChar(c);
     }
     return out;
+}
+
+bool EqualAsciiNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiUpperChar(a[i]) != AsciiUpperChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Folding with a fixed UTF-8 locale, so the result does not depend on the
@@ -114,7 +153,7 @@ static locale_t FoldLocale() {
 
 static wchar_t FoldChar(wchar_t c, locale_t locale) {
     if (c < 0x80) {
-        return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+        return AsciiUpperChar(c);
     }
     if (locale == static_cast<locale_t>(nullptr)) {
         return c;

@@ -580,7 +580,7 @@ TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
                             "Unregister Server \"\" REFUSED: an empty identifier names the "
                             "classes root.",
                             "Unregister Server \"Odd.Server\" REFUSED: its CLSID \"..\\..\" "
-                            "names no class key."));
+                            "is not one class identifier in braces."));
     EXPECT_EQ(Snapshot(), before);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,10 +114,10 @@ TEST(IniFile, DecodesUtf8AndFallsBackToTheAnsiPage) {
 }
 
 TEST(IniFile, FollowsTheFileOnDisk) {
-    const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("clean-ini-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(dir);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "clean-ini-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
     const auto path = dir / "tool.ini";
     const IniFile ini(path);
     EXPECT_EQ(ini.ReadString(L"Config", L"Caption", L"none"), L"none"); // missing file

@@ -1,5 +1,6 @@
-// The program itself: "ZIP" and "UNZIP" convert the configuration in the
-// current folder and end without a window.
+// The program itself without a display: "ZIP" and "UNZIP" convert the
+// configuration in the current folder, "PREVIEW" prints what a run would
+// delete, and any other run says in one line that it needs a display.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,22 +20,39 @@ namespace {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("clean-program-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        std::string pattern = (fs::temp_directory_path() / "clean-program-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the program in the folder, without a display, and gives its exit code.
-    int Run(const std::string& arguments) const {
-        const std::string command =
-            "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-            std::string(BIN_DIR) + "/clean' " + arguments + " >/dev/null 2>&1";
+    // Runs the program in the folder, without a display, on the folder's
+    // prefix, and gives its exit code; out and err receive what it printed.
+    // The program is the built one unless given (a copy beside a configuration).
+    int Run(const std::string& arguments,
+            const std::string& program = "'" + std::string(BIN_DIR) + "/clean'") {
+        const std::string command = "cd '" + dir.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + dir.string() +
+                                    "' WINEPREFIX='" + (dir / "prefix").string() + "' " + program +
+                                    " " + arguments + " >out.txt 2>err.txt";
         const int status = std::system(command.c_str());
+        out = Read("out.txt");
+        err = Read("err.txt");
+        fs::remove(dir / "out.txt");
+        fs::remove(dir / "err.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+
+    // A prefix with drive C: only; the shell folders take Wine's defaults.
+    void MakePrefix() const {
+        fs::create_directories(dir / "prefix" / "dosdevices");
+        fs::create_directories(dir / "prefix" / "drive_c" / "Vendor" / "App");
+        fs::create_directory_symlink("../drive_c", dir / "prefix" / "dosdevices" / "c:");
+        std::ofstream(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe") << "MZ";
+    }
+
+    std::string out;
+    std::string err;
 
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -52,6 +71,7 @@ const std::string kIni = "[Config]\r\nCaption=Zipped \xE4\r\n[Ligth]\r\nFolders=
 TEST_F(Program, ZipThenUnzipGivesBackTheSameBytes) {
     Write("clean.ini", kIni);
     ASSERT_EQ(Run("/zip"), 0);
+    EXPECT_EQ(out, "clean.ini compressed into clean.nin\n");
     const std::string packed = Read("clean.nin");
     ASSERT_GE(packed.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x78); // zlib header
@@ -64,6 +84,7 @@ TEST_F(Program, ZipThenUnzipGivesBackTheSameBytes) {
 
     fs::remove(dir / "clean.ini");
     ASSERT_EQ(Run("-UNZIP"), 0);
+    EXPECT_EQ(out, "clean.nin decompressed into clean.ini\n");
     EXPECT_EQ(Read("clean.ini"), kIni);
 }
 
@@ -79,8 +100,41 @@ TEST_F(Program, ASwitchNeedsItsLeadingCharacter) {
     Write("clean.ini", kIni);
     // Without "-" or "/" the argument is ignored and the program wants its
     // window, which this display-less run cannot open.
-    EXPECT_NE(Run("zip ''"), 0);
+    EXPECT_EQ(Run("zip ''"), 1);
     EXPECT_FALSE(fs::exists(dir / "clean.nin"));
+}
+
+TEST_F(Program, APreviewNeedsNoDisplay) {
+    MakePrefix();
+    // The program's configuration lies next to its file: run a copy here.
+    fs::copy_file(fs::path(BIN_DIR) / "clean", dir / "clean");
+    Write("clean.ini", "[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\n[D]\n"
+                       "1=C:\\Vendor\\App\n[F]\n1=C:\\Vendor\\App\\app.exe\n");
+    ASSERT_EQ(Run("/PREVIEW", "./clean"), 0) << err;
+    EXPECT_EQ(out, "-- EraseFolders: D\nDeleting Folder \"C:\\Vendor\\App\"\n-- EraseFiles: F\n"
+                   "File \"C:\\Vendor\\App\\app.exe\" NOT FOUND.\n");
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(fs::exists(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe"));
+
+    // An empty section's message goes to standard error and fails the run.
+    Write("clean.ini", "[Config]\nCaption=X\n[Ligth]\nFolders=Nothing\n");
+    EXPECT_EQ(Run("/PREVIEW", "./clean"), 1);
+    EXPECT_EQ(err, "clean: Section \"Nothing\" is empty\n");
+}
+
+TEST_F(Program, ARunThatNeedsItsWindowSaysSoInOneLine) {
+    MakePrefix();
+    fs::copy_file(fs::path(BIN_DIR) / "clean", dir / "clean");
+    Write("clean.ini", "[Config]\nCaption=X\n[Ligth]\nFolders=D\n[D]\n1=C:\\Vendor\n");
+    for (const char* program : {"./clean", "./clean /LOG", "env DISPLAY=:9999 ./clean"}) {
+        const std::string command = program;
+        EXPECT_EQ(Run("", command), 1) << command;
+        EXPECT_EQ(err, "clean: this run needs a display for its window, and none can be opened "
+                       "(/PREVIEW, /ZIP and /UNZIP work without one)\n")
+            << command;
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_TRUE(fs::exists(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe"));
 }
 
 } // namespace

@@ -143,6 +143,32 @@ TEST(HiveFile, DeletingAKeyTakesItsWholeSubtreeOnly) {
     EXPECT_EQ(KeyPaths(siblings), std::vector<std::wstring>{L"A\\BC"});
 }
 
+TEST(HiveFile, OnlyValueDataContinuesAfterABackslash) {
+    // A comment, an option and a key line that end in a backslash are
+    // complete lines: the key or value after each one survives.
+    const std::string text = "WINE REGISTRY Version 2\n"
+                             ";; a comment that ends in a backslash \\\n"
+                             "[Software\\\\Kept] 1700000000\n"
+                             "#class=\"odd\\\\\"\\\n"
+                             "\"First\"=\"one\"\n"
+                             "; another one \\\n"
+                             "\"Second\"=hex:01,\\\n"
+                             "  02\n"
+                             "\"Third\"=dword:00000003\n";
+    HiveFile hive = HiveFile::Parse(text);
+    EXPECT_EQ(KeyPaths(hive), std::vector<std::wstring>{L"Software\\Kept"});
+    ASSERT_NE(hive.FindValue(L"Software\\Kept", L"First"), nullptr);
+    ASSERT_NE(hive.FindValue(L"Software\\Kept", L"Third"), nullptr);
+    const auto* second = hive.FindValue(L"Software\\Kept", L"Second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->data, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(second->lineCount, 2u);
+    // Deleting a value after such a comment leaves the comment and the rest.
+    ASSERT_TRUE(hive.DeleteValue(L"Software\\Kept", L"Second"));
+    EXPECT_NE(hive.FindValue(L"Software\\Kept", L"Third"), nullptr);
+    EXPECT_NE(hive.Serialize().find("; another one \\\n\"Third\""), std::string::npos);
+}
+
 TEST(HiveFile, RefusesTextWineWouldNotLoad) {
     const std::vector<std::string> bad = {
         "",
@@ -285,19 +311,6 @@ TEST_F(RegistryTest, RefusesChangesWhileTheWineServerRuns) {
     EXPECT_EQ(ReadHive("user.reg"), UserReg());
     // Reads still work.
     EXPECT_EQ(registry.ReadString(L"LastFile"), L"C:\\users\\tester\\Documents\\design.dst");
-}
-
-TEST_F(RegistryTest, TheDefaultServerCheckLooksForTheServersSocket) {
-    winepfx::SetServerRunningCheck({});
-    const fs::path socket = winepfx::WineServerSocketPath(Prefix());
-    struct stat info {};
-    ASSERT_EQ(stat(Prefix().c_str(), &info), 0);
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "/tmp/.wine-%u/server-%llx-%llx/socket", getuid(),
-                  static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
-    EXPECT_EQ(socket.string(), expected);
-    EXPECT_FALSE(winepfx::WineServerRunning(Prefix())); // no server for a fresh folder
 }
 
 TEST_F(RegistryTest, LinkKeysLeadToTheirTargets) {

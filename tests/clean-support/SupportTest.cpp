@@ -3,9 +3,11 @@
 #include "PrefixFixture.h"
 
 #include "FileUtils.h"
+#include "IniFile.h"
 #include "Params.h"
 #include "ProgramInfo.h"
 #include "StrParser.h"
+#include "Text.h"
 #include "Zip.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,37 @@ struct SwitchCase {
     const wchar_t* name;
     bool expected;
 };
+
+TEST(Utf8, OneDecoderStrictOrLenient) {
+    struct Case {
+        const char* bytes;
+        const wchar_t* lenient; // the strict mode fails unless this is exact
+        bool strictFails;
+    };
+    const Case cases[] = {
+        {"plain", L"plain", false},
+        {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", L"caf\u00E9 \u4E2D \U0001F600", false},
+        {"\xC0\xAF", L"\u00C0\u00AF", true},                     // overlong "/"
+        {"\xED\xA0\x80", L"\u00ED\u00A0\u0080", true},           // a surrogate
+        {"\xF4\x90\x80\x80", L"\u00F4\u0090\u0080\u0080", true}, // beyond U+10FFFF
+        {"ab\xE4\xB8", L"ab\u00E4\u00B8", true},                 // cut off at the end
+        {"\x80x", L"\u0080x", true},                             // a stray continuation byte
+        {"\xFCx", L"\u00FCx", true},                             // no lead byte at all
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(winepfx::DecodeUtf8(c.bytes, winepfx::Utf8Mode::Lenient), c.lenient) << c.bytes;
+        EXPECT_EQ(winepfx::Utf8ToWide(c.bytes), c.lenient) << c.bytes;
+        const auto strict = winepfx::DecodeUtf8(c.bytes, winepfx::Utf8Mode::Strict);
+        EXPECT_EQ(strict.has_value(), !c.strictFails) << c.bytes;
+    }
+    // The configuration reader takes the strict mode: one bad byte makes
+    // the whole file Windows-1252; the hive reader the lenient one.
+    EXPECT_EQ(IniFile::DecodeText("\xC3\xA9 \x80"), L"\u00C3\u00A9 \u20AC");
+    EXPECT_EQ(IniFile::DecodeText("\xC3\xA9"), L"\u00E9");
+    EXPECT_TRUE(winepfx::EqualAsciiNoCase(L"Config", L"cONFIG"));
+    EXPECT_FALSE(winepfx::EqualAsciiNoCase(L"\u00E9", L"\u00C9")); // ASCII letters only
+    EXPECT_TRUE(winepfx::EqualNoCase(L"\u00E9", L"\u00C9"));
+}
 
 TEST(HasSwitch, MatchesDashOrSlashAndPrefixWithoutCase) {
     const std::vector<SwitchCase> cases = {

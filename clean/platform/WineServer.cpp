@@ -1,0 +1,145 @@
+#include "WineServer.h"
+
+#include "CleanError.h"
+#include "Prefix.h"
+#include "Text.h"
+#include "WholeFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace winepfx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name Debian's wine wrote into the prefix, without its line end; empty
+// when the prefix has no such file. False when the file cannot be read.
+bool ReadServerFolderName(const fs::path& prefix, std::string& name) {
+    name.clear();
+    const int error = ReadWholeFile(prefix / "wineserver", name);
+    if (error == ENOENT || error == ENOTDIR) {
+        name.clear();
+        return true;
+    }
+    if (error != 0) {
+        return false;
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) {
+        name.pop_back();
+    }
+    return true;
+}
+
+enum class SocketState { Absent, Stale, Listening, Unknown };
+
+SocketState ProbeSocket(const fs::path& socketPath) {
+    struct stat info {};
+    if (lstat(socketPath.c_str(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? SocketState::Absent : SocketState::Unknown;
+    }
+    const std::string text = socketPath.string();
+    sockaddr_un address{};
+    if (text.size() >= sizeof address.sun_path) {
+        return SocketState::Unknown;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return SocketState::Unknown;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    close(fd);
+    if (connected) {
+        return SocketState::Listening;
+    }
+    if (error == ECONNREFUSED) {
+        return SocketState::Stale;
+    }
+    return error == ENOENT ? SocketState::Absent : SocketState::Unknown;
+}
+
+ServerRunningCheck& InstalledCheck() {
+    static ServerRunningCheck check;
+    return check;
+}
+
+} // namespace
+
+bool WineServerSocketPaths(const fs::path& prefix, std::vector<fs::path>& paths) {
+    paths.clear();
+    struct stat info {};
+    if (stat(prefix.c_str(), &info) != 0) {
+        return errno == ENOENT; // no prefix, no server
+    }
+    char folder[96];
+    std::snprintf(folder, sizeof folder, "server-%llx-%llx",
+                  static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+
+    std::string name;
+    const bool known = ReadServerFolderName(prefix, name);
+    if (!name.empty()) {
+        std::vector<fs::path> roots;
+        if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') {
+            roots.emplace_back(tmp);
+        }
+        // A server started with another TMPDIR is still found in the default.
+        if (roots.empty() || roots.front() != fs::path("/tmp")) {
+            roots.emplace_back("/tmp");
+        }
+        for (const auto& root : roots) {
+            paths.push_back(root / name / folder / "socket");
+        }
+    }
+    paths.push_back(fs::path("/tmp") / (".wine-" + std::to_string(getuid())) / folder / "socket");
+    return known;
+}
+
+bool DefaultWineServerRunning(const fs::path& prefix) {
+    std::vector<fs::path> paths;
+    if (!WineServerSocketPaths(prefix, paths)) {
+        return true;
+    }
+    for (const auto& path : paths) {
+        const SocketState state = ProbeSocket(path);
+        if (state == SocketState::Listening || state == SocketState::Unknown) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ServerRunningCheck SetServerRunningCheck(ServerRunningCheck check) {
+    ServerRunningCheck previous = std::move(InstalledCheck());
+    InstalledCheck() = std::move(check);
+    return previous;
+}
+
+bool WineServerRunning(const fs::path& prefix) {
+    const auto& check = InstalledCheck();
+    return check ? check(prefix) : DefaultWineServerRunning(prefix);
+}
+
+void RefuseWhileServerRuns() {
+    const fs::path prefix = PrefixPath();
+    if (WineServerRunning(prefix)) {
+        throw ECleanError(L"The Wine server is running for the prefix " +
+                          Utf8ToWide(prefix.string()) +
+                          L"; a change now would be undone when it ends. Close every program of "
+                          L"the prefix (or run \"wineserver -k\") and start again.");
+    }
+}
+
+} // namespace winepfx

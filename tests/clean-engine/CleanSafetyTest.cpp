@@ -1,0 +1,152 @@
+// What the engine must never do: change anything while the prefix's Wine
+// server may run, delete a registry container all programs share, or
+// follow a link that a folder entry names.
+#include "EngineFixture.h"
+
+#include "Registry.h"
+#include "WineServer.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class CleanSafety : public EngineFixture {
+protected:
+    // A folder, a file, a mask's file and a key, all named by kAllKinds.
+    void MakeOneOfEachKind() {
+        MakeFile("Vendor\\App\\app.exe", "MZ");
+        MakeFile("windows\\vendor.ini", "[v]");
+        MakeFile("Temp\\a.vtmp", "a");
+        AppendToHive("user.reg", "\n[Software\\\\Vendor] 1700000000\n\"Owner\"=\"vendor\"\n");
+    }
+    static constexpr const char* kAllKinds =
+        "[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\nFileMasks=M\nRegKeys=K\n"
+        "[D]\n1=C:\\Vendor\\App\n[F]\n1=C:\\windows\\vendor.ini\n[M]\n1=C:\\Temp\\*.vtmp\n"
+        "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n";
+};
+
+TEST_F(CleanSafety, ARunningServerIsRefusedBeforeAnythingIsDeleted) {
+    MakeOneOfEachKind();
+    WriteConfig(kAllKinds);
+    SetArguments({L"/LOG"});
+    SetServerRunning(true);
+    const auto before = Snapshot();
+    {
+        HClean clean;
+        try {
+            clean.Execute();
+            FAIL() << "ran under a running server";
+        } catch (const ECleanError& error) {
+            EXPECT_THAT(Narrow(error.Message()), HasSubstr("Wine server is running"));
+        }
+        EXPECT_EQ(clean.ProgressCurrent(), 0); // no step started
+    }
+    EXPECT_EQ(Snapshot(), before);
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
+}
+
+TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
+    MakeOneOfEachKind();
+    WriteConfig(kAllKinds);
+    SetArguments({L"/LOG", L"/PREVIEW"});
+    SetServerRunning(true);
+    const auto before = Snapshot();
+    ::testing::internal::CaptureStdout();
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Snapshot(), before);
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 9u);
+    EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
+    EXPECT_EQ(body[2], "Deleting Folder \"C:\\Vendor\\App\"");
+    EXPECT_EQ(out.substr(0, out.find('\n')), body[0]);
+}
+
+TEST_F(CleanSafety, AServerThatStartsDuringTheRunStopsTheHiveWrite) {
+    MakeOneOfEachKind();
+    const std::string hive = ReadHive("user.reg");
+    WriteConfig(kAllKinds);
+    // The server "starts" once the folder is gone, as a program of the
+    // prefix could start meanwhile.
+    winepfx::SetServerRunningCheck(
+        [this](const fs::path&) { return !fs::exists(C("Vendor\\App")); });
+    HClean clean;
+    EXPECT_THROW(clean.Execute(), ECleanError);
+    EXPECT_FALSE(fs::exists(C("Vendor\\App")));
+    EXPECT_EQ(ReadHive("user.reg"), hive);
+}
+
+TEST_F(CleanSafety, SharedClassContainersAreNoProgrammaticIdentifiers) {
+    // As in a fresh prefix: "CLSID" is also the class moniker's identifier,
+    // so HKCR\CLSID\CLSID holds a class identifier.
+    AppendToHive("system.reg", "\n[Software\\\\Classes\\\\CLSID] 1700000000\n@=\"ClassMoniker\"\n"
+                               "\n[Software\\\\Classes\\\\CLSID\\\\CLSID] 1700000000\n"
+                               "@=\"{0000031A-0000-0000-C000-000000000046}\"\n"
+                               "\n[Software\\\\Classes\\\\Interface\\\\CLSID] 1700000000\n"
+                               "@=\"{00000000-0000-0000-C000-000000000046}\"\n"
+                               "\n[Software\\\\Classes\\\\Two.Ids\\\\CLSID] 1700000000\n"
+                               "@=\"{11111111-2222-3333-4444-555555555555}, {0}\"\n"
+                               "\n[Software\\\\Classes\\\\Bare.Id\\\\CLSID] 1700000000\n"
+                               "@=\"11111111-2222-3333-4444-555555555555\"\n");
+    const std::string hive = ReadHive("system.reg");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nComServers=C\n[C]\n1=CLSID\n2=clsid\n3=Interface\n"
+                "4=Component Categories\n5=*\n6=CLSID\\{11111111-2222-3333-4444-555555555555}\n"
+                "7=Two.Ids\n8=Bare.Id\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    const std::string shared = " REFUSED: it names a key that all programs share, not a "
+                               "programmatic identifier.";
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- UnregisterComServers: C", "Unregister Server \"CLSID\"" + shared,
+                            "Unregister Server \"clsid\"" + shared,
+                            "Unregister Server \"Interface\"" + shared,
+                            "Unregister Server \"Component Categories\"" + shared,
+                            "Unregister Server \"*\"" + shared,
+                            "Unregister Server \"CLSID\\{11111111-2222-3333-4444-555555555555}\" "
+                            "REFUSED: an identifier names one key directly below the classes "
+                            "root, never a path.",
+                            "Unregister Server \"Two.Ids\" REFUSED: its CLSID "
+                            "\"{11111111-2222-3333-4444-555555555555}, {0}\" is not one class "
+                            "identifier in braces.",
+                            "Unregister Server \"Bare.Id\" REFUSED: its CLSID "
+                            "\"11111111-2222-3333-4444-555555555555\" is not one class "
+                            "identifier in braces."));
+    EXPECT_EQ(ReadHive("system.reg"), hive);
+}
+
+TEST_F(CleanSafety, AFolderEntryThatIsALinkRemovesTheLinkOnly) {
+    const fs::path target = Home() / "Projects";
+    WriteText(target / "design.dst", "precious");
+    WriteText(target / "sub" / "more.dst", "precious too");
+    MakeDir("Vendor");
+    fs::create_directory_symlink(target, C("Vendor\\Projects"));
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\n[D]\n1=C:\\Vendor\\Projects\n"
+                "2=C:\\Vendor\\Projects\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseFolders: D", "Deleting Folder \"C:\\Vendor\\Projects\"",
+                            "Folder \"C:\\Vendor\\Projects\" NOT FOUND."));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(C("Vendor\\Projects"))));
+    EXPECT_EQ(ReadText(target / "design.dst"), "precious");
+    EXPECT_EQ(ReadText(target / "sub" / "more.dst"), "precious too");
+}
+
+} // namespace

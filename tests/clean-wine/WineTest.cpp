@@ -1,0 +1,368 @@
+// clean against a prefix that Wine itself made (wineboot) and filled (reg
+// import, reg add), checked with Wine's own reg query and with the file
+// system: exactly what a configuration names goes, decoys and neighbours
+// stay, a running server is refused before anything changes, the hives
+// Wine writes back still lack the deleted keys, and Wine starts cleanly.
+//
+// The prefix is made once per build (test clean-wine-prefix) and copied
+// for each test; Wine runs without a display, with HOME and WINEPREFIX in
+// the test's own temporary folder.
+#include "Clean.h"
+#include "Dialogs.h"
+#include "ProgramInfo.h"
+#include "Registry.h"
+#include "Text.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const fs::path kTemplate = WINE_TEMPLATE;
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output; // standard output and error
+};
+
+class WinePrefix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kTemplate / "ready")) << "the prefix was not made: " << kTemplate;
+        std::string pattern = (fs::temp_directory_path() / "clean-wine-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mRoot = pattern;
+        fs::copy(kTemplate / "prefix", Prefix(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::create_directories(Home());
+        // The user's folders link into HOME: into this test's HOME, never
+        // into the template's.
+        const std::string oldHome = (kTemplate / "home").string();
+        for (const auto& entry : fs::recursive_directory_iterator(Prefix() / "drive_c" / "users")) {
+            if (!entry.is_symlink())
+                continue;
+            const std::string target = fs::read_symlink(entry.path()).string();
+            if (target.rfind(oldHome, 0) == 0) {
+                fs::remove(entry.path());
+                fs::create_directory_symlink(Home().string() + target.substr(oldHome.size()),
+                                             entry.path());
+            }
+        }
+        for (const char* name : {"HOME", "WINEPREFIX"}) {
+            const char* value = std::getenv(name);
+            mSavedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", Home().c_str(), 1);
+        setenv("WINEPREFIX", Prefix().c_str(), 1);
+        fs::create_directories(ProgramFile().parent_path());
+        winepfx::SetProgramFilePath(winepfx::Utf8ToWide(ProgramFile().string()));
+        winepfx::SetProgramArguments({L"/LOG"});
+        winepfx::ForgetLoadedHives();
+        SetDialogHook([this](const DialogRequest& request) {
+            dialogs.push_back(winepfx::WideToUtf8(request.text));
+            return request.buttons == DialogButtons::YesNo ? DialogAnswer::No : DialogAnswer::Ok;
+        });
+    }
+
+    void TearDown() override {
+        if (!mRoot.empty()) {
+            Shell("wineserver -k >/dev/null 2>&1; wineserver -w");
+        }
+        SetDialogHook({});
+        winepfx::ForgetLoadedHives();
+        winepfx::ResetProgramArguments();
+        winepfx::SetProgramFilePath({});
+        for (const auto& [name, value] : mSavedEnv) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        if (!mRoot.empty()) {
+            std::error_code ignored;
+            fs::remove_all(mRoot, ignored);
+        }
+    }
+
+    fs::path Prefix() const { return mRoot / "prefix"; }
+    fs::path Home() const { return mRoot / "home"; }
+    fs::path ProgramFile() const { return mRoot / "bin" / "clean"; }
+    fs::path C(const std::string& relative) const {
+        std::string path = relative;
+        for (auto& c : path)
+            if (c == '\\')
+                c = '/';
+        return Prefix() / "drive_c" / path;
+    }
+
+    // A shell command in the test's folder with Wine's environment.
+    Outcome Shell(const std::string& command) const {
+        const fs::path out = mRoot / "shell-output.txt";
+        const std::string line =
+            "cd " + Quote(mRoot.string()) +
+            " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + Quote(Home().string()) +
+            " WINEPREFIX=" + Quote(Prefix().string()) +
+            " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' sh -c " + Quote(command) + " >" +
+            Quote(out.string()) + " 2>&1";
+        const int status = std::system(line.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.output = ReadText(out);
+        return outcome;
+    }
+
+    // Wine's own view of the registry.
+    bool KeyExists(const std::string& key) const {
+        return Shell("wine reg query " + Quote(key)).status == 0;
+    }
+    bool ValueExists(const std::string& key, const std::string& name) const {
+        return Shell("wine reg query " + Quote(key) + " /v " + Quote(name)).status == 0;
+    }
+    // Waits until the prefix's server has ended and written its registry.
+    void WaitForServer() const { ASSERT_EQ(Shell("wineserver -w").status, 0); }
+
+    // Runs the engine on the configuration; gives the log's lines between
+    // its begin and end lines.
+    std::vector<std::string> RunClean(const std::string& config) {
+        WriteText(ProgramFile().parent_path() / "clean.ini", config);
+        {
+            HClean clean;
+            clean.Execute();
+        }
+        return LogBody();
+    }
+
+    std::vector<std::string> LogBody() const {
+        std::istringstream log(ReadText(ProgramFile().parent_path() / "clean.log"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        EXPECT_GE(lines.size(), 2u);
+        if (lines.size() < 2)
+            return {};
+        return {lines.begin() + 1, lines.end() - 1};
+    }
+
+    // The hive files and every file below drive_c\Program Files, drive_c\Temp
+    // and drive_c\windows\*.ini, with their contents.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const char* hive : {"system.reg", "user.reg", "userdef.reg"})
+            files[hive] = ReadText(Prefix() / hive);
+        for (const char* folder : {"Program Files/Vendor", "Temp"})
+            for (const auto& entry : fs::recursive_directory_iterator(C(folder)))
+                files[fs::relative(entry.path(), Prefix()).string()] =
+                    entry.is_regular_file() ? ReadText(entry.path()) : "<folder>";
+        for (const char* ini : {"windows/vendor.ini", "windows/keep.ini"})
+            files[ini] = fs::exists(C(ini)) ? ReadText(C(ini)) : "<absent>";
+        return files;
+    }
+
+    // Wine starts on the prefix and reports no damaged hive.
+    void ExpectWineStartsCleanly() const {
+        const Outcome boot = Shell("wineboot && wineserver -w");
+        EXPECT_EQ(boot.status, 0) << boot.output;
+        EXPECT_FALSE(std::regex_search(boot.output, std::regex(R"(\.reg:\d+:)"))) << boot.output;
+    }
+
+    std::vector<std::string> dialogs;
+
+private:
+    fs::path mRoot;
+    std::vector<std::pair<std::string, std::optional<std::string>>> mSavedEnv;
+};
+
+const char* const kConfig = "[Config]\n"
+                            "Caption=Remove Vendor App\n"
+                            "[Ligth]\n"
+                            "Folders=F\nFiles=Fi\nFileMasks=M\nRegKeys=K\nRegValues=V\n"
+                            "ComServers=Com\n"
+                            "[F]\n1=%PROGRAMFILESDIR%\\Vendor\\App\n"
+                            "[Fi]\n1=%WINDIR%\\vendor.ini\n"
+                            "[M]\n1=C:\\Temp\\*.vtmp\n"
+                            "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n"
+                            "2=HKEY_LOCAL_MACHINE,Software\\Vendor\\App\n"
+                            "3=HKEY_USERS,S-1-5-21-0-0-0-1000\\Software\\VendorHku\n"
+                            "[V]\n1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
+                            "[Com]\n1=Vendor.Document\n";
+
+const std::vector<std::string> kRunLines = {
+    "-- EraseFolders: F",
+    "Deleting Folder \"C:\\Program Files\\Vendor\\App\"",
+    "-- EraseFiles: Fi",
+    "Deleting File \"C:\\windows\\vendor.ini\"",
+    "-- EraseFileMasks: M",
+    "Deleting FileMasks \"C:\\Temp\\*.vtmp\"",
+    "-- EraseRegKeys: K",
+    "Deleting RegKey \"80000001\\Software\\Vendor\"",
+    "Deleting RegKey \"80000002\\Software\\Vendor\\App\"",
+    "Deleting RegKey \"80000003\\S-1-5-21-0-0-0-1000\\Software\\VendorHku\"",
+    "-- EraseRegValues: V",
+    "Deleting RegValue \"VendorPath\" in \"Software\\VendorShared\"",
+    "-- UnregisterComServers: Com",
+    "Unregister Server \"Vendor.Document\"",
+};
+
+TEST_F(WinePrefix, ExactlyWhatIsNamedGoesAndWineAgrees) {
+    EXPECT_THAT(RunClean(kConfig), ::testing::ElementsAreArray(kRunLines));
+    EXPECT_TRUE(dialogs.empty());
+
+    // Files and folders.
+    EXPECT_FALSE(fs::exists(C("Program Files\\Vendor\\App")));
+    EXPECT_EQ(ReadText(C("Program Files\\Vendor\\Keep\\keep.txt")), "keep");
+    EXPECT_FALSE(fs::exists(C("windows\\vendor.ini")));
+    EXPECT_EQ(ReadText(C("windows\\keep.ini")), "[k]");
+    EXPECT_FALSE(fs::exists(C("Temp\\a.vtmp")));
+    EXPECT_FALSE(fs::exists(C("Temp\\B.VTMP")));
+    EXPECT_EQ(ReadText(C("Temp\\keep.txt")), "k");
+    EXPECT_TRUE(fs::exists(C("windows\\system32\\kernel32.dll")));
+
+    // The registry, as Wine sees it.
+    for (const char* gone :
+         {"HKCU\\Software\\Vendor", "HKLM\\Software\\Vendor\\App", "HKCU\\Software\\VendorHku",
+          "HKCR\\Vendor.Document", "HKCR\\CLSID\\{AAAAAAAA-0000-0000-0000-000000000001}"})
+        EXPECT_FALSE(KeyExists(gone)) << gone;
+    for (const char* kept :
+         {"HKCU\\Software\\VendorKeep", "HKCU\\Software\\VendorAdded",
+          "HKLM\\Software\\Vendor\\Other", "HKCU\\Software\\VendorHkuKeep", "HKCR\\Vendor.Decoy",
+          "HKCR\\CLSID\\{AAAAAAAA-0000-0000-0000-000000000002}", "HKCR\\CLSID\\CLSID"})
+        EXPECT_TRUE(KeyExists(kept)) << kept;
+    EXPECT_FALSE(ValueExists("HKCU\\Software\\VendorShared", "VendorPath"));
+    EXPECT_TRUE(ValueExists("HKCU\\Software\\VendorShared", "Other"));
+    EXPECT_TRUE(ValueExists("HKLM\\Software\\Vendor\\Other", "Version"));
+    const Outcome exported = Shell("wine reg export 'HKCU\\Software' hkcu.reg /y && "
+                                   "iconv -f UTF-16 -t UTF-8 hkcu.reg");
+    ASSERT_EQ(exported.status, 0) << exported.output;
+    EXPECT_THAT(exported.output, HasSubstr("[HKEY_CURRENT_USER\\Software\\VendorKeep]"));
+    EXPECT_THAT(exported.output, Not(HasSubstr("[HKEY_CURRENT_USER\\Software\\Vendor]")));
+    EXPECT_THAT(exported.output, Not(HasSubstr("[HKEY_CURRENT_USER\\Software\\Vendor\\App")));
+    WaitForServer();
+
+    // Wine starts cleanly, and the hives it writes back still lack the keys.
+    ExpectWineStartsCleanly();
+    const std::string user = ReadText(Prefix() / "user.reg");
+    const std::string system = ReadText(Prefix() / "system.reg");
+    EXPECT_THAT(user, Not(HasSubstr("[Software\\\\Vendor]")));
+    EXPECT_THAT(user, Not(HasSubstr("[Software\\\\VendorHku]")));
+    EXPECT_THAT(user, Not(HasSubstr("\"VendorPath\"")));
+    EXPECT_THAT(user, HasSubstr("[Software\\\\VendorKeep]"));
+    EXPECT_THAT(system, Not(HasSubstr("[Software\\\\Vendor\\\\App]")));
+    EXPECT_THAT(system, Not(HasSubstr("[Software\\\\Classes\\\\Vendor.Document")));
+    EXPECT_THAT(system, HasSubstr("[Software\\\\Vendor\\\\Other]"));
+}
+
+TEST_F(WinePrefix, TheProgramsPreviewChangesNothingAndTellsTheRunsLines) {
+    fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile());
+    WriteText(ProgramFile().parent_path() / "clean.ini", kConfig);
+    const auto before = Snapshot();
+    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    ASSERT_EQ(preview.status, 0) << preview.output;
+    EXPECT_EQ(Snapshot(), before);
+
+    std::string expected;
+    for (const std::string& line : kRunLines)
+        expected += line + "\n";
+    EXPECT_EQ(preview.output, expected);
+    EXPECT_THAT(RunClean(kConfig), ::testing::ElementsAreArray(kRunLines));
+}
+
+TEST_F(WinePrefix, ARunningServerIsRefusedBeforeAnythingChanges) {
+    ASSERT_EQ(Shell("wineserver -p").status, 0);
+    ASSERT_TRUE(KeyExists("HKCU\\Software\\Vendor")); // the server is up and answers
+    const auto before = Snapshot();
+    WriteText(ProgramFile().parent_path() / "clean.ini", kConfig);
+    {
+        HClean clean;
+        try {
+            clean.Execute();
+            FAIL() << "ran under a running server";
+        } catch (const ECleanError& error) {
+            EXPECT_THAT(winepfx::WideToUtf8(error.Message()), HasSubstr("Wine server is running"));
+        }
+    }
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(Shell("wineserver -k; wineserver -w").status, 0);
+    EXPECT_TRUE(KeyExists("HKCU\\Software\\Vendor"));
+    WaitForServer();
+}
+
+TEST_F(WinePrefix, SharedClassContainersStay) {
+    const auto classCount = [this] {
+        const Outcome listed = Shell("wine reg query 'HKCR\\CLSID'");
+        EXPECT_EQ(listed.status, 0);
+        std::size_t count = 0;
+        std::istringstream lines(listed.output);
+        for (std::string line; std::getline(lines, line);)
+            count += line.rfind("HKEY_CLASSES_ROOT\\CLSID\\", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    const std::size_t classes = classCount();
+    EXPECT_GT(classes, 500u);
+    WaitForServer();
+    EXPECT_THAT(RunClean("[Config]\nCaption=X\n[Ligth]\nComServers=C\n[C]\n1=CLSID\n2=Interface\n"
+                         "3=TypeLib\n"),
+                ElementsAre("-- UnregisterComServers: C",
+                            HasSubstr("Unregister Server \"CLSID\" REFUSED"),
+                            HasSubstr("Unregister Server \"Interface\" REFUSED"),
+                            HasSubstr("Unregister Server \"TypeLib\" REFUSED")));
+    EXPECT_EQ(classCount(), classes);
+    EXPECT_TRUE(KeyExists("HKCR\\CLSID\\CLSID"));
+    WaitForServer();
+}
+
+TEST_F(WinePrefix, TheDocumentsLinkIntoHomeGoesAsALink) {
+    // Wine links the user's Documents (and Desktop, Pictures...) to HOME
+    // when HOME has no such folders.
+    std::vector<fs::path> links;
+    for (const auto& entry : fs::recursive_directory_iterator(C("users")))
+        if (entry.is_symlink() && fs::read_symlink(entry.path()) == Home())
+            links.push_back(entry.path());
+    ASSERT_GE(links.size(), 2u);
+    WriteText(Home() / "thesis.odt", "years of work");
+    const std::vector<std::string> lines =
+        RunClean("[Config]\nCaption=X\n[Ligth]\nFolders=F\n[F]\n1=%MyDoc%\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[1], ::testing::MatchesRegex(R"(Deleting Folder "C:\\users\\.*\\Documents")"));
+    EXPECT_EQ(ReadText(Home() / "thesis.odt"), "years of work");
+    for (const fs::path& link : links)
+        EXPECT_EQ(fs::is_symlink(link), link.filename() != "Documents") << link;
+    ExpectWineStartsCleanly();
+}
+
+} // namespace
