@@ -251,4 +251,29 @@ TEST(ReadyWait, EndsWhenTheMachineHangsUp) {
     EXPECT_TRUE(link.sim.state().hungUp);
 }
 
+// The machine hangs up while packets are going out, without waiting for its
+// 27s: the packet that meets the hang-up reports that it was not sent, and
+// nothing is sent after it.
+TEST(MovePacketExchange, AHangUpWhilePacketsGoOutFailsThePacket) {
+    machinesim::Options options;
+    options.hangUpAfter = 2;
+    options.flatOut = true;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    ASSERT_TRUE(SendSettingsBlock(link.machine, SampleValues(1000)));
+    int sent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (SendMovePacket(link.machine, 20, 30, MOVE_PLAIN, 76, false)) {
+        ++sent;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the hang-up was never noticed";
+    }
+    EXPECT_GE(sent, 2);
+    EXPECT_TRUE(link.sim.state().hungUp);
+    EXPECT_TRUE(linktest::WaitUntil([&] { return link.port.HasHungUp(); }));
+    EXPECT_FALSE(link.machine.IsConnected());
+    EXPECT_EQ(link.machine.SendByte(CMD_WORK_END), 0);
+    EXPECT_FALSE(SendMovePacket(link.machine, 20, 30, MOVE_END, 76, false));
+    EXPECT_FALSE(SendSettingsBlock(link.machine, SampleValues(1)));
+}
+
 } // namespace

@@ -244,8 +244,11 @@ void MachineSim::Impl::finishPacket(Clock::time_point when) {
     ++state.movePackets;
     ++state.runPackets;
     if (options.hangUpAfter >= 0 && state.runPackets >= options.hangUpAfter) {
-        hangUpPending = true;
-        hangUpAt = when + HANG_UP_GRACE;
+        // Packets that keep coming during the grace do not put it off.
+        if (!hangUpPending) {
+            hangUpPending = true;
+            hangUpAt = when + HANG_UP_GRACE;
+        }
         return;
     }
     if ((flags & END_FLAGS) == END_FLAGS) {
