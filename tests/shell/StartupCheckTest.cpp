@@ -78,6 +78,16 @@ protected:
 
     int StatusQueries() const { return m_sim->state().statusQueries; }
 
+    // Bytes reach the emulator in the order they were sent: once a marker
+    // sent now has arrived, a query the paint had sent would have too.
+    void ExpectNothingSentSince(int queries) {
+        const int workEnds = m_sim->state().workEnds;
+        m_view->SendByte(CMD_WORK_END);
+        ASSERT_TRUE(m_sim->waitFor(
+            [&](const machinesim::SimState& s) { return s.workEnds == workEnds + 1; }, 5000ms));
+        EXPECT_EQ(StatusQueries(), queries);
+    }
+
     // A start-up paint of the whole view.
     void StartupPaint() {
         g_startupState = 1;
@@ -155,8 +165,7 @@ TEST_F(StartupCheckTest, ReadyMachineShowsTheSplashAndNoText) {
     m_view->PaintContents();
     EXPECT_EQ(m_view->Canvas().Pixel(400, 300), platform::CanvasWindow::WindowColour());
     EXPECT_EQ(m_view->Canvas().Pixel(5, 5), platform::CanvasWindow::WindowColour());
-    shelltest::Pump(30ms);
-    EXPECT_EQ(StatusQueries(), queries);
+    ExpectNothingSentSince(queries);
 }
 
 TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {
@@ -198,8 +207,7 @@ TEST_F(StartupCheckTest, NoReplyShowsTheYellowLineOnceAndAsksNoMore) {
     ASSERT_TRUE(
         m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
     m_view->PaintContents();
-    shelltest::Pump(30ms);
-    EXPECT_EQ(StatusQueries(), 1);
+    ExpectNothingSentSince(1);
 }
 
 TEST_F(StartupCheckTest, StateTwoOnlyBlackensTheView) {
