@@ -15,8 +15,7 @@ constexpr size_t RECEIVE_CHUNK = 256;
 
 } // namespace
 
-CommPort::CommPort()
-    : m_bConnected(false), m_bReceiving(false), m_bHungUp(false), m_lostBytes(0) {}
+CommPort::CommPort() : m_bConnected(false), m_bReceiving(false), m_bHungUp(false), m_lostBytes(0) {}
 
 CommPort::~CommPort() {
     Close();

@@ -62,8 +62,8 @@ TEST(StatusQuery, ReturnsTheMachinesAnswerOrZero) {
             ++queries;
         } while (expected != 0 && answer != expected && queries < kQueryAttempts);
         EXPECT_EQ(answer, expected);
-        ASSERT_TRUE(link.sim.waitFor(
-            [&](const SimState& s) { return s.statusQueries == queries; }, 5000ms));
+        ASSERT_TRUE(link.sim.waitFor([&](const SimState& s) { return s.statusQueries == queries; },
+                                     5000ms));
         EXPECT_EQ(link.sim.received(), std::vector<uint8_t>(queries, CMD_STATUS_QUERY));
     }
 }
@@ -214,8 +214,7 @@ TEST(ReadyWait, AStaleReadyByteDoesNotReleaseTheFirstPacket) {
     int checks = 0;
     EXPECT_EQ(WaitForReadyByte(link.machine, reply, [&] { return ++checks > 3; }),
               ReadyWaitResult::Abandoned);
-    EXPECT_TRUE(
-        link.sim.waitFor([](const SimState& s) { return s.settingsBlocks == 1; }, 5000ms));
+    EXPECT_TRUE(link.sim.waitFor([](const SimState& s) { return s.settingsBlocks == 1; }, 5000ms));
 }
 
 // After a run given up half-way the machine answers the next status query
