@@ -1,21 +1,41 @@
 # Small helpers shared by every folder of the tree.
 
-# Adds SUBDIR when it has a CMakeLists.txt of its own, so a folder can grow
-# its build file together with its first sources.
+# Adds SUBDIR when it has a CMakeLists.txt of its own. Only for folders that
+# may rightly be absent; a folder the build needs is added with
+# add_subdirectory, so that its absence stops the configure step.
 function(add_subdirectory_if_present subdir)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/CMakeLists.txt)
     add_subdirectory(${subdir})
   endif()
 endfunction()
 
+# add_every_subdirectory([REQUIRED name...])
 # Adds every sub-folder of the current folder that has a build file of its
-# own, in name order (tests/, bench/, tools/).
+# own, in name order (tests/, bench/, tools/), so a new folder takes part
+# without an edit here. The folders named after REQUIRED must be there; a
+# sub-folder that holds sources but no build file stops the configure step
+# too, instead of being left out without a word.
 function(add_every_subdirectory)
+  cmake_parse_arguments(E "" "" "REQUIRED" ${ARGN})
+  foreach(required IN LISTS E_REQUIRED)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${required}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${required}/CMakeLists.txt is missing")
+    endif()
+  endforeach()
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
-      add_subdirectory_if_present(${child})
+    set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+    if(NOT IS_DIRECTORY ${folder})
+      continue()
+    endif()
+    if(EXISTS ${folder}/CMakeLists.txt)
+      add_subdirectory(${child})
+    else()
+      file(GLOB sources ${folder}/*.cpp ${folder}/*.c ${folder}/*.h)
+      if(sources)
+        message(FATAL_ERROR "${folder} holds sources but no CMakeLists.txt")
+      endif()
     endif()
   endforeach()
 endfunction()
@@ -57,4 +77,31 @@ function(add_project_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# add_toolkit_free_check(library...)
+# One unit test per library: each of its sources must compile with only the
+# include folders and definitions the library itself carries, none of them
+# the window toolkit's (cmake/CheckToolkitFree.cmake).
+function(add_toolkit_free_check)
+  if(FUZZING)
+    return()
+  endif()
+  foreach(library IN ITEMS ${ARGN})
+    if(NOT TARGET ${library})
+      message(FATAL_ERROR "add_toolkit_free_check: no library ${library}")
+    endif()
+    set(name toolkit-free-${library})
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND}
+        -DCOMPILER=${CMAKE_CXX_COMPILER}
+        -DSTANDARD=${CMAKE_CXX_STANDARD}
+        -DTARGET=${library}
+        -DSOURCE_DIR=$<TARGET_PROPERTY:${library},SOURCE_DIR>
+        "-DSOURCES=$<JOIN:$<TARGET_PROPERTY:${library},SOURCES>,|>"
+        "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>,|>"
+        "-DDEFINITIONS=$<JOIN:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>,|>"
+        -P ${CMAKE_SOURCE_DIR}/cmake/CheckToolkitFree.cmake)
+    set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 300)
+  endforeach()
 endfunction()

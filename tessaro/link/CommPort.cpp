@@ -15,7 +15,7 @@ constexpr size_t RECEIVE_CHUNK = 256;
 
 } // namespace
 
-CommPort::CommPort() : m_bConnected(false), m_bReceiving(false), m_bHungUp(false) {}
+CommPort::CommPort() : m_bConnected(false), m_bReceiving(false), m_bHungUp(false), m_lostBytes(0) {}
 
 CommPort::~CommPort() {
     Close();
@@ -29,6 +29,8 @@ bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits, ui
     m_strLastError.clear();
     m_strPortName = name;
     m_bHungUp.store(false, std::memory_order_release);
+    m_lostBytes.store(0, std::memory_order_release);
+    m_bDropping = false;
     platform::SerialLineSettings settings{baud, dataBits, stopBits, parity};
     if (!m_hComm.open(platform::DevicePathForPortName(name), settings, m_strLastError)) {
         return false;
@@ -67,21 +69,21 @@ int32_t CommPort::Write(const uint8_t* bytes, int32_t count) {
     return static_cast<int32_t>(m_hComm.write(bytes, static_cast<size_t>(count)));
 }
 
-int32_t CommPort::Read(uint8_t* buffer, int32_t count) {
-    if (count <= 0 || m_hComm.pendingInput() == 0) {
-        return 0;
+void CommPort::QueueReceivedByte(uint8_t b) {
+    if (m_rxQueue.Push(b)) {
+        m_bDropping = false;
+        return;
     }
-    size_t got = 0;
-    m_hComm.read(buffer, static_cast<size_t>(count), got);
-    return static_cast<int32_t>(got);
+    m_lostBytes.fetch_add(1, std::memory_order_acq_rel);
+    // Once per run of drops: a flood must not become a flood of reports.
+    if (!m_bDropping) {
+        m_bDropping = true;
+        ReportCommFailure("Receive queue full: bytes received on " + m_strPortName +
+                          " are being lost");
+    }
 }
 
-int ThreadWatchComm(CommPort* port) {
-    if (!port->m_hComm.isOpen()) {
-        ReportCommFailure("Error while creating ThreadWatchComm, " + port->m_strPortName);
-        port->m_bReceiving.store(false, std::memory_order_release);
-        return 0;
-    }
+void ThreadWatchComm(CommPort* port) {
     uint8_t chunk[RECEIVE_CHUNK];
     bool hungUp = false;
     while (!hungUp && port->m_bConnected.load(std::memory_order_acquire)) {
@@ -99,7 +101,7 @@ int ThreadWatchComm(CommPort* port) {
             platform::SerialDevice::ReadResult result =
                 port->m_hComm.read(chunk, sizeof chunk, got);
             for (size_t i = 0; i < got; ++i) {
-                port->m_rxQueue.Push(chunk[i]);
+                port->QueueReceivedByte(chunk[i]);
             }
             if (result == platform::SerialDevice::ReadResult::HungUp) {
                 hungUp = true;
@@ -115,5 +117,4 @@ int ThreadWatchComm(CommPort* port) {
         port->m_bConnected.store(false, std::memory_order_release);
     }
     port->m_bReceiving.store(false, std::memory_order_release);
-    return 1;
 }

@@ -16,8 +16,9 @@ class CommPort;
 // The name the receive thread carries in the system's thread list.
 inline constexpr const char* RECEIVE_THREAD_NAME = "ThreadWatchComm";
 
-// The receive thread's body: 1 after a normal end, 0 after a failed set-up.
-int ThreadWatchComm(CommPort* port);
+// The receive thread's body. It is started only on an open device, so it
+// has no set-up of its own that could fail.
+void ThreadWatchComm(CommPort* port);
 
 class CommPort {
 public:
@@ -37,16 +38,17 @@ public:
     // Hands the bytes to the driver and returns the count written; 0 and
     // nothing sent while the port is not connected.
     int32_t Write(const uint8_t* bytes, int32_t count);
-    // Received bytes the driver holds, up to `count`; 0 when there are none.
-    int32_t Read(uint8_t* buffer, int32_t count);
 
     // True while the receive thread runs.
     bool IsReceiving() const { return m_bReceiving.load(std::memory_order_acquire); }
     // True when the line hung up (device gone, far end closed) since the last
     // open; the port then counts as not connected.
     bool HasHungUp() const { return m_bHungUp.load(std::memory_order_acquire); }
-    // Why the last open failed, for diagnostics.
+    // Why the last open failed; empty after a successful one.
     const std::string& LastError() const { return m_strLastError; }
+    // Received bytes dropped because the receive queue was full, since the
+    // last open. Each run of drops is also reported once (ReportCommFailure).
+    uint64_t LostBytes() const { return m_lostBytes.load(std::memory_order_acquire); }
 
     platform::SerialDevice m_hComm;
     std::string m_strPortName;
@@ -55,11 +57,16 @@ public:
     RxQueue m_rxQueue;
 
 private:
-    friend int ThreadWatchComm(CommPort* port);
+    friend void ThreadWatchComm(CommPort* port);
     void ReleaseDevice();
+    // Receive thread: queues one byte, counting and reporting a full queue.
+    void QueueReceivedByte(uint8_t b);
 
     std::atomic<bool> m_bReceiving;
     std::atomic<bool> m_bHungUp;
+    std::atomic<uint64_t> m_lostBytes;
+    // Receive thread only: the queue refused the last byte.
+    bool m_bDropping = false;
     std::string m_strLastError;
 };
 

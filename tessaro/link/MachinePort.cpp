@@ -19,17 +19,24 @@ void SendByteSpin() {
     }
 }
 
-void CMachinePort::OpenMachinePort() {
+bool CMachinePort::OpenMachinePort() {
     m_strPortName = MACHINE_PORT_NAME;
     m_nBaudRate = MACHINE_BAUD_RATE;
     m_nDataBits = MACHINE_DATA_BITS;
     m_nParity = MACHINE_PARITY;
     m_nStopBits = MACHINE_STOP_BITS;
-    if (!IsConnected()) {
-        m_port.Open(m_strPortName, static_cast<uint32_t>(m_nBaudRate),
-                    static_cast<uint8_t>(m_nDataBits), static_cast<uint8_t>(m_nStopBits),
-                    static_cast<uint8_t>(m_nParity));
+    m_strLastOpenError.clear();
+    if (IsConnected()) {
+        return true;
     }
+    if (!m_port.Open(m_strPortName, static_cast<uint32_t>(m_nBaudRate),
+                     static_cast<uint8_t>(m_nDataBits), static_cast<uint8_t>(m_nStopBits),
+                     static_cast<uint8_t>(m_nParity))) {
+        m_strLastOpenError =
+            m_port.LastError().empty() ? "the port did not open" : m_port.LastError();
+        return false;
+    }
+    return true;
 }
 
 void CMachinePort::CloseMachinePort() {

@@ -13,9 +13,12 @@ public:
     explicit CMachinePort(CommPort& port = g_commPort) : m_port(port) {}
 
     // Writes the fixed line settings into the members, then opens the port
-    // with them unless it is connected already. The result is not reported;
-    // success shows as IsConnected().
-    void OpenMachinePort();
+    // with them unless it is connected already. True when the port is
+    // connected afterwards; otherwise LastOpenError() says why.
+    bool OpenMachinePort();
+    // Why the last OpenMachinePort failed (a missing device, a permission the
+    // user lacks, a device another program holds); empty after a success.
+    const std::string& LastOpenError() const { return m_strLastOpenError; }
     // Closes the port if it is connected.
     void CloseMachinePort();
     // Sends one byte (0 included) through the process-wide send buffer, then
@@ -37,6 +40,7 @@ public:
 
 private:
     CommPort& m_port;
+    std::string m_strLastOpenError;
 };
 
 // The fixed settings of the machine line.

@@ -5,15 +5,13 @@
 #                            block, screen size, standard settings, file dialogs,
 #                            menu-bar glue
 if(NOT FUZZING)
-add_library(tessaro_platform_canvas STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/ViewCanvas.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DrawingContext.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigPaths.cpp)
-target_include_directories(tessaro_platform_canvas PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tessaro_platform_canvas PUBLIC PkgConfig::CAIRO)
+  add_library(tessaro_platform_canvas STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ViewCanvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DrawingContext.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ConfigPaths.cpp)
+  target_include_directories(tessaro_platform_canvas PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(tessaro_platform_canvas PUBLIC PkgConfig::CAIRO)
 
-if(wxWidgets_FOUND)
-  include(${wxWidgets_USE_FILE})
   add_library(tessaro_platform_ui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CanvasWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CanvasBitmap.cpp
@@ -26,10 +24,9 @@ if(wxWidgets_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/WindowSnapshot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WaitNotice.cpp)
   target_include_directories(tessaro_platform_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  # Native menu-bar details that the toolkit does not offer.
-  pkg_check_modules(UI_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  # Its headers name toolkit types, so the toolkit travels with it; GTK only
+  # for the native menu-bar details that the toolkit does not offer.
   target_link_libraries(tessaro_platform_ui
-    PUBLIC tessaro_platform_canvas ${wxWidgets_LIBRARIES}
-    PRIVATE PkgConfig::UI_GTK3)
-endif()
+    PUBLIC tessaro_platform_canvas project_wx
+    PRIVATE PkgConfig::GTK3)
 endif()

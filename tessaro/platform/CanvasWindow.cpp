@@ -62,6 +62,7 @@ void CanvasWindow::OnSize(wxSizeEvent& event) {
 
 void CanvasWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
+    ++m_paintCount;
     const bool repaintContents =
         !m_holdContents && (m_invalidated || (!m_presentPending && ContentsFollowEveryPaint()));
     bool showWholeImage = false;

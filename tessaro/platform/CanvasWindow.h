@@ -38,6 +38,10 @@ public:
     void PaintContents(int x, int y, int width, int height);
     void PaintContents();
 
+    // Paint events handled so far, whatever they drew: what a test waits for
+    // instead of sleeping until the toolkit has repainted.
+    int PaintCount() const { return m_paintCount; }
+
     // The colour the toolkit fills a window with before it paints.
     static Rgb WindowColour();
 
@@ -61,6 +65,7 @@ private:
     bool m_presentPending = false;
     bool m_invalidated = true;
     bool m_holdContents = false;
+    int m_paintCount = 0;
 };
 
 } // namespace platform

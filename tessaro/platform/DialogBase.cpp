@@ -160,9 +160,11 @@ DialogBase::ModalHook DialogBase::SetModalHook(ModalHook hook) {
 }
 
 int DialogBase::DoModal() {
-    if (m_window != nullptr || !CreateWindow()) {
+    // A dialog that is already running is not run a second time.
+    if (m_window != nullptr) {
         return -1;
     }
+    CreateWindow();
     m_ended = false;
     m_result = IDCANCEL;
     OnInitDialog();
@@ -233,7 +235,7 @@ bool DialogBase::OnCommand(int id) {
 
 void DialogBase::OnSelectionChange(int) {}
 
-bool DialogBase::CreateWindow() {
+void DialogBase::CreateWindow() {
     const long style = m_template.titleBar ? (wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
                                            : (wxBORDER_NONE | wxFRAME_NO_TASKBAR);
     auto* window = new DialogWindow(*this, m_parent, wxString::FromUTF8(m_template.caption), style);
@@ -338,7 +340,6 @@ bool DialogBase::CreateWindow() {
         static_cast<wxButton*>(defaultButton)->SetDefault();
         defaultButton->SetFocus();
     }
-    return true;
 }
 
 void DialogBase::DestroyWindow() {

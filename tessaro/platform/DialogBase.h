@@ -29,7 +29,7 @@ public:
     DialogBase& operator=(const DialogBase&) = delete;
 
     // Runs the dialog and returns the result given to EndDialog (IDOK, IDCANCEL, ...),
-    // or -1 when the window could not be created.
+    // or -1 when it is running already.
     int DoModal();
     // Ends the modal loop with this result; the controls stay readable until
     // the handler that called it returns.
@@ -94,7 +94,7 @@ private:
     wxWindow* FindControl(int id) const;
     // The id of the push button that has the keyboard focus, else IDC_STATIC.
     int FocusedButtonId() const;
-    bool CreateWindow();
+    void CreateWindow();
     void DestroyWindow();
     void DispatchCommand(int id);
     void BindCombo(int id, ComboBoxControl& control);

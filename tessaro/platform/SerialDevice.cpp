@@ -25,6 +25,29 @@ std::string SystemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+// The usual reasons a line cannot be opened, in words an operator can act on.
+std::string OpenError(const std::string& path) {
+    const int error = errno;
+    std::string text = SystemError("cannot open", path);
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        text += " (no such device: is the adapter plugged in? TESSARO_PORT names another one)";
+        break;
+    case EACCES:
+    case EPERM:
+        text += " (the user may not use it: join the device's group, typically dialout)";
+        break;
+    case EBUSY:
+        text += " (another program holds it)";
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
 // The exclusive flag belongs to the terminal, not to the descriptor: a
 // pseudo-terminal keeps it after its slave is closed while the master stays
 // open, and anyone but root is then refused the next open (the port reset
@@ -120,7 +143,7 @@ bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings&
     }
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = SystemError("cannot open", devicePath);
+        error = OpenError(devicePath);
         return false;
     }
     struct termios2 tio {};
@@ -218,14 +241,6 @@ SerialDevice::ReadResult SerialDevice::read(uint8_t* buffer, size_t capacity, si
         // end has gone): the line is down.
         return ReadResult::HungUp;
     }
-}
-
-size_t SerialDevice::pendingInput() const {
-    int n = 0;
-    if (m_fd < 0 || ::ioctl(m_fd, FIONREAD, &n) != 0 || n < 0) {
-        return 0;
-    }
-    return static_cast<size_t>(n);
 }
 
 SerialDevice::WaitResult SerialDevice::waitReadable() {

@@ -44,9 +44,6 @@ public:
     // Non-blocking: stores up to `capacity` bytes, `got` tells how many.
     ReadResult read(uint8_t* buffer, size_t capacity, size_t& got);
 
-    // Number of received bytes the driver holds.
-    size_t pendingInput() const;
-
     // Blocks until bytes can be read, the device hangs up or wake() is called.
     WaitResult waitReadable();
     // Makes a current or the next waitReadable() return Woken.

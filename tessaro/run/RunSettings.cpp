@@ -2,90 +2,177 @@
 
 #include "CompiledDesign.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace {
 
-constexpr std::int32_t START_UNIT_SIZES[UNIT_COUNT] = {1, 1, 2, 2, 3, 4, 1, 2, 3, 4};
+// The program-start value of every setting, in one place: the definitions
+// below and ResetRunSettings both take them from here.
+struct RunSettingsStart {
+    std::int32_t unitSize[UNIT_COUNT];
+    std::int32_t spareSetting;
+    std::int32_t workAreaYIndex;
+    std::int32_t colorStop;
+    std::int32_t offsetOn;
+    std::int32_t tSensor;
+    std::int32_t repeatApplied;
+    std::int32_t simulation;
+    std::int32_t repeatCountX;
+    std::int32_t repeatCountY;
+    std::int32_t repeatIntervalXIndex;
+    std::int32_t repeatIntervalYIndex;
+
+    std::int32_t workAreaYLimit;
+    std::int32_t repeatIntervalX;
+    std::int32_t repeatIntervalY;
+    std::int32_t designWidth;
+    std::int32_t designHeight;
+    std::int32_t tapeLength[UNIT_COUNT];
+    std::int32_t tapeLengthTotal;
+    std::int32_t repeatTotalX;
+    std::int32_t repeatTotalY;
+
+    const char* designFileName;
+    std::int32_t currentSize;
+    std::int32_t setupAction;
+    std::int32_t stopChoice;
+    std::int32_t commErrorCode;
+    const char* commErrorLine1;
+    const char* commErrorLine2;
+
+    std::uint8_t startupState;
+    std::int32_t monitorType;
+    const char* strResolution;
+    std::int32_t screenWidth;
+    std::int32_t screenHeight;
+};
+
+constexpr RunSettingsStart START = {
+    .unitSize = {1, 1, 2, 2, 3, 4, 1, 2, 3, 4},
+    .spareSetting = 2,
+    .workAreaYIndex = 4,
+    .colorStop = 1,
+    .offsetOn = 0,
+    .tSensor = 1,
+    .repeatApplied = 0,
+    .simulation = 0,
+    .repeatCountX = 1,
+    .repeatCountY = 1,
+    .repeatIntervalXIndex = 1,
+    .repeatIntervalYIndex = 1,
+
+    .workAreaYLimit = 0,
+    .repeatIntervalX = 0,
+    .repeatIntervalY = 0,
+    .designWidth = 0,
+    .designHeight = 0,
+    .tapeLength = {},
+    .tapeLengthTotal = 0,
+    .repeatTotalX = 0,
+    .repeatTotalY = 0,
+
+    .designFileName = "",
+    .currentSize = 1,
+    .setupAction = 0,
+    .stopChoice = 0,
+    .commErrorCode = 100,
+    .commErrorLine1 = "",
+    .commErrorLine2 = "",
+
+    .startupState = 1,
+    .monitorType = 0,
+    .strResolution = "",
+    .screenWidth = 0,
+    .screenHeight = 0,
+};
+
+template <std::size_t N> void CopyUnits(std::int32_t (&to)[N], const std::int32_t (&from)[N]) {
+    std::copy(std::begin(from), std::end(from), std::begin(to));
+}
 
 } // namespace
 
-std::int32_t g_unitSize[UNIT_COUNT] = {1, 1, 2, 2, 3, 4, 1, 2, 3, 4};
-std::int32_t g_spareSetting = 2;
-std::int32_t g_workAreaYIndex = 4;
-std::int32_t g_colorStop = 1;
-std::int32_t g_offsetOn = 0;
-std::int32_t g_tSensor = 1;
-std::int32_t g_repeatApplied = 0;
-std::int32_t g_simulation = 0;
-std::int32_t g_repeatCountX = 1;
-std::int32_t g_repeatCountY = 1;
-std::int32_t g_repeatIntervalXIndex = 1;
-std::int32_t g_repeatIntervalYIndex = 1;
+std::int32_t g_unitSize[UNIT_COUNT] = {
+    START.unitSize[0], START.unitSize[1], START.unitSize[2], START.unitSize[3], START.unitSize[4],
+    START.unitSize[5], START.unitSize[6], START.unitSize[7], START.unitSize[8], START.unitSize[9]};
+std::int32_t g_spareSetting = START.spareSetting;
+std::int32_t g_workAreaYIndex = START.workAreaYIndex;
+std::int32_t g_colorStop = START.colorStop;
+std::int32_t g_offsetOn = START.offsetOn;
+std::int32_t g_tSensor = START.tSensor;
+std::int32_t g_repeatApplied = START.repeatApplied;
+std::int32_t g_simulation = START.simulation;
+std::int32_t g_repeatCountX = START.repeatCountX;
+std::int32_t g_repeatCountY = START.repeatCountY;
+std::int32_t g_repeatIntervalXIndex = START.repeatIntervalXIndex;
+std::int32_t g_repeatIntervalYIndex = START.repeatIntervalYIndex;
 
-std::int32_t g_workAreaYLimit = 0;
-std::int32_t g_repeatIntervalX = 0;
-std::int32_t g_repeatIntervalY = 0;
-std::int32_t g_designWidth = 0;
-std::int32_t g_designHeight = 0;
-std::int32_t g_tapeLength[UNIT_COUNT] = {};
-std::int32_t g_tapeLengthTotal = 0;
-std::int32_t g_repeatTotalX = 0;
-std::int32_t g_repeatTotalY = 0;
+std::int32_t g_workAreaYLimit = START.workAreaYLimit;
+std::int32_t g_repeatIntervalX = START.repeatIntervalX;
+std::int32_t g_repeatIntervalY = START.repeatIntervalY;
+std::int32_t g_designWidth = START.designWidth;
+std::int32_t g_designHeight = START.designHeight;
+std::int32_t g_tapeLength[UNIT_COUNT] = {
+    START.tapeLength[0], START.tapeLength[1], START.tapeLength[2], START.tapeLength[3],
+    START.tapeLength[4], START.tapeLength[5], START.tapeLength[6], START.tapeLength[7],
+    START.tapeLength[8], START.tapeLength[9]};
+std::int32_t g_tapeLengthTotal = START.tapeLengthTotal;
+std::int32_t g_repeatTotalX = START.repeatTotalX;
+std::int32_t g_repeatTotalY = START.repeatTotalY;
 
-std::string g_designFileName;
-std::int32_t g_currentSize = 1;
-std::int32_t g_setupAction = 0;
-std::int32_t g_stopChoice = 0;
-std::int32_t g_commErrorCode = 100;
-std::string g_commErrorLine1;
-std::string g_commErrorLine2;
+std::string g_designFileName = START.designFileName;
+std::int32_t g_currentSize = START.currentSize;
+std::int32_t g_setupAction = START.setupAction;
+std::int32_t g_stopChoice = START.stopChoice;
+std::int32_t g_commErrorCode = START.commErrorCode;
+std::string g_commErrorLine1 = START.commErrorLine1;
+std::string g_commErrorLine2 = START.commErrorLine2;
 
-std::uint8_t g_startupState = 1;
-std::int32_t g_monitorType = 0;
-std::string g_strResolution;
-std::int32_t g_screenWidth = 0;
-std::int32_t g_screenHeight = 0;
+std::uint8_t g_startupState = START.startupState;
+std::int32_t g_monitorType = START.monitorType;
+std::string g_strResolution = START.strResolution;
+std::int32_t g_screenWidth = START.screenWidth;
+std::int32_t g_screenHeight = START.screenHeight;
 
 void ResetRunSettings() {
-    for (int i = 0; i < UNIT_COUNT; ++i) {
-        g_unitSize[i] = START_UNIT_SIZES[i];
-        g_tapeLength[i] = 0;
-    }
-    g_spareSetting = 2;
-    g_workAreaYIndex = 4;
-    g_colorStop = 1;
-    g_offsetOn = 0;
-    g_tSensor = 1;
-    g_repeatApplied = 0;
-    g_simulation = 0;
-    g_repeatCountX = 1;
-    g_repeatCountY = 1;
-    g_repeatIntervalXIndex = 1;
-    g_repeatIntervalYIndex = 1;
+    CopyUnits(g_unitSize, START.unitSize);
+    g_spareSetting = START.spareSetting;
+    g_workAreaYIndex = START.workAreaYIndex;
+    g_colorStop = START.colorStop;
+    g_offsetOn = START.offsetOn;
+    g_tSensor = START.tSensor;
+    g_repeatApplied = START.repeatApplied;
+    g_simulation = START.simulation;
+    g_repeatCountX = START.repeatCountX;
+    g_repeatCountY = START.repeatCountY;
+    g_repeatIntervalXIndex = START.repeatIntervalXIndex;
+    g_repeatIntervalYIndex = START.repeatIntervalYIndex;
 
-    g_workAreaYLimit = 0;
-    g_repeatIntervalX = 0;
-    g_repeatIntervalY = 0;
-    g_designWidth = 0;
-    g_designHeight = 0;
-    g_tapeLengthTotal = 0;
-    g_repeatTotalX = 0;
-    g_repeatTotalY = 0;
+    g_workAreaYLimit = START.workAreaYLimit;
+    g_repeatIntervalX = START.repeatIntervalX;
+    g_repeatIntervalY = START.repeatIntervalY;
+    g_designWidth = START.designWidth;
+    g_designHeight = START.designHeight;
+    CopyUnits(g_tapeLength, START.tapeLength);
+    g_tapeLengthTotal = START.tapeLengthTotal;
+    g_repeatTotalX = START.repeatTotalX;
+    g_repeatTotalY = START.repeatTotalY;
 
-    g_designFileName.clear();
-    g_currentSize = 1;
-    g_setupAction = 0;
-    g_stopChoice = 0;
-    g_commErrorCode = 100;
-    g_commErrorLine1.clear();
-    g_commErrorLine2.clear();
+    g_designFileName = START.designFileName;
+    g_currentSize = START.currentSize;
+    g_setupAction = START.setupAction;
+    g_stopChoice = START.stopChoice;
+    g_commErrorCode = START.commErrorCode;
+    g_commErrorLine1 = START.commErrorLine1;
+    g_commErrorLine2 = START.commErrorLine2;
 
-    g_startupState = 1;
-    g_monitorType = 0;
-    g_strResolution.clear();
-    g_screenWidth = 0;
-    g_screenHeight = 0;
+    g_startupState = START.startupState;
+    g_monitorType = START.monitorType;
+    g_strResolution = START.strResolution;
+    g_screenWidth = START.screenWidth;
+    g_screenHeight = START.screenHeight;
 }
 
 void ApplyFreshDesignSettings() {

@@ -38,9 +38,6 @@ inline constexpr std::int32_t REPEAT_INTERVAL[TABLE_INDEX_COUNT] = {500,  1000, 
 inline constexpr bool IsValidTableIndex(std::int32_t index) {
     return index >= 0 && index < TABLE_INDEX_COUNT;
 }
-inline constexpr std::int32_t ClampTableIndex(std::int32_t index) {
-    return index < 0 ? 0 : (index >= TABLE_INDEX_COUNT ? TABLE_INDEX_COUNT - 1 : index);
-}
 // True for a size index that names a real sequin size (0..4), not None.
 inline constexpr bool IsSequinSizeIndex(std::int32_t index) {
     return index >= 0 && index < SIZE_NONE;

@@ -7,6 +7,7 @@
 #include "ModalCal.h"
 #include "OffsetSet.h"
 #include "RepeatSet.h"
+#include "TestFiles.h"
 #include "WorkEND.h"
 
 #include <wx/image.h>
@@ -20,9 +21,11 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(DialogSnapshot, SavesEachDialogAsAnImageOfItsSize) {
+    // The pictures stay where TESSARO_SNAPSHOT_DIR says, else in a folder of
+    // this run that goes with it.
     const char* wanted = std::getenv("TESSARO_SNAPSHOT_DIR");
-    const fs::path dir =
-        wanted != nullptr ? fs::path(wanted) : fs::temp_directory_path() / "tessaro-dialog-png";
+    const TempDir temp;
+    const fs::path dir = wanted != nullptr ? fs::path(wanted) : fs::path(temp.Path());
     fs::create_directories(dir);
     wxImage::AddHandler(new wxPNGHandler);
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -23,11 +24,28 @@ using linktest::WaitUntil;
 namespace {
 
 // Opens `port` on the slave of `pty` the way the view does, with "COM1".
-void OpenOn(CommPort& port, const std::string& device) {
+bool OpenOn(CommPort& port, const std::string& device) {
     setenv("TESSARO_PORT", device.c_str(), 1);
     CMachinePort machine(port);
-    machine.OpenMachinePort();
+    return machine.OpenMachinePort();
 }
+
+// Collects the reports of the serial channel for one test.
+struct ReportRecorder {
+    ReportRecorder() {
+        SetCommFailureReporter([this](const std::string& text) {
+            std::lock_guard<std::mutex> lock(mutex);
+            texts.push_back(text);
+        });
+    }
+    ~ReportRecorder() { SetCommFailureReporter({}); }
+    std::vector<std::string> Texts() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return texts;
+    }
+    std::mutex mutex;
+    std::vector<std::string> texts;
+};
 
 // 1 when the device is taken exclusively (a second open by anyone but root
 // fails; root's succeeds and sees the flag), 0 when not, -1 when unknown.
@@ -151,21 +169,87 @@ TEST(CommPort, WriteCompletesWhenTheDeviceIsFull) {
     port.Close();
 }
 
-TEST(CommPort, FailedOpensLeaveThePortClosedWithoutAMessage) {
-    int reports = 0;
-    SetCommFailureReporter([&](const std::string&) { ++reports; });
-    for (const char* device : {"/nonexistent/ttyS0", "/dev/null"}) {
+// The open's result and its reason reach the caller: a missing device at the
+// open, a file that is no terminal at the settings step.
+TEST(CommPort, FailedOpensReportWhyAndLeaveThePortClosed) {
+    ReportRecorder reports;
+    const std::pair<const char*, const char*> cases[] = {
+        {"/nonexistent/ttyS0", "no such device"},
+        {"/dev/null", "line settings"},
+    };
+    for (auto [device, reason] : cases) {
         CommPort port;
-        OpenOn(port, device);
+        setenv("TESSARO_PORT", device, 1);
+        CMachinePort machine(port);
+        EXPECT_FALSE(machine.OpenMachinePort()) << device;
         EXPECT_FALSE(port.m_bConnected) << device;
         EXPECT_FALSE(port.IsReceiving()) << device;
-        EXPECT_FALSE(port.LastError().empty()) << device;
+        EXPECT_NE(machine.LastOpenError().find(device), std::string::npos)
+            << machine.LastOpenError();
+        EXPECT_NE(machine.LastOpenError().find(reason), std::string::npos)
+            << machine.LastOpenError();
         uint8_t b = 1;
         EXPECT_EQ(port.Write(&b, 1), 0);
     }
     EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(0));
-    EXPECT_EQ(reports, 0);
-    SetCommFailureReporter({});
+    EXPECT_TRUE(reports.Texts().empty());
+
+    PtyPair pty;
+    CommPort port;
+    CMachinePort machine(port);
+    setenv("TESSARO_PORT", pty.slavePath.c_str(), 1);
+    EXPECT_TRUE(machine.OpenMachinePort());
+    EXPECT_TRUE(machine.LastOpenError().empty());
+    EXPECT_TRUE(machine.OpenMachinePort()) << "already connected";
+    port.Close();
+}
+
+// Bytes the full queue cannot take are counted, and each run of them is
+// reported once, however many bytes it has.
+TEST(CommPort, BytesLostToAFullQueueAreCountedAndReportedOncePerRun) {
+    ReportRecorder reports;
+    PtyPair pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    CommPort port;
+    ASSERT_TRUE(OpenOn(port, pty.slavePath)) << port.LastError();
+    const std::vector<uint8_t> flood(RxQueue::CAPACITY + 300, 0x55);
+    ASSERT_TRUE(pty.writeAll(flood.data(), flood.size()));
+    ASSERT_TRUE(WaitUntil([&] { return port.LostBytes() == 300; })) << port.LostBytes();
+    EXPECT_EQ(port.m_rxQueue.Count(), RxQueue::CAPACITY);
+    ASSERT_TRUE(WaitUntil([&] { return reports.Texts().size() == 1; }));
+    EXPECT_NE(reports.Texts()[0].find("COM1"), std::string::npos) << reports.Texts()[0];
+
+    // Room for one byte: the next byte is queued, which ends the run; the
+    // bytes after it start a second one.
+    uint8_t b = 0;
+    ASSERT_TRUE(port.m_rxQueue.Pop(b));
+    const uint8_t more[] = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(pty.writeAll(more, sizeof more));
+    ASSERT_TRUE(WaitUntil([&] { return port.LostBytes() == 304; })) << port.LostBytes();
+    EXPECT_EQ(port.m_rxQueue.Count(), RxQueue::CAPACITY);
+    ASSERT_TRUE(WaitUntil([&] { return reports.Texts().size() == 2; }));
+
+    // A new open starts counting again.
+    port.Close();
+    ASSERT_TRUE(OpenOn(port, pty.slavePath));
+    EXPECT_EQ(port.LostBytes(), 0u);
+    port.Close();
+    EXPECT_EQ(reports.Texts().size(), 2u);
+}
+
+// A write to a line whose far end has gone fails and says so, whether or
+// not the receive thread has noticed the hang-up yet.
+TEST(CommPort, AWriteToAHungUpLineWritesNothing) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    platform::SerialDevice device;
+    std::string error;
+    ASSERT_TRUE(device.open(pty.slavePath, {76800, 8, 2, 0}, error)) << error;
+    const uint8_t bytes[] = {CMD_MOVE, 1, 2, 3};
+    EXPECT_EQ(device.write(bytes, sizeof bytes), sizeof bytes);
+    close(pty.master);
+    pty.master = -1;
+    EXPECT_EQ(device.write(bytes, sizeof bytes), 0u);
 }
 
 TEST(CommPort, SendByteWhileClosedSendsNothing) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dirent.h>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <spawn.h>
@@ -113,6 +115,49 @@ TEST(MachineSim, PacesItsOutputLikeTheMachineLine) {
     for (size_t i = 1; i < sent.size(); ++i) {
         EXPECT_GE(sent[i] - sent[i - 1], 143us) << "byte " << i;
     }
+}
+
+int OpenDescriptorCount() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) {
+            ++count;
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+// A start that fails half-way gives back what it had taken: the
+// pseudo-terminal, the stop event, the log; a later start works.
+TEST(MachineSim, AFailedStartLeavesNothingBehind) {
+    char folderTemplate[] = "/tmp/tessaro-sim-start-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const int before = OpenDescriptorCount();
+    machinesim::Options badLog;
+    badLog.logPath = folder + "/missing/log.txt";
+    machinesim::Options badLink;
+    badLink.logPath = folder + "/log.txt";
+    badLink.linkPath = folder + "/missing/machine";
+    for (const machinesim::Options& options : {badLog, badLink}) {
+        machinesim::MachineSim sim(options);
+        std::string error;
+        EXPECT_FALSE(sim.start(error));
+        EXPECT_NE(error.find(folder + "/missing"), std::string::npos) << error;
+        EXPECT_EQ(OpenDescriptorCount(), before) << error;
+    }
+    machinesim::Options good;
+    good.linkPath = folder + "/machine";
+    {
+        machinesim::MachineSim sim(good);
+        std::string error;
+        ASSERT_TRUE(sim.start(error)) << error;
+        EXPECT_TRUE(std::filesystem::is_symlink(good.linkPath));
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(good.linkPath)));
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    std::filesystem::remove_all(folder);
 }
 
 // A pseudo-terminal always carries 8 data bits without parity (the kernel
@@ -253,7 +298,23 @@ TEST(MachineSimProgram, ServesTheLineUntilTerminated) {
     rmdir(folder.c_str());
 }
 
-// Each switch of the program reaches the option it names.
+// A command line as main() gets it: program name first, a null at the end.
+struct Argv {
+    explicit Argv(std::vector<std::string> words) : args(std::move(words)) {
+        args.insert(args.begin(), "tessaro-machine-sim");
+        for (std::string& a : args) {
+            pointers.push_back(a.data());
+        }
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(args.size()); }
+    char** argv() { return pointers.data(); }
+    std::vector<std::string> args;
+    std::vector<char*> pointers;
+};
+
+// Each switch of the program reaches the option it names, with its value
+// as the next word or after '='.
 TEST(MachineSimProgram, SwitchesSetTheirOptions) {
     using machinesim::Options;
     struct Case {
@@ -266,45 +327,54 @@ TEST(MachineSimProgram, SwitchesSetTheirOptions) {
         {{"--silent"},
          [](const Options& o) { return o.status == machinesim::StatusReply::Silent; }},
         {{"--stop-on", "3"}, [](const Options& o) { return o.stopOnMovement == 3; }},
+        {{"--stop-on=4"}, [](const Options& o) { return o.stopOnMovement == 4; }},
         {{"--no-ack"}, [](const Options& o) { return o.noAck; }},
         {{"--stop-ready-after", "0"}, [](const Options& o) { return o.stopReadyAfter == 0; }},
         {{"--hang-up-after", "12"}, [](const Options& o) { return o.hangUpAfter == 12; }},
+        {{"--hang-up-after=0"}, [](const Options& o) { return o.hangUpAfter == 0; }},
         {{"--noise"}, [](const Options& o) { return o.noise; }},
         {{"--flat-out"}, [](const Options& o) { return o.flatOut; }},
         {{"--ack-delay", "7"}, [](const Options& o) { return o.ackDelayBase == 7ms; }},
-        {{"--home-delay", "250"}, [](const Options& o) { return o.homeDelay == 250ms; }},
-        {{"--log", "/tmp/x.log", "--link", "/tmp/m"},
+        {{"--home-delay=250"}, [](const Options& o) { return o.homeDelay == 250ms; }},
+        {{"--log", "/tmp/x.log", "--link=/tmp/m"},
          [](const Options& o) { return o.logPath == "/tmp/x.log" && o.linkPath == "/tmp/m"; }},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"tessaro-machine-sim"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
+        Argv line(c.args);
         Options options;
         std::string error;
-        ASSERT_TRUE(
-            machinesim::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error))
+        ASSERT_EQ(machinesim::ParseCommandLine(line.argc(), line.argv(), options, error),
+                  machinesim::CommandLineAction::Run)
             << c.args[0] << ": " << error;
         EXPECT_TRUE(c.holds(options)) << c.args[0];
     }
-    // A count that is missing, negative or not a number is refused.
-    for (std::vector<std::string> args : {std::vector<std::string>{"sim", "--stop-on"},
-                                          {"sim", "--hang-up-after", "-1"},
-                                          {"sim", "--ack-delay", "5ms"}}) {
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
+
+    // Refused, each with the standard wording: a missing, negative or
+    // malformed count, an unknown option, a value for a plain switch, a word
+    // that is no option.
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--stop-on"}, "option '--stop-on' requires an argument"},
+        {{"--hang-up-after", "-1"}, "option '--hang-up-after': not a count: '-1'"},
+        {{"--ack-delay=5ms"}, "option '--ack-delay': not a count: '5ms'"},
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--noise=3"}, "option '--noise' doesn't allow an argument"},
+        {{"--noise", "extra"}, "unexpected argument 'extra'"},
+    };
+    for (const auto& [args, message] : refused) {
+        Argv line(args);
         Options options;
         std::string error;
-        EXPECT_FALSE(
-            machinesim::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error))
-            << args[1];
-        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(machinesim::ParseCommandLine(line.argc(), line.argv(), options, error),
+                  machinesim::CommandLineAction::Refused)
+            << args[0];
+        EXPECT_EQ(error, message);
     }
+
+    Argv help({"--noise", "--help"});
+    Options options;
+    std::string error;
+    EXPECT_EQ(machinesim::ParseCommandLine(help.argc(), help.argv(), options, error),
+              machinesim::CommandLineAction::Help);
 }
 
 TEST(MachineSimProgram, RefusesUnknownOptions) {

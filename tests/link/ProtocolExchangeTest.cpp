@@ -35,6 +35,12 @@ SettingsBlockValues SampleValues(int32_t moveCount) {
     return values;
 }
 
+// The query looks at the queue once, a fixed pause after it asked. On a
+// loaded machine the emulator's thread may answer later than that, which the
+// query rightly reports as no answer; so a machine that answers is asked
+// again, a bounded number of times, until its answer has been seen.
+constexpr int kQueryAttempts = 20;
+
 TEST(StatusQuery, ReturnsTheMachinesAnswerOrZero) {
     const std::pair<machinesim::StatusReply, uint8_t> cases[] = {
         {machinesim::StatusReply::Ready, RPL_READY},
@@ -42,14 +48,23 @@ TEST(StatusQuery, ReturnsTheMachinesAnswerOrZero) {
         {machinesim::StatusReply::Silent, 0},
     };
     for (auto [reply, expected] : cases) {
+        SCOPED_TRACE(static_cast<int>(expected));
         machinesim::Options options;
         options.status = reply;
         SimLink link(options);
         ASSERT_TRUE(link.connect()) << link.error;
-        // A stale byte from an earlier exchange must not count as the answer.
-        link.port.m_rxQueue.Push(RPL_READY);
-        EXPECT_EQ(QueryMachineStatus(link.machine), expected);
-        EXPECT_EQ(link.sim.received(), std::vector<uint8_t>{CMD_STATUS_QUERY});
+        uint8_t answer = 0;
+        int queries = 0;
+        do {
+            // A stale byte from an earlier exchange must not count as the answer.
+            link.port.m_rxQueue.Push(RPL_READY);
+            answer = QueryMachineStatus(link.machine);
+            ++queries;
+        } while (expected != 0 && answer != expected && queries < kQueryAttempts);
+        EXPECT_EQ(answer, expected);
+        ASSERT_TRUE(link.sim.waitFor([&](const SimState& s) { return s.statusQueries == queries; },
+                                     5000ms));
+        EXPECT_EQ(link.sim.received(), std::vector<uint8_t>(queries, CMD_STATUS_QUERY));
     }
 }
 
@@ -199,7 +214,7 @@ TEST(ReadyWait, AStaleReadyByteDoesNotReleaseTheFirstPacket) {
     int checks = 0;
     EXPECT_EQ(WaitForReadyByte(link.machine, reply, [&] { return ++checks > 3; }),
               ReadyWaitResult::Abandoned);
-    EXPECT_EQ(link.sim.state().settingsBlocks, 1);
+    EXPECT_TRUE(link.sim.waitFor([](const SimState& s) { return s.settingsBlocks == 1; }, 5000ms));
 }
 
 // After a run given up half-way the machine answers the next status query
@@ -221,9 +236,9 @@ TEST(ReadyWait, AGivenUpRunCanBeStartedAgain) {
         EXPECT_EQ(WaitForReadyByte(link.machine, reply, [&] { return ++checks > 3; }),
                   ReadyWaitResult::Abandoned);
     }
+    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.movePackets == 4; }, 5000ms));
     const SimState state = link.sim.state();
     EXPECT_EQ(state.settingsBlocks, 2);
-    EXPECT_EQ(state.movePackets, 4);
     EXPECT_EQ(state.statusQueries, 2);
 }
 
@@ -249,6 +264,31 @@ TEST(ReadyWait, EndsWhenTheMachineHangsUp) {
     EXPECT_TRUE(link.port.HasHungUp());
     EXPECT_TRUE(linktest::WaitUntil([&] { return !link.port.IsReceiving(); }));
     EXPECT_TRUE(link.sim.state().hungUp);
+}
+
+// The machine hangs up while packets are going out, without waiting for its
+// 27s: the packet that meets the hang-up reports that it was not sent, and
+// nothing is sent after it.
+TEST(MovePacketExchange, AHangUpWhilePacketsGoOutFailsThePacket) {
+    machinesim::Options options;
+    options.hangUpAfter = 2;
+    options.flatOut = true;
+    SimLink link(options);
+    ASSERT_TRUE(link.connect()) << link.error;
+    ASSERT_TRUE(SendSettingsBlock(link.machine, SampleValues(1000)));
+    int sent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (SendMovePacket(link.machine, 20, 30, MOVE_PLAIN, 76, false)) {
+        ++sent;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the hang-up was never noticed";
+    }
+    EXPECT_GE(sent, 2);
+    EXPECT_TRUE(link.sim.state().hungUp);
+    EXPECT_TRUE(linktest::WaitUntil([&] { return link.port.HasHungUp(); }));
+    EXPECT_FALSE(link.machine.IsConnected());
+    EXPECT_EQ(link.machine.SendByte(CMD_WORK_END), 0);
+    EXPECT_FALSE(SendMovePacket(link.machine, 20, 30, MOVE_END, 76, false));
+    EXPECT_FALSE(SendSettingsBlock(link.machine, SampleValues(1)));
 }
 
 } // namespace

@@ -2,7 +2,72 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
 namespace {
+
+// Every process-wide value of the run settings, by reference, so that one
+// list serves to read them all and to change them all.
+auto ScalarSettings() {
+    return std::tie(g_spareSetting, g_workAreaYIndex, g_colorStop, g_offsetOn, g_tSensor,
+                    g_repeatApplied, g_simulation, g_repeatCountX, g_repeatCountY,
+                    g_repeatIntervalXIndex, g_repeatIntervalYIndex, g_workAreaYLimit,
+                    g_repeatIntervalX, g_repeatIntervalY, g_designWidth, g_designHeight,
+                    g_tapeLengthTotal, g_repeatTotalX, g_repeatTotalY, g_currentSize, g_setupAction,
+                    g_stopChoice, g_commErrorCode, g_startupState, g_monitorType, g_screenWidth,
+                    g_screenHeight);
+}
+auto TextSettings() {
+    return std::tie(g_designFileName, g_commErrorLine1, g_commErrorLine2, g_strResolution);
+}
+
+struct SettingsSnapshot {
+    decltype(std::apply([](auto&... v) { return std::make_tuple(v...); },
+                        ScalarSettings())) scalars;
+    decltype(std::apply([](auto&... v) { return std::make_tuple(v...); }, TextSettings())) texts;
+    std::array<std::int32_t, UNIT_COUNT> unitSize;
+    std::array<std::int32_t, UNIT_COUNT> tapeLength;
+
+    static SettingsSnapshot Take() {
+        SettingsSnapshot s;
+        s.scalars = ScalarSettings();
+        s.texts = TextSettings();
+        std::copy(std::begin(g_unitSize), std::end(g_unitSize), s.unitSize.begin());
+        std::copy(std::begin(g_tapeLength), std::end(g_tapeLength), s.tapeLength.begin());
+        return s;
+    }
+    bool operator==(const SettingsSnapshot&) const = default;
+};
+
+// Gives every value something it never starts with.
+void ChangeEverySetting() {
+    std::apply(
+        [](auto&... v) { ((v = static_cast<std::remove_reference_t<decltype(v)>>(v + 7)), ...); },
+        ScalarSettings());
+    std::apply([](auto&... v) { ((v += "changed"), ...); }, TextSettings());
+    for (int k = 0; k < UNIT_COUNT; ++k) {
+        g_unitSize[k] += 3;
+        g_tapeLength[k] += 44;
+    }
+}
+
+// The values as the process started with them: taken before any test runs,
+// so before anything has reset or changed them.
+std::optional<SettingsSnapshot> g_atProgramStart;
+
+class ProgramStartSnapshot : public ::testing::Environment {
+public:
+    void SetUp() override { g_atProgramStart = SettingsSnapshot::Take(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_startEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ProgramStartSnapshot);
 
 class RunSettingsTest : public ::testing::Test {
 protected:
@@ -10,33 +75,54 @@ protected:
     void TearDown() override { ResetRunSettings(); }
 };
 
-TEST_F(RunSettingsTest, ResetRestoresProgramStartValues) {
-    g_unitSize[3] = 5;
-    g_workAreaYIndex = 0;
-    g_commErrorCode = 380;
-    g_designFileName = "a.dst";
-    g_startupState = 0;
-    g_tapeLength[9] = 44;
-    g_workAreaYLimit = 30000;
-    ResetRunSettings();
+TEST_F(RunSettingsTest, ProgramStartValues) {
+    ASSERT_TRUE(g_atProgramStart.has_value());
+    const SettingsSnapshot& start = *g_atProgramStart;
+    EXPECT_EQ(start.unitSize, (std::array<std::int32_t, UNIT_COUNT>{1, 1, 2, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(start.tapeLength, (std::array<std::int32_t, UNIT_COUNT>{}));
+    EXPECT_EQ(std::get<0>(start.scalars), 2);    // g_spareSetting
+    EXPECT_EQ(std::get<1>(start.scalars), 4);    // g_workAreaYIndex
+    EXPECT_EQ(std::get<2>(start.scalars), 1);    // g_colorStop
+    EXPECT_EQ(std::get<3>(start.scalars), 0);    // g_offsetOn
+    EXPECT_EQ(std::get<4>(start.scalars), 1);    // g_tSensor
+    EXPECT_EQ(std::get<7>(start.scalars), 1);    // g_repeatCountX
+    EXPECT_EQ(std::get<9>(start.scalars), 1);    // g_repeatIntervalXIndex
+    EXPECT_EQ(std::get<11>(start.scalars), 0);   // g_workAreaYLimit
+    EXPECT_EQ(std::get<19>(start.scalars), 1);   // g_currentSize
+    EXPECT_EQ(std::get<22>(start.scalars), 100); // g_commErrorCode
+    EXPECT_EQ(std::get<23>(start.scalars), 1);   // g_startupState
+    EXPECT_EQ(start.texts,
+              std::make_tuple(std::string(), std::string(), std::string(), std::string()));
+}
 
-    const std::int32_t startSizes[UNIT_COUNT] = {1, 1, 2, 2, 3, 4, 1, 2, 3, 4};
-    for (int k = 0; k < UNIT_COUNT; ++k) {
-        EXPECT_EQ(g_unitSize[k], startSizes[k]) << "unit " << k + 1;
-        EXPECT_EQ(g_tapeLength[k], 0);
-    }
-    EXPECT_EQ(g_spareSetting, 2);
-    EXPECT_EQ(g_workAreaYIndex, 4);
-    EXPECT_EQ(g_colorStop, 1);
-    EXPECT_EQ(g_offsetOn, 0);
-    EXPECT_EQ(g_tSensor, 1);
-    EXPECT_EQ(g_workAreaYLimit, 0);
-    EXPECT_EQ(g_repeatIntervalXIndex, 1);
-    EXPECT_EQ(g_repeatIntervalX, 0);
-    EXPECT_EQ(g_currentSize, 1);
-    EXPECT_EQ(g_commErrorCode, 100);
-    EXPECT_EQ(g_startupState, 1);
-    EXPECT_TRUE(g_designFileName.empty());
+// The reset gives every value back the one the process started with, so the
+// two cannot drift apart.
+TEST_F(RunSettingsTest, ResetRestoresEveryProgramStartValue) {
+    ASSERT_TRUE(g_atProgramStart.has_value());
+    ChangeEverySetting();
+    const SettingsSnapshot changed = SettingsSnapshot::Take();
+    EXPECT_NE(changed.scalars, g_atProgramStart->scalars);
+    ResetRunSettings();
+    const SettingsSnapshot reset = SettingsSnapshot::Take();
+    EXPECT_EQ(reset.unitSize, g_atProgramStart->unitSize);
+    EXPECT_EQ(reset.tapeLength, g_atProgramStart->tapeLength);
+    EXPECT_EQ(reset.texts, g_atProgramStart->texts);
+    // Value by value, so that a failure names the setting's place in the list.
+    std::apply(
+        [&](const auto&... now) {
+            std::apply(
+                [&](const auto&... then) {
+                    int index = 0;
+                    const auto check = [&](auto a, auto b) {
+                        EXPECT_EQ(+a, +b) << "setting " << index;
+                        ++index;
+                    };
+                    (check(now, then), ...);
+                },
+                g_atProgramStart->scalars);
+        },
+        reset.scalars);
+    EXPECT_TRUE(reset == *g_atProgramStart);
 }
 
 TEST_F(RunSettingsTest, FreshDesignSettingsDifferFromStartOnlyInYArea) {
@@ -105,9 +191,6 @@ TEST_F(RunSettingsTest, TableIndexHelpers) {
     EXPECT_TRUE(IsValidTableIndex(5));
     EXPECT_FALSE(IsValidTableIndex(6));
     EXPECT_FALSE(IsValidTableIndex(-1));
-    EXPECT_EQ(ClampTableIndex(-4), 0);
-    EXPECT_EQ(ClampTableIndex(3), 3);
-    EXPECT_EQ(ClampTableIndex(200), 5);
     EXPECT_TRUE(IsSequinSizeIndex(4));
     EXPECT_FALSE(IsSequinSizeIndex(5));
 }

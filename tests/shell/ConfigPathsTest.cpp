@@ -3,6 +3,8 @@
 #include "ConfigPaths.h"
 #include "SettingsStore.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,8 +60,8 @@ TEST(ConfigPaths, XdgConfigHomeElseHomeConfig) {
 }
 
 TEST(SettingsStore, RecentFilesKeepFourNewestFirstAcrossRuns) {
-    const auto folder = std::filesystem::temp_directory_path() / "tessaro-settings-test";
-    std::filesystem::remove_all(folder);
+    const TempDir temp;
+    const std::filesystem::path folder = temp.Path();
     const auto file = folder / "sub" / "settings.ini";
     {
         platform::SettingsStore store("Local AppWizard-Generated Applications", "Glimra Tavren", 4,
@@ -75,5 +77,4 @@ TEST(SettingsStore, RecentFilesKeepFourNewestFirstAcrossRuns) {
     again.Load();
     const std::vector<std::string> expected = {"/c", "/e", "/d", "/b"};
     EXPECT_EQ(again.RecentFiles(), expected);
-    std::filesystem::remove_all(folder);
 }

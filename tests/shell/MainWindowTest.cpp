@@ -239,7 +239,7 @@ TEST(MainFrame, MenuBarCommandsRunWhenTheirEntryIsClicked) {
         ASSERT_TRUE(opened);
         EXPECT_EQ(dialogs.opened.back(), click.templateId);
         // The menu bar is closed again: no menu stays open after the command.
-        shelltest::Pump(50ms);
+        ASSERT_TRUE(shelltest::HandleQueuedEvents());
         EXPECT_EQ(dialogs.opened.size(), before + 1);
     }
     EnableViewAgain();
@@ -260,20 +260,26 @@ TEST(MainFrame, SlidingFromTheHelpMenuOntoACommandRunsNothing) {
             helpOpen = true;
     };
     Frame().Bind(wxEVT_MENU_OPEN, onOpen);
+    // Windows of other programs on the same test display may lie on top: the
+    // frame is raised and the click repeated a few times.
     wxUIActionSimulator mouse;
-    mouse.MouseMove(helpX, helpY);
-    shelltest::Pump(20ms);
-    mouse.MouseClick();
-    const bool opened = shelltest::WaitUntil([&] { return helpOpen; }, 2s);
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        Frame().Raise();
+        ASSERT_TRUE(shelltest::HandleQueuedEvents());
+        mouse.MouseMove(helpX, helpY);
+        ASSERT_TRUE(shelltest::HandleQueuedEvents());
+        mouse.MouseClick();
+        opened = shelltest::WaitUntil([&] { return helpOpen; }, 2s);
+    }
     Frame().Unbind(wxEVT_MENU_OPEN, onOpen);
-    if (!opened)
-        GTEST_SKIP() << "the Help menu did not open on this display";
+    ASSERT_TRUE(opened) << "the Help menu did not open";
     // Slide along the bar to "&Machine".
     for (int x = helpX; x >= machineX; x -= 10) {
         mouse.MouseMove(x, helpY);
-        shelltest::Pump(5ms);
+        ASSERT_TRUE(shelltest::HandleQueuedEvents());
     }
-    shelltest::Pump(200ms);
+    ASSERT_TRUE(shelltest::HandleQueuedEvents());
     EXPECT_TRUE(dialogs.opened.empty());
     // A click on it now runs it.
     mouse.MouseClick();
@@ -296,13 +302,17 @@ TEST(MainFrame, ArrowKeysOnlyHighlightCommandEntriesAndEnterRunsThem) {
     ASSERT_TRUE(PressKeyUntil(WXK_F10, wxMOD_NONE, [] { return true; }));
     wxUIActionSimulator keyboard;
     for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT}) {
-        shelltest::Pump(50ms);
+        ASSERT_TRUE(shelltest::HandleQueuedEvents());
         keyboard.Char(key);
     }
-    shelltest::Pump(100ms);
+    // The highlight has moved as far as the keys took it (the status bar
+    // shows its prompt), and nothing ran on the way.
+    EXPECT_TRUE(shelltest::WaitUntil([] {
+        return Frame().GetStatusBarWindow()->GetStatusText(0) ==
+               "Display program information, version number and copyright";
+    }));
+    ASSERT_TRUE(shelltest::HandleQueuedEvents());
     EXPECT_TRUE(dialogs.opened.empty());
-    EXPECT_EQ(Frame().GetStatusBarWindow()->GetStatusText(0),
-              "Display program information, version number and copyright");
     keyboard.Char(WXK_RETURN);
     ASSERT_TRUE(shelltest::WaitUntil([&] { return !dialogs.opened.empty(); }));
     EXPECT_EQ(dialogs.opened, std::vector<int>{130});
@@ -414,28 +424,30 @@ TEST(MainView, WhatWasDrawnSurvivesToolkitRepaintsInStateZero) {
     ASSERT_EQ(g_startupState, 0);
     const platform::Rgb red{255, 0, 0};
     view.Canvas().FillRect(10, 200, 50, 50, red);
+    int paints = view.PaintCount();
     view.RefreshViewNow();
-    shelltest::Pump(50ms);
+    ASSERT_TRUE(shelltest::WaitForPaint(view, paints));
     EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
-    // Disabling the view and blocking input make the toolkit redraw the window.
-    platform::EnableWindow(&view, false);
-    shelltest::Pump(100ms);
-    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
-    platform::BlockInput(true);
-    shelltest::Pump(100ms);
-    platform::BlockInput(false);
-    shelltest::Pump(100ms);
-    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
+    // Disabling the view and blocking input make the toolkit redraw the
+    // window: each redraw is waited for, and must leave the image alone.
+    const auto expectRepaintKeepsImage = [&](const std::function<void()>& change,
+                                             const char* what) {
+        const int before = view.PaintCount();
+        change();
+        view.Refresh(false);
+        EXPECT_TRUE(shelltest::WaitForPaint(view, before)) << what;
+        EXPECT_EQ(view.Canvas().Pixel(20, 210), red) << what;
+    };
+    expectRepaintKeepsImage([&] { platform::EnableWindow(&view, false); }, "view disabled");
+    expectRepaintKeepsImage([] { platform::BlockInput(true); }, "input blocked");
+    expectRepaintKeepsImage([] { platform::BlockInput(false); }, "input unblocked");
     {
         DialogRecorder dialogs;
         view.OnMachine();
         EXPECT_EQ(dialogs.opened, std::vector<int>{130});
     }
-    shelltest::Pump(100ms);
-    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
-    EnableViewAgain();
-    shelltest::Pump(100ms);
-    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
+    expectRepaintKeepsImage([] {}, "after the dialog");
+    expectRepaintKeepsImage(EnableViewAgain, "view enabled");
 
     // A repaint asked for by the program (New) shows the window colour.
     Frame().RouteCommand(ID_FILE_NEW);

@@ -82,4 +82,18 @@ void Pump(std::chrono::milliseconds duration) {
     }
 }
 
+bool HandleQueuedEvents() {
+    bool reached = false;
+    wxTheApp->CallAfter([&reached] { reached = true; });
+    const bool ran = WaitUntil([&reached] { return reached; });
+    // What the marker's own turn queued (a paint, say) is handled too.
+    wxTheApp->Yield(true);
+    return ran;
+}
+
+bool WaitForPaint(const platform::CanvasWindow& window, int paintsBefore,
+                  std::chrono::milliseconds timeout) {
+    return WaitUntil([&] { return window.PaintCount() > paintsBefore; }, timeout);
+}
+
 } // namespace shelltest

@@ -5,6 +5,7 @@
 
 #include "MainFrm.h"
 #include "Tessaro.h"
+#include "CanvasWindow.h"
 #include "TessaroView.h"
 
 #include <chrono>
@@ -23,6 +24,13 @@ bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Lets the toolkit handle events for a while.
 void Pump(std::chrono::milliseconds duration);
+// Lets the toolkit handle every event queued so far: returns once a marker
+// posted behind them has run (false if it never did).
+bool HandleQueuedEvents();
+// Lets the toolkit handle events until `window` has had a paint beyond
+// `paintsBefore` (its PaintCount() earlier).
+bool WaitForPaint(const platform::CanvasWindow& window, int paintsBefore,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // A path that is no serial device: the port does not open.
 inline constexpr const char* kNoMachine = "/nonexistent/tessaro-port";

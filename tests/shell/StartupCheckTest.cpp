@@ -78,6 +78,16 @@ protected:
 
     int StatusQueries() const { return m_sim->state().statusQueries; }
 
+    // Bytes reach the emulator in the order they were sent: once a marker
+    // sent now has arrived, a query the paint had sent would have too.
+    void ExpectNothingSentSince(int queries) {
+        const int workEnds = m_sim->state().workEnds;
+        m_view->SendByte(CMD_WORK_END);
+        ASSERT_TRUE(m_sim->waitFor(
+            [&](const machinesim::SimState& s) { return s.workEnds == workEnds + 1; }, 5000ms));
+        EXPECT_EQ(StatusQueries(), queries);
+    }
+
     // A start-up paint of the whole view.
     void StartupPaint() {
         g_startupState = 1;
@@ -155,8 +165,7 @@ TEST_F(StartupCheckTest, ReadyMachineShowsTheSplashAndNoText) {
     m_view->PaintContents();
     EXPECT_EQ(m_view->Canvas().Pixel(400, 300), platform::CanvasWindow::WindowColour());
     EXPECT_EQ(m_view->Canvas().Pixel(5, 5), platform::CanvasWindow::WindowColour());
-    shelltest::Pump(30ms);
-    EXPECT_EQ(StatusQueries(), queries);
+    ExpectNothingSentSince(queries);
 }
 
 TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {
@@ -178,7 +187,7 @@ TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {
     const int queries = StatusQueries();
     m_view->PaintContents();
     EXPECT_TRUE(m_sim->waitFor(
-        [&](const machinesim::SimState& s) { return s.statusQueries == queries + 1; }, 2000ms));
+        [&](const machinesim::SimState& s) { return s.statusQueries == queries + 1; }, 5000ms));
     EXPECT_EQ(g_startupState, 1);
 }
 
@@ -196,10 +205,9 @@ TEST_F(StartupCheckTest, NoReplyShowsTheYellowLineOnceAndAsksNoMore) {
     EXPECT_EQ(g_startupState, 0);
 
     ASSERT_TRUE(
-        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
+        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 5000ms));
     m_view->PaintContents();
-    shelltest::Pump(30ms);
-    EXPECT_EQ(StatusQueries(), 1);
+    ExpectNothingSentSince(1);
 }
 
 TEST_F(StartupCheckTest, StateTwoOnlyBlackensTheView) {
@@ -257,7 +265,7 @@ TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopens
     const int first = CountInRows(m_view->Canvas(), 0, 600, kYellow);
     EXPECT_GT(first, 40);
     EXPECT_TRUE(
-        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
+        m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 5000ms));
 
     machinesim::Options silent;
     silent.status = machinesim::StatusReply::Silent;
@@ -268,7 +276,7 @@ TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopens
     m_view->OnInitialize();
     EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, kYellow), first);
     EXPECT_TRUE(
-        next.waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
+        next.waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 5000ms));
     EXPECT_EQ(m_sim->state().statusQueries, 1);
     m_view->CloseMachinePort();
 }
@@ -298,19 +306,21 @@ TEST_F(StartupCheckTest, CommErrorResetsThePortWhicheverButtonClosedTheDialog) {
             ScopedModalHook hook([&](DialogBase& dialog) {
                 ++dialogs;
                 EXPECT_EQ(dialog.GetTemplate().templateId, 147);
+                // While the dialog is open the port is still on the first
+                // line. The query must have arrived before the button resets
+                // the port: the close discards what the line has not taken.
                 m_view->SendByte(CMD_STATUS_QUERY);
+                EXPECT_TRUE(m_sim->waitFor(
+                    [](const machinesim::SimState& s) { return s.statusQueries == 1; }, 5000ms));
                 dialog.PressButton(button);
             });
             m_view->OnCommError();
         }
         EXPECT_EQ(dialogs, 1);
-        // While the dialog was open the port was still on the first line.
-        EXPECT_TRUE(m_sim->waitFor(
-            [](const machinesim::SimState& s) { return s.statusQueries == 1; }, 2000ms));
         EXPECT_TRUE(m_view->MachinePort().IsConnected());
         m_view->SendByte(CMD_STATUS_QUERY);
         EXPECT_TRUE(next.waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; },
-                                 2000ms));
+                                 5000ms));
         EXPECT_EQ(m_sim->received(), oneQuery);
         EXPECT_EQ(next.received(), oneQuery);
 

@@ -3,6 +3,8 @@
 #include "StartupScreen.h"
 #include "TessaroDoc.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,9 +122,8 @@ TEST(Resources, AcceleratorTable) {
 }
 
 TEST(TessaroDoc, NewOpenSaveOnTheEmptyDocument) {
-    const auto folder = std::filesystem::temp_directory_path() / "tessaro-doc-test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TempDir temp;
+    const std::filesystem::path folder = temp.Path();
     const auto existing = folder / "design.dst";
     { std::ofstream(existing) << "stitches"; }
 
@@ -145,5 +146,4 @@ TEST(TessaroDoc, NewOpenSaveOnTheEmptyDocument) {
 
     EXPECT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.GetTitle(), "Untitled");
-    std::filesystem::remove_all(folder);
 }

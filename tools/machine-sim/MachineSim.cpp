@@ -89,10 +89,29 @@ struct MachineSim::Impl {
     enum class Phase { Idle, SettingsValues, SettingsEnd, TransferStart, Run, RunEnd };
 
     explicit Impl(const Options& o) : options(o), rng(o.noiseSeed) {}
+    // Whatever start() got so far is released here, on every path: a start
+    // that fails half-way and a stop alike. The thread has ended by now.
+    ~Impl() {
+        if (masterFd >= 0) {
+            ::close(masterFd);
+        }
+        if (stopFd >= 0) {
+            ::close(stopFd);
+        }
+        if (log != nullptr) {
+            std::fclose(log);
+        }
+        if (linkMade) {
+            ::unlink(options.linkPath.c_str());
+        }
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     const Options& options;
     int masterFd = -1;
     int stopFd = -1;
+    bool linkMade = false;
     std::thread thread;
     std::FILE* log = nullptr;
     Clock::time_point startTime = Clock::now();
@@ -244,8 +263,11 @@ void MachineSim::Impl::finishPacket(Clock::time_point when) {
     ++state.movePackets;
     ++state.runPackets;
     if (options.hangUpAfter >= 0 && state.runPackets >= options.hangUpAfter) {
-        hangUpPending = true;
-        hangUpAt = when + HANG_UP_GRACE;
+        // Packets that keep coming during the grace do not put it off.
+        if (!hangUpPending) {
+            hangUpPending = true;
+            hangUpAt = when + HANG_UP_GRACE;
+        }
         return;
     }
     if ((flags & END_FLAGS) == END_FLAGS) {
@@ -544,86 +566,66 @@ MachineSim::~MachineSim() {
 }
 
 bool MachineSim::start(std::string& error) {
-    if (m_impl != nullptr) {
+    if (m_impl) {
         error = "the emulator is already running";
         return false;
     }
     auto impl = std::make_unique<Impl>(m_options);
+    const auto fail = [&error](const std::string& what) {
+        error = what + ": " + std::strerror(errno);
+        return false;
+    };
     impl->masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (impl->masterFd < 0) {
-        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
-        return false;
+        return fail("cannot open a pseudo-terminal");
     }
     char name[128];
     if (::grantpt(impl->masterFd) != 0 || ::unlockpt(impl->masterFd) != 0 ||
         ::ptsname_r(impl->masterFd, name, sizeof name) != 0) {
-        error = std::string("cannot prepare the pseudo-terminal: ") + std::strerror(errno);
-        ::close(impl->masterFd);
-        return false;
+        return fail("cannot prepare the pseudo-terminal");
     }
     ::fcntl(impl->masterFd, F_SETFL, ::fcntl(impl->masterFd, F_GETFL) | O_NONBLOCK);
     impl->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->stopFd < 0) {
-        error = std::string("cannot create the stop event: ") + std::strerror(errno);
-        ::close(impl->masterFd);
-        return false;
+        return fail("cannot create the stop event");
     }
     if (!m_options.logPath.empty()) {
         impl->log = std::fopen(m_options.logPath.c_str(), "w");
         if (impl->log == nullptr) {
-            error = "cannot write the log " + m_options.logPath + ": " + std::strerror(errno);
-            ::close(impl->masterFd);
-            ::close(impl->stopFd);
-            return false;
+            return fail("cannot write the log " + m_options.logPath);
         }
     }
-    m_slavePath = name;
     if (!m_options.linkPath.empty()) {
         ::unlink(m_options.linkPath.c_str());
-        if (::symlink(m_slavePath.c_str(), m_options.linkPath.c_str()) != 0) {
-            error = "cannot make the link " + m_options.linkPath + ": " + std::strerror(errno);
-            if (impl->log != nullptr) {
-                std::fclose(impl->log);
-            }
-            ::close(impl->masterFd);
-            ::close(impl->stopFd);
-            return false;
+        if (::symlink(name, m_options.linkPath.c_str()) != 0) {
+            return fail("cannot make the link " + m_options.linkPath);
         }
+        impl->linkMade = true;
     }
+    m_slavePath = name;
     impl->logLine(("emulator on " + m_slavePath).c_str());
-    m_impl = impl.release();
-    m_impl->thread = std::thread([impl = m_impl] {
+    impl->thread = std::thread([running = impl.get()] {
         pthread_setname_np(pthread_self(), "machine-sim");
-        impl->run();
+        running->run();
     });
+    m_impl = std::move(impl);
     return true;
 }
 
 void MachineSim::stop() {
-    if (m_impl == nullptr) {
+    if (!m_impl) {
         return;
     }
     uint64_t one = 1;
     ssize_t n = ::write(m_impl->stopFd, &one, sizeof one);
     (void)n;
     m_impl->thread.join();
-    if (m_impl->masterFd >= 0) {
-        ::close(m_impl->masterFd);
-    }
-    ::close(m_impl->stopFd);
-    if (m_impl->log != nullptr) {
-        std::fclose(m_impl->log);
-    }
-    if (!m_options.linkPath.empty()) {
-        ::unlink(m_options.linkPath.c_str());
-    }
-    delete m_impl;
-    m_impl = nullptr;
+    m_impl.reset();
 }
 
 bool MachineSim::waitFor(const std::function<bool(const SimState&)>& predicate,
                          std::chrono::milliseconds timeout) {
-    if (m_impl == nullptr) {
+    if (!m_impl) {
         return false;
     }
     std::unique_lock<std::mutex> lock(m_impl->mutex);
@@ -631,7 +633,7 @@ bool MachineSim::waitFor(const std::function<bool(const SimState&)>& predicate,
 }
 
 SimState MachineSim::state() const {
-    if (m_impl == nullptr) {
+    if (!m_impl) {
         return {};
     }
     std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -639,7 +641,7 @@ SimState MachineSim::state() const {
 }
 
 std::vector<uint8_t> MachineSim::received() const {
-    if (m_impl == nullptr) {
+    if (!m_impl) {
         return {};
     }
     std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -647,7 +649,7 @@ std::vector<uint8_t> MachineSim::received() const {
 }
 
 std::vector<Event> MachineSim::events() const {
-    if (m_impl == nullptr) {
+    if (!m_impl) {
         return {};
     }
     std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -663,7 +665,7 @@ std::vector<Event> MachineSim::events(Event::Kind kind) const {
 }
 
 LineSettings MachineSim::lineSettings() const {
-    if (m_impl == nullptr) {
+    if (!m_impl) {
         return {};
     }
     std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -671,7 +673,7 @@ LineSettings MachineSim::lineSettings() const {
 }
 
 void MachineSim::clearRecord() {
-    if (m_impl == nullptr) {
+    if (!m_impl) {
         return;
     }
     std::lock_guard<std::mutex> lock(m_impl->mutex);

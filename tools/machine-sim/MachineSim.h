@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -180,11 +181,16 @@ private:
     struct Impl;
     Options m_options;
     std::string m_slavePath;
-    Impl* m_impl = nullptr;
+    std::unique_ptr<Impl> m_impl;
 };
 
-// Parses the emulator program's command line into options; on a bad
-// argument returns false with `error` set.
+enum class CommandLineAction { Run, Help, Refused };
+
+// Parses the emulator program's command line (getopt_long: --opt VALUE or
+// --opt=VALUE) into options. Refused comes with `error` set; Help means
+// --help was given.
+CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std::string& error);
+// The same for callers that only run the emulator: true for Run.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 std::string UsageText();
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 
 namespace machinesim {
 
@@ -23,6 +24,7 @@ std::string UsageText() {
     return "usage: tessaro-machine-sim [options]\n"
            "Emulates the sequin machine's controller on a pseudo-terminal and prints\n"
            "the device to use as its first line (run tessaro with TESSARO_PORT=<it>).\n"
+           "Options take their value as --option VALUE or --option=VALUE.\n"
            "  --link PATH            also make a symbolic link PATH to the device\n"
            "  --log FILE             log every byte received and sent to FILE\n"
            "  --mismatch             answer the status query with 20 (program mismatch)\n"
@@ -38,76 +40,132 @@ std::string UsageText() {
            "  --help                 show this text\n";
 }
 
-bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        auto needValue = [&](const char* what) {
-            if (!hasValue) {
-                error = arg + " needs " + what;
-                return false;
-            }
-            return true;
-        };
-        auto count = [&](int& value) {
-            if (!needValue("a number")) {
-                return false;
-            }
-            if (!ParseCount(argv[++i], value)) {
-                error = arg + ": not a count: " + argv[i];
-                return false;
-            }
-            return true;
-        };
-        int value = 0;
-        if (arg == "--link") {
-            if (!needValue("a path")) {
-                return false;
-            }
-            options.linkPath = argv[++i];
-        } else if (arg == "--log") {
-            if (!needValue("a file name")) {
-                return false;
-            }
-            options.logPath = argv[++i];
-        } else if (arg == "--mismatch") {
-            options.status = StatusReply::Mismatch;
-        } else if (arg == "--silent") {
-            options.status = StatusReply::Silent;
-        } else if (arg == "--stop-on") {
-            if (!count(options.stopOnMovement)) {
-                return false;
-            }
-        } else if (arg == "--no-ack") {
-            options.noAck = true;
-        } else if (arg == "--stop-ready-after") {
-            if (!count(options.stopReadyAfter)) {
-                return false;
-            }
-        } else if (arg == "--hang-up-after") {
-            if (!count(options.hangUpAfter)) {
-                return false;
-            }
-        } else if (arg == "--noise") {
-            options.noise = true;
-        } else if (arg == "--ack-delay") {
-            if (!count(value)) {
-                return false;
-            }
-            options.ackDelayBase = std::chrono::milliseconds(value);
-        } else if (arg == "--home-delay") {
-            if (!count(value)) {
-                return false;
-            }
-            options.homeDelay = std::chrono::milliseconds(value);
-        } else if (arg == "--flat-out") {
-            options.flatOut = true;
-        } else {
-            error = "unknown option: " + arg;
+CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std::string& error) {
+    enum : int {
+        OPT_LINK = 1000,
+        OPT_LOG,
+        OPT_MISMATCH,
+        OPT_SILENT,
+        OPT_STOP_ON,
+        OPT_NO_ACK,
+        OPT_STOP_READY_AFTER,
+        OPT_HANG_UP_AFTER,
+        OPT_NOISE,
+        OPT_ACK_DELAY,
+        OPT_HOME_DELAY,
+        OPT_FLAT_OUT,
+        OPT_HELP,
+    };
+    static const struct option LONG_OPTIONS[] = {
+        {"link", required_argument, nullptr, OPT_LINK},
+        {"log", required_argument, nullptr, OPT_LOG},
+        {"mismatch", no_argument, nullptr, OPT_MISMATCH},
+        {"silent", no_argument, nullptr, OPT_SILENT},
+        {"stop-on", required_argument, nullptr, OPT_STOP_ON},
+        {"no-ack", no_argument, nullptr, OPT_NO_ACK},
+        {"stop-ready-after", required_argument, nullptr, OPT_STOP_READY_AFTER},
+        {"hang-up-after", required_argument, nullptr, OPT_HANG_UP_AFTER},
+        {"noise", no_argument, nullptr, OPT_NOISE},
+        {"ack-delay", required_argument, nullptr, OPT_ACK_DELAY},
+        {"home-delay", required_argument, nullptr, OPT_HOME_DELAY},
+        {"flat-out", no_argument, nullptr, OPT_FLAT_OUT},
+        {"help", no_argument, nullptr, OPT_HELP},
+        {nullptr, 0, nullptr, 0},
+    };
+    // The messages are getopt's own wording, kept in `error` instead of being
+    // printed, so that in-process callers decide where they go.
+    opterr = 0;
+    optind = 0; // a fresh scan, also when called more than once
+    const auto count = [&](const char* name, int& value) {
+        if (!ParseCount(optarg, value)) {
+            error = std::string("option '--") + name + "': not a count: '" + optarg + "'";
             return false;
         }
+        return true;
+    };
+    int value = 0;
+    for (;;) {
+        int index = -1;
+        const int opt = getopt_long(argc, argv, ":", LONG_OPTIONS, &index);
+        if (opt == -1) {
+            break;
+        }
+        const char* name = index >= 0 ? LONG_OPTIONS[index].name : "";
+        switch (opt) {
+        case OPT_LINK:
+            options.linkPath = optarg;
+            break;
+        case OPT_LOG:
+            options.logPath = optarg;
+            break;
+        case OPT_MISMATCH:
+            options.status = StatusReply::Mismatch;
+            break;
+        case OPT_SILENT:
+            options.status = StatusReply::Silent;
+            break;
+        case OPT_STOP_ON:
+            if (!count(name, options.stopOnMovement)) {
+                return CommandLineAction::Refused;
+            }
+            break;
+        case OPT_NO_ACK:
+            options.noAck = true;
+            break;
+        case OPT_STOP_READY_AFTER:
+            if (!count(name, options.stopReadyAfter)) {
+                return CommandLineAction::Refused;
+            }
+            break;
+        case OPT_HANG_UP_AFTER:
+            if (!count(name, options.hangUpAfter)) {
+                return CommandLineAction::Refused;
+            }
+            break;
+        case OPT_NOISE:
+            options.noise = true;
+            break;
+        case OPT_ACK_DELAY:
+            if (!count(name, value)) {
+                return CommandLineAction::Refused;
+            }
+            options.ackDelayBase = std::chrono::milliseconds(value);
+            break;
+        case OPT_HOME_DELAY:
+            if (!count(name, value)) {
+                return CommandLineAction::Refused;
+            }
+            options.homeDelay = std::chrono::milliseconds(value);
+            break;
+        case OPT_FLAT_OUT:
+            options.flatOut = true;
+            break;
+        case OPT_HELP:
+            return CommandLineAction::Help;
+        case ':':
+            error = std::string("option '") + argv[optind - 1] + "' requires an argument";
+            return CommandLineAction::Refused;
+        default: {
+            std::string given = argv[optind - 1];
+            if (optopt != 0) {
+                given = given.substr(0, given.find('='));
+                error = "option '" + given + "' doesn't allow an argument";
+            } else {
+                error = "unrecognized option '" + given + "'";
+            }
+            return CommandLineAction::Refused;
+        }
+        }
     }
-    return true;
+    if (optind < argc) {
+        error = std::string("unexpected argument '") + argv[optind] + "'";
+        return CommandLineAction::Refused;
+    }
+    return CommandLineAction::Run;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    return ParseCommandLine(argc, argv, options, error) == CommandLineAction::Run;
 }
 
 } // namespace machinesim

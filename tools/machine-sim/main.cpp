@@ -4,22 +4,23 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(machinesim::UsageText().c_str(), stdout);
-            return 0;
-        }
-    }
     machinesim::Options options;
     std::string error;
-    if (!machinesim::ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "tessaro-machine-sim: %s\n%s", error.c_str(),
-                     machinesim::UsageText().c_str());
+    switch (machinesim::ParseCommandLine(argc, argv, options, error)) {
+    case machinesim::CommandLineAction::Help:
+        std::fputs(machinesim::UsageText().c_str(), stdout);
+        return 0;
+    case machinesim::CommandLineAction::Refused:
+        std::fprintf(stderr,
+                     "tessaro-machine-sim: %s\n"
+                     "Try 'tessaro-machine-sim --help' for more information.\n",
+                     error.c_str());
         return 2;
+    case machinesim::CommandLineAction::Run:
+        break;
     }
     // Signals are taken by sigtimedwait below, never by a handler.
     sigset_t signals;
