@@ -6,7 +6,7 @@ add_library(clean_ini STATIC ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp)
 target_include_directories(clean_ini PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(clean_ini PUBLIC clean_text)
 
-if(NOT FUZZING AND TARGET clean_support AND TARGET clean_platform)
+if(NOT FUZZING)
   add_library(clean_engine STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Clean.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CleanOperations.cpp
@@ -14,23 +14,12 @@ if(NOT FUZZING AND TARGET clean_support AND TARGET clean_platform)
   target_include_directories(clean_engine PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(clean_engine PUBLIC clean_support clean_platform clean_ini)
 
-  pkg_check_modules(CLEAN_GTK3 IMPORTED_TARGET gtk+-3.0)
-  if(wxWidgets_FOUND AND CLEAN_GTK3_FOUND)
-    # The toolkit as one interface target of its own.
-    add_library(clean_wx INTERFACE)
-    target_include_directories(clean_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
-    target_compile_definitions(clean_wx INTERFACE ${wxWidgets_DEFINITIONS}
-      $<$<CONFIG:Debug>:${wxWidgets_DEFINITIONS_DEBUG}>)
-    target_compile_options(clean_wx INTERFACE ${wxWidgets_CXX_FLAGS})
-    target_link_libraries(clean_wx INTERFACE ${wxWidgets_LIBRARIES})
-
-    add_library(clean_form STATIC ${CMAKE_CURRENT_LIST_DIR}/MainForm.cpp)
-    target_include_directories(clean_form PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    # Users of the form (its tests, the program) need the toolkit too.
-    target_link_libraries(clean_form PUBLIC clean_engine clean_wx PRIVATE PkgConfig::CLEAN_GTK3)
-    # "clean" is reserved as a target name; the program keeps it as its file.
-    add_executable(clean_program ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
-    target_link_libraries(clean_program PRIVATE clean_form)
-    set_target_properties(clean_program PROPERTIES OUTPUT_NAME clean)
-  endif()
+  add_library(clean_form STATIC ${CMAKE_CURRENT_LIST_DIR}/MainForm.cpp)
+  target_include_directories(clean_form PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  # Users of the form (its tests, the program) need the toolkit too.
+  target_link_libraries(clean_form PUBLIC clean_engine project_wx PRIVATE PkgConfig::GTK3)
+  # "clean" is reserved as a target name; the program keeps it as its file.
+  add_executable(clean_program ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
+  target_link_libraries(clean_program PRIVATE clean_form)
+  set_target_properties(clean_program PROPERTIES OUTPUT_NAME clean)
 endif()

@@ -1,14 +1,5 @@
 # Small helpers shared by every folder of the tree.
 
-# Adds SUBDIR when it has a CMakeLists.txt of its own. Only for folders that
-# may rightly be absent; a folder the build needs is added with
-# add_subdirectory, so that its absence stops the configure step.
-function(add_subdirectory_if_present subdir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/CMakeLists.txt)
-    add_subdirectory(${subdir})
-  endif()
-endfunction()
-
 # add_every_subdirectory([REQUIRED name...])
 # Adds every sub-folder of the current folder that has a build file of its
 # own, in name order (tests/, bench/, tools/), so a new folder takes part
