@@ -14,9 +14,9 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -180,11 +180,6 @@ void TFMain::FormClose(wxCloseEvent& event) {
     event.Skip();
 }
 
-bool DisplayAvailable() {
-    // The toolkit's own start-up ends the process on a trap when there is
-    // no display; asking first lets the program say so instead.
-    return gtk_init_check(nullptr, nullptr) != FALSE;
-}
 
 void InstallMessageBoxPresenter() {
     SetDialogPresenter([](const DialogRequest& request) {

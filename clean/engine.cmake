@@ -14,10 +14,11 @@ if(NOT FUZZING)
   target_include_directories(clean_engine PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(clean_engine PUBLIC clean_support clean_platform clean_ini)
 
-  add_library(clean_form STATIC ${CMAKE_CURRENT_LIST_DIR}/MainForm.cpp)
+  add_library(clean_form STATIC ${CMAKE_CURRENT_LIST_DIR}/MainForm.cpp ${CMAKE_CURRENT_LIST_DIR}/DisplayCheck.cpp)
   target_include_directories(clean_form PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # Users of the form (its tests, the program) need the toolkit too.
-  target_link_libraries(clean_form PUBLIC clean_engine project_wx PRIVATE PkgConfig::GTK3)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  target_link_libraries(clean_form PUBLIC clean_engine project_wx PRIVATE PkgConfig::X11)
   # "clean" is reserved as a target name; the program keeps it as its file.
   add_executable(clean_program ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
   target_link_libraries(clean_program PRIVATE clean_form)
