@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
                 records - 1, static_cast<long>(MOVE_TIME.count()), seconds);
     Print("floor1", floorFigures);
     Print("run", runFigures);
-    std::printf("(27 written -> packet read; floor1: a bare reader writing each byte on its own)\n");
+    std::printf(
+        "(27 written -> packet read; floor1: a bare reader writing each byte on its own)\n");
     const double ratio = floorFigures.p50 > 0 ? runFigures.p50 / floorFigures.p50 : 0;
     std::printf("p50 run/floor1: %.2fx (target <= 1.3x)   p99 run: %.1f us (target < 300 us)\n",
                 ratio, runFigures.p99);

@@ -26,9 +26,9 @@ void WaitNotice::Show(const std::string& text) {
     m_text = text;
     if (m_frame == nullptr) {
         wxWindow* owner = m_parent != nullptr ? wxGetTopLevelParent(m_parent) : nullptr;
-        m_frame = new wxFrame(owner, wxID_ANY, wxString::FromUTF8(m_title), wxDefaultPosition,
-                              wxDefaultSize,
-                              wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT);
+        m_frame =
+            new wxFrame(owner, wxID_ANY, wxString::FromUTF8(m_title), wxDefaultPosition,
+                        wxDefaultSize, wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT);
         auto* panel = new wxPanel(m_frame);
         m_label = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(m_text));
         auto* button = new wxButton(panel, wxID_ANY, wxString::FromUTF8(m_buttonText));

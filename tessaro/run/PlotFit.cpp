@@ -4,10 +4,10 @@
 
 PlotFit FitDesignToPlot(const PlotFrameBounds& frame, const PlotExtents& extents) {
     PlotFit fit;
-    fit.spanX = std::abs(static_cast<double>(extents.minX)) +
-                std::abs(static_cast<double>(extents.maxX));
-    fit.spanY = std::abs(static_cast<double>(extents.minY)) +
-                std::abs(static_cast<double>(extents.maxY));
+    fit.spanX =
+        std::abs(static_cast<double>(extents.minX)) + std::abs(static_cast<double>(extents.maxX));
+    fit.spanY =
+        std::abs(static_cast<double>(extents.minY)) + std::abs(static_cast<double>(extents.maxY));
     // A frame squeezed to nothing still gets a finite scale.
     std::int32_t width = std::abs(frame.right + frame.left);
     std::int32_t height = std::abs(frame.bottom + frame.top);

@@ -58,8 +58,8 @@ bool RunDemoSession(CMainFrame& frame, const std::string& designPath, const std:
             // First the preview, then SEND; after the run, EXIT.
             if (++setupShown == 1) {
                 ok = Snap(frame, folder, "demo-preview") && ok;
-                std::printf("tessaro: %s previewed, %ld sequins; SEND\n",
-                            g_designFileName.c_str(), static_cast<long>(view->m_stitchCount));
+                std::printf("tessaro: %s previewed, %ld sequins; SEND\n", g_designFileName.c_str(),
+                            static_cast<long>(view->m_stitchCount));
                 dialog.PressButton(CDesigned_INIT::IDC_SEND);
             } else {
                 dialog.PressButton(CDesigned_INIT::IDC_EXIT);

@@ -50,7 +50,8 @@ void DrawPreviewSizeTexts(platform::ViewCanvas& canvas, std::int32_t designWidth
     platform::DrawingContext dc(canvas);
     dc.SetHighMetricMapping();
     char text[64];
-    std::snprintf(text, sizeof text, "X Size %4ld mm", std::labs(static_cast<long>(designWidth / 100)));
+    std::snprintf(text, sizeof text, "X Size %4ld mm",
+                  std::labs(static_cast<long>(designWidth / 100)));
     DrawStatusLine(dc, kSizeTextColor, {100, -100}, text);
     std::snprintf(text, sizeof text, "Y Size %4ld mm",
                   std::labs(static_cast<long>(designHeight / 100)));

@@ -26,9 +26,9 @@ struct PlotState {
 
 struct PreviewSettings {
     PlotFrameBounds frame;
-    PlotExtents extents;     // of the statistics walk
+    PlotExtents extents; // of the statistics walk
     std::int32_t monitorType = 0;
-    int screenWidth = 0;     // the sequin radius grows with it
+    int screenWidth = 0; // the sequin radius grows with it
 };
 
 // Resets `plot` as the start of a pass does (fit, count 0, no start mark).

@@ -15,7 +15,6 @@
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
-
 namespace {
 
 // The splash is copied as a block of this size from the picture's origin;

@@ -9,6 +9,7 @@
 
 #include "CanvasWindow.h"
 #include "MachinePort.h"
+#include "MessageBox.h"
 #include "SequinDrawing.h"
 
 #include <cstdint>
@@ -111,6 +112,8 @@ private:
     bool RewriteHeader(DesignSession& session, int lastSlot);
     void CloseDesign(DesignSession& session);
     void ShowDesignError(const std::string& path, const std::string& what);
+    // A message box of the run control; operator input is unblocked for it.
+    void ShowOperatorMessage(const std::string& text, MessageBoxIcon icon);
     std::string RunStatusText() const;
 
     // Lift the input block, disable the view: the first steps of a launcher.

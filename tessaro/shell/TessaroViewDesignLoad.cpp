@@ -46,13 +46,18 @@ void CTessaroView::BlackenView() {
     RefreshViewNow();
 }
 
-void CTessaroView::ShowDesignError(const std::string& path, const std::string& what) {
+void CTessaroView::ShowOperatorMessage(const std::string& text, MessageBoxIcon icon) {
     MessageBoxRequest box;
-    box.text = "The design ";
-    box.text.append(path).append(" cannot be loaded:\n").append(what);
-    box.icon = MessageBoxIcon::Error;
+    box.text = text;
+    box.icon = icon;
     platform::BlockInput(false);
     ShowMessageBox(box);
+}
+
+void CTessaroView::ShowDesignError(const std::string& path, const std::string& what) {
+    std::string text = "The design ";
+    text.append(path).append(" cannot be loaded:\n").append(what);
+    ShowOperatorMessage(text, MessageBoxIcon::Error);
 }
 
 // Load steps 5 and 6: compile a stitch file in place (the stitch file stays

@@ -58,12 +58,9 @@ int CTessaroView::WaitForAck(std::int32_t n) {
 // move beyond what a packet carries is explained, a lost line reported.
 bool CTessaroView::SendFrameMove(std::int32_t dx, std::int32_t dy) {
     if (!BuildMovePacket(dx, dy, MOVE_PLAIN, 0, true)) {
-        MessageBoxRequest box;
-        box.text = "This frame movement is longer than the machine takes in one move "
-                   "(655.35 mm on an axis).";
-        box.icon = MessageBoxIcon::Warning;
-        platform::BlockInput(false);
-        ShowMessageBox(box);
+        std::string text = "This frame movement is longer than the machine takes in one move "
+                           "(655.35 mm on an axis).";
+        ShowOperatorMessage(text, MessageBoxIcon::Warning);
         return false;
     }
     if (!SendMovePacket(m_port, dx, dy, MOVE_PLAIN, 0, true)) {
@@ -89,7 +86,7 @@ void CTessaroView::TraceDesign(const DesignSession& session) {
     const DesignStatistics& s = session.stats;
     // The bounding rectangle from the origin and back to it.
     const std::int32_t moves[7][2] = {
-        {s.minX, 0}, {0, s.minY},           {s.maxX - s.minX, 0}, {0, s.maxY - s.minY},
+        {s.minX, 0},          {0, s.minY},  {s.maxX - s.minX, 0}, {0, s.maxY - s.minY},
         {s.minX - s.maxX, 0}, {0, -s.maxY}, {-s.minX, 0},
     };
     for (const auto& move : moves) {

@@ -98,12 +98,9 @@ void CTessaroView::RunDesignLoop(DesignSession& session) {
                     RepeatInputsFromRunSettings(session.stats.colourBlocks, session.recordCount));
                 if (!repeated.result.ok) {
                     // The design on disk is as it was; the operator is told why.
-                    MessageBoxRequest box;
-                    box.text = "The repeat arrangement cannot be made:\n";
-                    box.text.append(repeated.Describe());
-                    box.icon = MessageBoxIcon::Error;
-                    platform::BlockInput(false);
-                    ShowMessageBox(box);
+                    std::string text = "The repeat arrangement cannot be made:\n";
+                    text.append(repeated.Describe());
+                    ShowOperatorMessage(text, MessageBoxIcon::Error);
                 }
                 BlackenView();
                 if (!LoadDesignFile(session)) {
@@ -139,12 +136,10 @@ bool CTessaroView::StartRun(DesignSession& session) {
     platform::BlockInput(true);
     if (session.stats.unitWrapBlocked) {
         // The unit cycle would have to go on with unit 1, which is sized None.
-        MessageBoxRequest box;
-        box.text = "The design cannot be sent: a colour change leads back to unit 1, which is "
-                   "set to None.\nChoose a sequin size for unit 1 in Machine setting.";
-        box.icon = MessageBoxIcon::Warning;
-        platform::BlockInput(false);
-        ShowMessageBox(box);
+        std::string text =
+            "The design cannot be sent: a colour change leads back to unit 1, which is "
+            "set to None.\nChoose a sequin size for unit 1 in Machine setting.";
+        ShowOperatorMessage(text, MessageBoxIcon::Warning);
         return false;
     }
     if (g_simulation == 0) {
@@ -314,12 +309,9 @@ bool CTessaroView::RewriteHeader(DesignSession& session, int lastSlot) {
         lastSlot);
     if (result.ok)
         return true;
-    MessageBoxRequest box;
-    box.text = "The settings cannot be stored in the design ";
-    box.text.append(session.path).append(":\n").append(result.Describe());
-    box.icon = MessageBoxIcon::Error;
-    platform::BlockInput(false);
-    ShowMessageBox(box);
+    std::string text = "The settings cannot be stored in the design ";
+    text.append(session.path).append(":\n").append(result.Describe());
+    ShowOperatorMessage(text, MessageBoxIcon::Error);
     return false;
 }
 
@@ -328,11 +320,8 @@ void CTessaroView::CloseDesign(DesignSession& session) {
         return;
     RewriteHeader(session, REWRITE_LAST_SLOT_CLOSE);
     if (!session.file.Close()) {
-        MessageBoxRequest box;
-        box.text = "The design ";
-        box.text.append(session.path).append(" could not be closed cleanly.");
-        box.icon = MessageBoxIcon::Error;
-        platform::BlockInput(false);
-        ShowMessageBox(box);
+        std::string text = "The design ";
+        text.append(session.path).append(" could not be closed cleanly.");
+        ShowOperatorMessage(text, MessageBoxIcon::Error);
     }
 }

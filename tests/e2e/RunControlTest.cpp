@@ -97,8 +97,8 @@ protected:
         while (pass.Next(step)) {
             if (step.kind != PassStep::Kind::Move && step.kind != PassStep::Kind::End)
                 continue;
-            const auto packet =
-                BuildMovePacket(step.delta.dx, step.delta.dy, step.moveType, step.speed, step.longMove);
+            const auto packet = BuildMovePacket(step.delta.dx, step.delta.dy, step.moveType,
+                                                step.speed, step.longMove);
             bytes.insert(bytes.end(), packet->begin(), packet->end());
         }
         bytes.push_back(CMD_WORK_END);
@@ -160,7 +160,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     EXPECT_EQ(m_filters[0], "Glimra Designed File (*.dst,*.dsb)|*.dst;*.dsb|All Files(*.*)|*.*||");
     // Preferences once, the set-up dialog, the end of the transfer, which EXIT closes.
     EXPECT_EQ(script.shown, (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
-                                                    DialogKind::WorkEnd}));
+                                                     DialogKind::WorkEnd}));
     ASSERT_TRUE(WaitForWorkEnds(1));
     const Bytes received = m_sim->received();
     ASSERT_FALSE(received.empty());
@@ -210,7 +210,7 @@ TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
     Bytes expected = middle;
     expected.insert(expected.end(), edge.begin(), edge.end());
     // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
-    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300},  {3000, 0}, {0, 1000},
+    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300}, {3000, 0}, {0, 1000},
                                       {-3000, 0}, {0, -700}, {500, 0}};
     for (const auto& move : trace) {
         const auto packet = BuildMovePacket(move[0], move[1], MOVE_PLAIN, 0, true);
@@ -272,7 +272,7 @@ TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
     });
     Load(path);
     EXPECT_EQ(script.shown, (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
-                                                    DialogKind::Preferences, DialogKind::Setup}));
+                                                     DialogKind::Preferences, DialogKind::Setup}));
     EXPECT_EQ(HeaderOf(path).unitSize[3], 0);
     EXPECT_TRUE(m_sim->received().empty());
 }
@@ -284,10 +284,9 @@ TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
     script.Setup(CDesigned_INIT::IDC_SEND).Setup(CDesigned_INIT::IDC_SEND);
     script.On(DialogKind::WorkEnd, e2e::Escape());
     Load(path);
-    EXPECT_EQ(script.shown,
-              (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
-                                       DialogKind::WorkEnd, DialogKind::Setup,
-                                       DialogKind::WorkEnd}));
+    EXPECT_EQ(script.shown, (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
+                                                     DialogKind::WorkEnd, DialogKind::Setup,
+                                                     DialogKind::WorkEnd}));
     ASSERT_TRUE(WaitForWorkEnds(2));
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 2);

@@ -251,8 +251,9 @@ TEST(AckBudget, ByLengthAndSetupAction) {
         std::int32_t polls;
     };
     const Case cases[] = {
-        {4000, SETUP_EXIT, 300},  {9000, SETUP_EXIT, 600},     {-9000, SETUP_TRACE, 600},
-        {5000, SETUP_MIDDLE, 1000}, {1000, SETUP_EDGE, 200},   {4, SETUP_EDGE, 0},
+        {4000, SETUP_EXIT, 300},   {9000, SETUP_EXIT, 600},
+        {-9000, SETUP_TRACE, 600}, {5000, SETUP_MIDDLE, 1000},
+        {1000, SETUP_EDGE, 200},   {4, SETUP_EDGE, 0},
         {15900, SETUP_EXIT, 1060}, {INT32_MIN, SETUP_EXIT, 143165576},
     };
     for (const Case& c : cases)

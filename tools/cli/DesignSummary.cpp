@@ -2,6 +2,7 @@
 
 #include "CompiledDesign.h"
 #include "DesignReplace.h"
+#include "ScratchFolder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,29 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A private folder under $TMPDIR, removed with its contents.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-cli-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()))
-            m_path = buffer.data();
-    }
-    ~ScratchFolder() {
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 DesignResult SummarizeCompiled(int fd, DesignSummary& summary) {
     DesignHeader header;

@@ -8,23 +8,9 @@
 #include "DesignFileIO.h"
 #include "DesignResult.h"
 #include "DesignStatistics.h"
+#include "ScratchFolder.h"
 
 #include <string>
-
-// A private folder under $TMPDIR (or /tmp), removed with its contents.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    // Empty when the folder could not be created.
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 struct LoadedDesign {
     ScratchFolder scratch; // holds the compiled copy of a stitch file
@@ -35,6 +21,3 @@ struct LoadedDesign {
 
 // Opens `path` as a load does; refuses what compile and the load refuse.
 DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design);
-
-// True when both paths name the same existing file.
-bool IsSameFile(const std::string& a, const std::string& b);

@@ -7,6 +7,7 @@
 
 #include "CompiledDesign.h"
 #include "DesignReplace.h"
+#include "ScratchFolder.h"
 #include "DesignStatistics.h"
 #include "RepeatFit.h"
 #include "RepeatStep.h"
@@ -79,37 +80,6 @@ std::optional<RepeatRequest> ParseArguments(const std::vector<std::string>& args
     return request;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// A private folder under $TMPDIR, removed with its contents.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base && *base ? base : "/tmp") + "/tessaro-cli-repeat-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()))
-            m_path = buffer.data();
-    }
-    ~ScratchFolder() {
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 std::string Millimetres(std::int32_t hundredths) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
@@ -165,7 +135,7 @@ int RunRepeat(const std::vector<std::string>& args) {
     if (!parsed)
         return UsageError(*FindCommand("repeat"));
     const RepeatRequest& request = *parsed;
-    if (request.in == request.out || SameFile(request.in, request.out)) {
+    if (request.in == request.out || IsSameFile(request.in, request.out)) {
         ReportError(request.out + ": is the input file itself");
         return EXIT_REFUSED;
     }
