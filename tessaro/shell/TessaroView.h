@@ -42,6 +42,7 @@ public:
     // ---- Run control (TessaroViewDesignLoad/Run/Positioning.cpp) ----
     // Waits for the end of a frame movement of length n: 0 done, 1 stopped
     // or given up after the time-out (communication error dialog, port reset).
+    // The caller empties the receive queue before it asks for the movement.
     int WaitForAck(std::int32_t n);
     // The filter of the Design Load file dialog.
     static const char* const kDesignFileFilter;

@@ -28,9 +28,12 @@ std::int32_t MoveLength(std::int32_t dx, std::int32_t dy) {
 
 } // namespace
 
+// The queue is emptied before the movement is asked for (SendFrameMove,
+// PositionFrame), not here: a machine that answers before the wait begins
+// (a short move, or this thread held up after the send) would otherwise have
+// its answer thrown away and be reported as silent.
 int CTessaroView::WaitForAck(std::int32_t n) {
     RxQueue& queue = m_port.Queue();
-    queue.Clear();
     std::this_thread::sleep_for(ACK_START_PAUSE);
     m_reply = 0;
     const std::int32_t budget = AckPollBudget(n, g_setupAction);
@@ -63,6 +66,7 @@ bool CTessaroView::SendFrameMove(std::int32_t dx, std::int32_t dy) {
         ShowOperatorMessage(text, MessageBoxIcon::Warning);
         return false;
     }
+    m_port.Queue().Clear();
     if (!SendMovePacket(m_port, dx, dy, MOVE_PLAIN, 0, true)) {
         ReportLostLine();
         return false;
@@ -71,6 +75,7 @@ bool CTessaroView::SendFrameMove(std::int32_t dx, std::int32_t dy) {
 }
 
 void CTessaroView::PositionFrame(std::int32_t offsetX, std::int32_t offsetY) {
+    m_port.Queue().Clear();
     SendByte(CMD_GO_HOME);
     std::this_thread::sleep_for(GO_HOME_PAUSE);
     if (WaitForAck(GO_HOME_ACK_LENGTH) != 0)

@@ -57,6 +57,10 @@ protected:
             [this] { return m_view->ClientWidth() == 800 && m_view->ClientHeight() == 600; }));
         m_savedStartupState = g_startupState;
         m_savedMonitorType = g_monitorType;
+        // The port object is the process's one: a line left open by an
+        // earlier test (or a paint of the main window) would keep this
+        // view's first paint from opening the emulator's line.
+        m_view->CloseMachinePort();
     }
     void TearDown() override {
         m_view->CloseMachinePort();
