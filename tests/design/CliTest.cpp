@@ -101,11 +101,11 @@ TEST(Cli, RefusedInputExitsWithTwoAndOneLineAndNoOutput) {
     }
 }
 
-TEST(Cli, UsageErrorsExitWithOne) {
+TEST(Cli, UsageErrorsExitWithTwo) {
     for (const char* arguments : {"", "compile", "compile a", "compile a b c", "info", "info --x f",
                                   "info a b", "frobnicate"}) {
         const CliRun run = RunCli(arguments);
-        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_FALSE(run.err.empty()) << arguments;
     }
 }
