@@ -23,10 +23,7 @@ DesignResult InTermsOfSource(const std::string& path, DesignResult result) {
         return result;
     const std::int64_t record =
         (result.offset - MOVE_LIST_OFFSET) / static_cast<std::int64_t>(MOVE_RECORD_SIZE);
-    const std::int64_t at = StitchOffsetOfRecord(in.Get(), record);
-    result.message += at >= 0 ? " (in the move that ends with the stitch record at byte " +
-                                    std::to_string(at) + ")"
-                              : " (in the design converted from this stitch file)";
-    result.offset = -1;
+    // -1 (no offset) rather than a place in the copy the user never sees.
+    result.offset = StitchOffsetOfRecord(in.Get(), record);
     return result;
 }

@@ -14,5 +14,6 @@ DesignResult CheckNotMisreadStitchFile(const std::string& path);
 
 // `result` came from the compiled copy of `path`. When `path` is a stitch
 // file, an offset in the copy's move list becomes the offset of the stitch
-// record whose event ends that move.
+// record whose event ends that move (the compile names such faults itself;
+// this covers what the passes find on the copy).
 DesignResult InTermsOfSource(const std::string& path, DesignResult result);
