@@ -94,9 +94,9 @@ CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out)
     }
     written.result = CheckCompiledDesign(out.Fd());
     if (!written.result.ok && written.result.offset >= MOVE_LIST_OFFSET)
-        written.result.offset = StitchOffsetOfRecord(
-            stitchFd, (written.result.offset - MOVE_LIST_OFFSET) /
-                          static_cast<std::int64_t>(MOVE_RECORD_SIZE));
+        written.result.offset =
+            StitchOffsetOfRecord(stitchFd, (written.result.offset - MOVE_LIST_OFFSET) /
+                                               static_cast<std::int64_t>(MOVE_RECORD_SIZE));
     return written;
 }
 

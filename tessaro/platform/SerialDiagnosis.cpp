@@ -54,8 +54,7 @@ UartRate UartRateFor(uint32_t baudBase, uint32_t requested) {
         divisor = 1;
     rate.divisor = static_cast<uint32_t>(divisor);
     rate.actual = static_cast<uint32_t>(baudBase / divisor);
-    rate.offPercent =
-        std::fabs(static_cast<double>(rate.actual) - requested) * 100.0 / requested;
+    rate.offPercent = std::fabs(static_cast<double>(rate.actual) - requested) * 100.0 / requested;
     return rate;
 }
 
@@ -104,8 +103,8 @@ std::string DescribeNotATerminal(const std::string& devicePath) {
            CHOOSE_ANOTHER;
 }
 
-std::optional<std::string> DescribeRateMismatch(const std::string& devicePath,
-                                                uint32_t requested, uint32_t baudBase) {
+std::optional<std::string> DescribeRateMismatch(const std::string& devicePath, uint32_t requested,
+                                                uint32_t baudBase) {
     const UartRate rate = UartRateFor(baudBase, requested);
     if (rate.divisor == 0 || rate.offPercent <= UART_RATE_TOLERANCE_PERCENT)
         return std::nullopt;

@@ -36,13 +36,12 @@ std::string DescribeHeldDevice(const std::string& devicePath);
 std::string DescribeNotATerminal(const std::string& devicePath);
 
 // The warning for a UART whose rate is too far from `requested`, or none.
-std::optional<std::string> DescribeRateMismatch(const std::string& devicePath,
-                                                uint32_t requested, uint32_t baudBase);
+std::optional<std::string> DescribeRateMismatch(const std::string& devicePath, uint32_t requested,
+                                                uint32_t baudBase);
 
 // Asks the driver of the open line `fd` for its baud_base (TIOCGSERIAL) and
 // returns the warning of DescribeRateMismatch. Pseudo-terminals, USB
 // adapters and drivers without the request are never warned about.
-std::optional<std::string> CheckLineRate(int fd, const std::string& devicePath,
-                                         uint32_t requested);
+std::optional<std::string> CheckLineRate(int fd, const std::string& devicePath, uint32_t requested);
 
 } // namespace platform

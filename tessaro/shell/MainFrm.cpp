@@ -201,10 +201,10 @@ void CMainFrame::ShowPortReport(const std::string& text) {
     const wxString report = wxString::FromUTF8(text);
     // Never more than about two thirds of the bar: the message pane stays.
     const int room = std::max(0, m_wndStatusBar->GetClientSize().x * 2 / 3);
-    const int width =
-        report.empty() ? 0
-                       : std::min(m_wndStatusBar->GetTextExtent(report).x + kPortReportMargin,
-                                  std::max(room, kIndicatorPaneWidth));
+    const int width = report.empty()
+                          ? 0
+                          : std::min(m_wndStatusBar->GetTextExtent(report).x + kPortReportMargin,
+                                     std::max(room, kIndicatorPaneWidth));
     SetPortReportWidth(width);
     m_wndStatusBar->SetStatusText(report, kPortReportPane);
 }

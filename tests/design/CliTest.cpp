@@ -187,7 +187,7 @@ TEST(Cli, RefusalOfAStitchFileNamesTheStitchRecordOfTheMoveAtFault) {
     DstBuilder dst;
     dst.SequinModeToggle().SequinDrop(0, 0); // bytes 512, 515
     for (int i = 0; i < 60; ++i)
-        dst.Stitch(121, 0); // 726 mm in X, beyond one move's 655.35 mm
+        dst.Stitch(121, 0);     // 726 mm in X, beyond one move's 655.35 mm
     dst.SequinDrop(0, 0).End(); // the drop that ends the long move: byte 518 + 180
     WriteWholeFile(dir.File("long.dst"), dst.Data());
     for (const char* command : {"info", "packets"}) {
@@ -223,9 +223,9 @@ TEST(Cli, StitchFileThatOnlyLooksCompiledIsRefusedAsSuch) {
 TEST(Cli, FailedWriteToStandardOutputIsAnError) {
     TempDir dir;
     WriteWholeFile(dir.File("d.dst"), SequinDst());
-    for (const std::string& command : {std::string("--version"), std::string("--help"),
-                                       "info " + Quote(dir.File("d.dst")),
-                                       "packets " + Quote(dir.File("d.dst"))}) {
+    for (const std::string& command :
+         {std::string("--version"), std::string("--help"), "info " + Quote(dir.File("d.dst")),
+          "packets " + Quote(dir.File("d.dst"))}) {
         const std::string line = std::string(BIN_DIR) + "/tessaro-cli " + command +
                                  " >/dev/full 2>" + Quote(dir.File("err"));
         const int raw = std::system(line.c_str());
