@@ -5,6 +5,7 @@
 #include "FileUtils.h"
 #include "MainForm.h"
 #include "Params.h"
+#include "ProjectVersion.h"
 #include "Text.h"
 #include "Zip.h"
 
@@ -16,6 +17,7 @@
 #include <wx/timer.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -99,7 +101,48 @@ int RunPreviewWithoutWindow() {
     }
 }
 
+void PrintUsage(std::ostream& aOut) {
+    aOut << "usage: clean [/PREVIEW | --preview] [/LOG | --log]\n"
+            "       clean /ZIP | --zip | /UNZIP | --unzip\n"
+            "       clean --help | --version\n"
+            "Cleans the Wine prefix in $WINEPREFIX (else ~/.wine) as the configuration\n"
+            "next to the program says: clean.ini, or clean.nin (compressed). It asks first\n"
+            "and shows its progress in a window.\n"
+            "  /PREVIEW, --preview  run the whole configuration and only list what it would\n"
+            "                       delete (without a display the list goes to standard output)\n"
+            "  /LOG, --log          write the log file the configuration names\n"
+            "  /ZIP, --zip          compress clean.ini in the current folder into clean.nin\n"
+            "  /UNZIP, --unzip      decompress clean.nin in the current folder into clean.ini\n"
+            "  --help               show this text\n"
+            "  --version            show the version\n"
+            "Switches may start with / or -, in any letter case, and be longer (/LOGFILE).\n"
+            "Exit status: 0 done, 1 failed, 2 an unknown option.\n";
+}
+
+// --help, --version and unknown long options; -1 when the run goes on.
+int HandleLongOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            PrintUsage(std::cout);
+            return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "clean " << PROJECT_VERSION_TEXT << '\n';
+            return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
+        }
+    }
+    const std::vector<std::wstring> unknown = UnknownLongOptions();
+    if (!unknown.empty()) {
+        std::cerr << "clean: unknown option '" << winepfx::WideToUtf8(unknown.front()) << "'\n";
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    return -1;
+}
+
 int CleanMain(int argc, char** argv) {
+    if (const int status = HandleLongOptions(argc, argv); status >= 0)
+        return status;
     try {
         if (ConvertConfiguration())
             return EXIT_SUCCESS;

@@ -21,6 +21,6 @@ if(NOT FUZZING)
   target_link_libraries(clean_form PUBLIC clean_engine project_wx PRIVATE PkgConfig::X11)
   # "clean" is reserved as a target name; the program keeps it as its file.
   add_executable(clean_program ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
-  target_link_libraries(clean_program PRIVATE clean_form)
+  target_link_libraries(clean_program PRIVATE clean_form project_version)
   set_target_properties(clean_program PROPERTIES OUTPUT_NAME clean)
 endif()

@@ -74,6 +74,32 @@ bool IsCompiledDesign(int fd) {
            slot0[0] == COMPILED_MARKER;
 }
 
+std::int64_t FirstByteOutsideCompiledFrame(int fd) {
+    std::uint8_t bytes[MOVE_LIST_OFFSET];
+    if (!ReadExactAt(fd, 0, bytes, sizeof bytes, "512-byte header").ok)
+        return -1; // too short: ReadDesignHeader says so in its own words
+    for (std::int64_t i = 0; i < MOVE_LIST_OFFSET; ++i) {
+        const bool valueByte = i >= HEADER_OFFSET &&
+                               i < HEADER_OFFSET + static_cast<std::int64_t>(HEADER_SIZE) &&
+                               (i - HEADER_OFFSET) % 4 == 0;
+        if (!valueByte && bytes[i] != 0)
+            return i;
+    }
+    return -1;
+}
+
+DesignResult CheckCompiledFrame(int fd) {
+    const std::int64_t at = FirstByteOutsideCompiledFrame(fd);
+    if (at < 0)
+        return DesignResult::Ok();
+    return DesignResult::Fail(
+        "looks like a compiled design only by chance: byte 256 holds 100, the mark of a compiled "
+        "design, but a compiled design has zeros where this file has not; it is probably a DST "
+        "or DSB stitch file whose header holds 100 at byte 256, which tessaro cannot tell from a "
+        "compiled design",
+        at);
+}
+
 DesignResult ReadDesignHeader(int fd, DesignHeader& header) {
     std::uint8_t bytes[MOVE_LIST_OFFSET];
     DesignResult result = ReadExactAt(fd, 0, bytes, sizeof bytes, "512-byte header");

@@ -50,6 +50,16 @@ DesignHeader DecodeDesignHeader(const std::uint8_t bytes[HEADER_SIZE]);
 // Compiled when slot 0's low byte is 100. A file too short to hold slot 0 is not.
 bool IsCompiledDesign(int fd);
 
+// Byte 256 holds 100 in a stitch file too when its header happens to have
+// that byte there. A file the system wrote has zeros in bytes 0..255 and
+// 332..511 and zero upper bytes in its slots; the offset of the first byte
+// that breaks this, or -1 when the file has the frame of a compiled design.
+std::int64_t FirstByteOutsideCompiledFrame(int fd);
+
+// Refuses, with words that say so, a file that IsCompiledDesign takes for a
+// compiled design although its frame shows it is not one.
+DesignResult CheckCompiledFrame(int fd);
+
 // Reads slots 0..18. Refuses a file shorter than the 512 bytes before its move list.
 DesignResult ReadDesignHeader(int fd, DesignHeader& header);
 

@@ -82,7 +82,8 @@ DesignResult CopyFileContents(int inFd, BufferedWriter& out) {
 
 // Writes the compiled design of a stitch file and reads it back through the
 // same check a compiled input gets, so that a design the load would refuse
-// never replaces anything.
+// never replaces anything. A fault found in a record is named by the stitch
+// record that ends its move: the offset the user can find in their file.
 CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out) {
     CompiledConversion written = WriteCompiledDesign(stitchFd, out);
     if (!written.result.ok)
@@ -92,6 +93,10 @@ CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out)
         return written;
     }
     written.result = CheckCompiledDesign(out.Fd());
+    if (!written.result.ok && written.result.offset >= MOVE_LIST_OFFSET)
+        written.result.offset =
+            StitchOffsetOfRecord(stitchFd, (written.result.offset - MOVE_LIST_OFFSET) /
+                                               static_cast<std::int64_t>(MOVE_RECORD_SIZE));
     return written;
 }
 

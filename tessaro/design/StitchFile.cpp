@@ -228,3 +228,36 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target) {
         source.Skip(records * STITCH_RECORD_SIZE);
     }
 }
+
+std::int64_t StitchOffsetOfRecord(int sourceFd, std::int64_t recordIndex) {
+    if (recordIndex < 0)
+        return -1;
+    BufferedReader source(sourceFd, STITCH_DATA_OFFSET);
+    const std::uint8_t* data = nullptr;
+    if (source.Peek(STITCH_RECORD_SIZE, data) < STITCH_RECORD_SIZE)
+        return -1;
+    const bool isDsb = data[0] == DSB_KIND_BYTE;
+    bool sequinMode = false;
+    std::int64_t events = 0;
+    for (;;) {
+        if (source.Peek(STITCH_RECORD_SIZE, data) < STITCH_RECORD_SIZE)
+            return -1;
+        const std::int64_t offset = source.Offset();
+        StitchEvent event;
+        if (isDsb) {
+            event = ClassifyDsbRecord(data[0]);
+        } else {
+            if (data[2] == DST_SEQUIN_MODE_TOGGLE)
+                sequinMode = !sequinMode;
+            event = ClassifyDstRecord(data[2], sequinMode);
+        }
+        source.Skip(STITCH_RECORD_SIZE);
+        if (event == StitchEvent::None)
+            continue;
+        if (events == recordIndex)
+            return offset;
+        if (event == StitchEvent::End)
+            return -1;
+        ++events;
+    }
+}

@@ -29,3 +29,10 @@ struct StitchConversion {
 // whose first event is the end code, is refused; the output is then
 // incomplete and must be discarded.
 StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target);
+
+// The byte offset in the stitch file `sourceFd` of the stitch record whose
+// event produced record `recordIndex` (0 = the first record) of the compiled
+// move list, found by decoding the file again as ConvertStitchFile does; -1
+// when the file holds fewer events. Refusals about a converted design name
+// this offset, the one the user can look up in the file they gave.
+std::int64_t StitchOffsetOfRecord(int sourceFd, std::int64_t recordIndex);

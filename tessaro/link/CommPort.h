@@ -46,6 +46,8 @@ public:
     bool HasHungUp() const { return m_bHungUp.load(std::memory_order_acquire); }
     // Why the last open failed; empty after a successful one.
     const std::string& LastError() const { return m_strLastError; }
+    // After a successful open: a line that opened but cannot make the rate.
+    const std::string& LineWarning() const { return m_hComm.lineWarning(); }
     // Received bytes dropped because the receive queue was full, since the
     // last open. Each run of drops is also reported once (ReportCommFailure).
     uint64_t LostBytes() const { return m_lostBytes.load(std::memory_order_acquire); }

@@ -19,6 +19,12 @@ public:
     // Why the last OpenMachinePort failed (a missing device, a permission the
     // user lacks, a device another program holds); empty after a success.
     const std::string& LastOpenError() const { return m_strLastOpenError; }
+    // After a successful open: the line opened but its UART cannot make the
+    // machine's rate (the machine would see garbage); empty when it can.
+    const std::string& LineWarning() const { return m_port.LineWarning(); }
+    // What the operator is told about the line: the open's failure, the
+    // line's warning, or nothing.
+    std::string PortReport(bool opened) const { return opened ? LineWarning() : LastOpenError(); }
     // Closes the port if it is connected.
     void CloseMachinePort();
     // Sends one byte (0 included) through the process-wide send buffer, then

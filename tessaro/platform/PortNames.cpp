@@ -27,7 +27,16 @@ int ComPortNumber(const std::string& name) {
     return number;
 }
 
+std::string& CommandLineDevice() {
+    static std::string device;
+    return device;
+}
+
 } // namespace
+
+void SetCommandLinePortDevice(const std::string& devicePath) {
+    CommandLineDevice() = devicePath;
+}
 
 std::string DevicePathForPortName(const std::string& portName) {
     if (!portName.empty() && portName.front() == '/') {
@@ -36,6 +45,9 @@ std::string DevicePathForPortName(const std::string& portName) {
     int number = ComPortNumber(portName);
     if (number < 1) {
         return {};
+    }
+    if (!CommandLineDevice().empty()) {
+        return CommandLineDevice();
     }
     const char* configured = std::getenv("TESSARO_PORT");
     if (configured != nullptr && configured[0] != '\0') {

@@ -2,6 +2,8 @@
 // the C library's <termios.h> define the same names and cannot meet.
 #include "SerialDevice.h"
 
+#include "SerialDiagnosis.h"
+
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
@@ -23,29 +25,6 @@ constexpr int WRITE_STALL_LIMIT_MS = 1000;
 
 std::string SystemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-// The usual reasons a line cannot be opened, in words an operator can act on.
-std::string OpenError(const std::string& path) {
-    const int error = errno;
-    std::string text = SystemError("cannot open", path);
-    switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        text += " (no such device: is the adapter plugged in? TESSARO_PORT names another one)";
-        break;
-    case EACCES:
-    case EPERM:
-        text += " (the user may not use it: join the device's group, typically dialout)";
-        break;
-    case EBUSY:
-        text += " (another program holds it)";
-        break;
-    default:
-        break;
-    }
-    return text;
 }
 
 // The exclusive flag belongs to the terminal, not to the descriptor: a
@@ -137,18 +116,28 @@ SerialDevice::~SerialDevice() {
 bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings& settings,
                         std::string& error) {
     close();
+    m_lineWarning.clear();
     if (devicePath.empty()) {
         error = "no serial device for this port name";
         return false;
     }
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = OpenError(devicePath);
+        error = DescribeOpenFailure(devicePath, errno);
         return false;
     }
     struct termios2 tio {};
     if (::ioctl(fd, TCGETS2, &tio) != 0) {
-        error = SystemError("cannot read the line settings of", devicePath);
+        error = errno == ENOTTY ? DescribeNotATerminal(devicePath)
+                                : SystemError("cannot read the line settings of", devicePath);
+        ::close(fd);
+        return false;
+    }
+    // Root is let past another program's exclusive use; it must not take a
+    // line that program holds. The flag is the other program's: left alone.
+    int heldElsewhere = 0;
+    if (::ioctl(fd, TIOCGEXCL, &heldElsewhere) == 0 && heldElsewhere != 0) {
+        error = DescribeHeldDevice(devicePath);
         ::close(fd);
         return false;
     }
@@ -169,6 +158,8 @@ bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings&
         return false;
     }
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
+    if (auto warning = CheckLineRate(fd, devicePath, settings.baudRate))
+        m_lineWarning = *warning;
     int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) {
         error = SystemError("cannot create the wake-up event for", devicePath);

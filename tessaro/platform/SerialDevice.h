@@ -35,6 +35,9 @@ public:
               std::string& error);
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    // After a successful open: why the line may still not serve (a UART
+    // that cannot make the rate asked for); empty when nothing is known.
+    const std::string& lineWarning() const { return m_lineWarning; }
 
     // Hands all `count` bytes to the kernel; a short or would-block write is
     // continued once the device takes more. Returns the number written, which
@@ -54,6 +57,7 @@ public:
 private:
     int m_fd = -1;
     int m_wakeFd = -1;
+    std::string m_lineWarning;
 };
 
 } // namespace platform

@@ -23,6 +23,11 @@
 namespace {
 
 constexpr int kIndicatorPaneWidth = 48;
+// The panes: message, the machine line's report (no width while there is
+// none), Caps Lock, Num Lock, Scroll Lock.
+constexpr int kPaneCount = 5;
+constexpr int kPortReportPane = 1;
+constexpr int kPortReportMargin = 16;
 constexpr int kIndicatorIntervalMs = 250;
 constexpr platform::Rgb kToolBarMaskColor{192, 192, 192};
 
@@ -149,11 +154,10 @@ bool CMainFrame::CreateToolBarWindow() {
 }
 
 bool CMainFrame::CreateStatusBarWindow() {
-    m_wndStatusBar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP);
+    m_wndStatusBar = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP);
     if (m_wndStatusBar == nullptr)
         return false;
-    const int widths[4] = {-1, kIndicatorPaneWidth, kIndicatorPaneWidth, kIndicatorPaneWidth};
-    m_wndStatusBar->SetStatusWidths(4, widths);
+    SetPortReportWidth(0);
     SetStatusBarPane(0);
     SetStatusText(wxString::FromUTF8(LoadString(AFX_IDS_IDLEMESSAGE)), 0);
     UpdateIndicators();
@@ -171,9 +175,9 @@ void CMainFrame::UpdateIndicators() {
         int pane;
         wxKeyCode key;
         int text;
-    } indicators[] = {{1, WXK_CAPITAL, ID_INDICATOR_CAPS},
-                      {2, WXK_NUMLOCK, ID_INDICATOR_NUM},
-                      {3, WXK_SCROLL, ID_INDICATOR_SCRL}};
+    } indicators[] = {{kPortReportPane + 1, WXK_CAPITAL, ID_INDICATOR_CAPS},
+                      {kPortReportPane + 2, WXK_NUMLOCK, ID_INDICATOR_NUM},
+                      {kPortReportPane + 3, WXK_SCROLL, ID_INDICATOR_SCRL}};
     for (const auto& indicator : indicators) {
         bool on = false;
         // Not every display reports every lock key.
@@ -183,6 +187,31 @@ void CMainFrame::UpdateIndicators() {
         if (m_wndStatusBar->GetStatusText(indicator.pane) != text)
             m_wndStatusBar->SetStatusText(text, indicator.pane);
     }
+}
+
+void CMainFrame::SetPortReportWidth(int width) {
+    const int widths[kPaneCount] = {-1, width, kIndicatorPaneWidth, kIndicatorPaneWidth,
+                                    kIndicatorPaneWidth};
+    m_wndStatusBar->SetStatusWidths(kPaneCount, widths);
+}
+
+void CMainFrame::ShowPortReport(const std::string& text) {
+    if (m_wndStatusBar == nullptr)
+        return;
+    const wxString report = wxString::FromUTF8(text);
+    // Never more than about two thirds of the bar: the message pane stays.
+    const int room = std::max(0, m_wndStatusBar->GetClientSize().x * 2 / 3);
+    const int width = report.empty()
+                          ? 0
+                          : std::min(m_wndStatusBar->GetTextExtent(report).x + kPortReportMargin,
+                                     std::max(room, kIndicatorPaneWidth));
+    SetPortReportWidth(width);
+    m_wndStatusBar->SetStatusText(report, kPortReportPane);
+}
+
+std::string CMainFrame::PortReport() const {
+    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(kPortReportPane).utf8_string()
+                          : std::string();
 }
 
 void CMainFrame::BuildAccelerators() {

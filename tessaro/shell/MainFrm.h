@@ -1,6 +1,6 @@
 // The main frame: maximised, with a caption and a system menu only (no
 // sizing border, no minimise or maximise box), the menu, the tool bar, the
-// status bar with its four panes and the accelerators. It routes every
+// status bar with its panes and the accelerators. It routes every
 // command: first to the view, then to its own (empty) handlers, then to the
 // application.
 #pragma once
@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 
 #include <functional>
+#include <string>
 
 class CTessaroDoc;
 class CTessaroView;
@@ -45,11 +46,16 @@ public:
     // Shows the Caps Lock, Num Lock and Scroll Lock panes as the keys are.
     void UpdateIndicators();
 
+    // The second pane: why the machine's line cannot serve; empty hides it.
+    void ShowPortReport(const std::string& text);
+    std::string PortReport() const;
+
 private:
     bool PreCreateWindow(long& style);
     int OnCreate();
     bool CreateToolBarWindow();
     bool CreateStatusBarWindow();
+    void SetPortReportWidth(int width);
     void BuildMenuBar();
     void BuildAccelerators();
     void OnMenuCommand(wxCommandEvent& event);

@@ -6,6 +6,7 @@
 #include "FileOpenDialog.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
+#include "ProjectVersion.h"
 #include "Resources.h"
 #include "DemoSession.h"
 #include "Screenshots.h"
@@ -46,7 +47,7 @@ DialogTemplate CAboutDlg::MakeTemplate() {
     t.height = 55;
     t.controls = {
         StaticText(kAboutVersionLine, {40, 10, 150, 8}),
-        StaticText("Sequin machine control software", {40, 25, 150, 8}),
+        StaticText(std::string("tessaro ") + PROJECT_VERSION_TEXT, {40, 25, 150, 8}),
     };
     return t;
 }

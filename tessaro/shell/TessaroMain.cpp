@@ -1,4 +1,39 @@
-// The program's entry point.
+// The program's entry point: the command line is read before the window
+// toolkit starts (--help and --version need no display); the toolkit then
+// sees only the program's name and the file to open.
+#include "PortNames.h"
+#include "ProjectVersion.h"
 #include "Tessaro.h"
+#include "TessaroCommandLine.h"
 
-wxIMPLEMENT_APP(CTessaroApp);
+#include <cstdio>
+#include <string>
+#include <vector>
+
+wxIMPLEMENT_APP_NO_MAIN(CTessaroApp);
+
+int main(int argc, char** argv) {
+    const TessaroCommandLine line =
+        ParseTessaroCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+    case TessaroCommandLine::Action::Help:
+        std::fputs(TessaroUsageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case TessaroCommandLine::Action::Version:
+        std::printf("tessaro %s\n", PROJECT_VERSION_TEXT);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case TessaroCommandLine::Action::Refused:
+        std::fprintf(stderr, "tessaro: %s\n%s", line.error.c_str(), TessaroUsageText().c_str());
+        return 2;
+    case TessaroCommandLine::Action::Run:
+        break;
+    }
+    platform::SetCommandLinePortDevice(line.portDevice);
+    std::vector<char*> toolkitArguments{argv[0]};
+    std::string document = line.documentPath;
+    if (!document.empty())
+        toolkitArguments.push_back(document.data());
+    toolkitArguments.push_back(nullptr);
+    int toolkitCount = static_cast<int>(toolkitArguments.size()) - 1;
+    return wxEntry(toolkitCount, toolkitArguments.data());
+}

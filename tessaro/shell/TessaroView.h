@@ -60,7 +60,9 @@ public:
     void SetStatusBarText(const std::string& text);
 
     // ---- Machine port (the view's line settings live in m_port) ----
-    void OpenMachinePort() { m_port.OpenMachinePort(); }
+    // Opens the port and tells the operator why the line cannot serve, if
+    // it cannot: the status bar's second pane and one line on standard error.
+    void OpenMachinePort();
     void CloseMachinePort() { m_port.CloseMachinePort(); }
     std::int32_t SendByte(std::uint8_t b) { return m_port.SendByte(b); }
     CMachinePort& MachinePort() { return m_port; }

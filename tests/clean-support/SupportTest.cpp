@@ -82,12 +82,23 @@ TEST(Utf8, OneDecoderStrictOrLenient) {
 
 TEST(HasSwitch, MatchesDashOrSlashAndPrefixWithoutCase) {
     const std::vector<SwitchCase> cases = {
-        {{L"-log"}, L"LOG", true},    {{L"/LOGFILE"}, L"LOG", true},
-        {{L"LOG"}, L"LOG", false},    {{L"/"}, L"LOG", false},
-        {{L"-"}, L"LOG", false},      {{L"", L"x", L"/Log"}, L"LOG", true},
-        {{L"/unzip"}, L"ZIP", false}, {{L"/unzip"}, L"UNZIP", true},
-        {{L"-zip"}, L"zip", true},    {{L"--log"}, L"LOG", false},
+        {{L"-log"}, L"LOG", true},
+        {{L"/LOGFILE"}, L"LOG", true},
+        {{L"LOG"}, L"LOG", false},
+        {{L"/"}, L"LOG", false},
+        {{L"-"}, L"LOG", false},
+        {{L"", L"x", L"/Log"}, L"LOG", true},
+        {{L"/unzip"}, L"ZIP", false},
+        {{L"/unzip"}, L"UNZIP", true},
+        {{L"-zip"}, L"zip", true},
         {{}, L"LOG", false},
+        // The Linux form: "--" and the whole name in lower case.
+        {{L"--log"}, L"LOG", true},
+        {{L"--preview"}, L"PREVIEW", true},
+        {{L"--LOG"}, L"LOG", false},
+        {{L"--logfile"}, L"LOG", false},
+        {{L"--unzip"}, L"ZIP", false},
+        {{L"--zip"}, L"ZIP", true},
     };
     for (const auto& c : cases) {
         winepfx::SetProgramArguments(c.arguments);

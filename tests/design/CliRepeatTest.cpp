@@ -200,7 +200,7 @@ TEST_F(CliRepeat, RefusalsExitWithTwoOneLineAndNoOutput) {
     EXPECT_EQ(ReadWholeFile(File("single.dat")), SmallDesign());
 }
 
-TEST_F(CliRepeat, BadUsageExitsWithOneAndTheUsageLine) {
+TEST_F(CliRepeat, BadUsageExitsWithTwoAndTheUsageLine) {
     for (const char* options :
          {"repeat", "repeat a", "repeat a b", "repeat a b --count", "repeat a b --count 9x1",
           "repeat a b --count 0x2", "repeat a b --count 2", "repeat a b --count 2x2x",
@@ -208,7 +208,7 @@ TEST_F(CliRepeat, BadUsageExitsWithOneAndTheUsageLine) {
           "repeat a b --count 2x2 --count 3x3", "repeat a --count 2x2", "repeat a b c --count 2x2",
           "repeat a b --count 2x2 --fast"}) {
         const CliRun run = RunCli(options);
-        EXPECT_EQ(run.status, 1) << options;
+        EXPECT_EQ(run.status, 2) << options;
         EXPECT_NE(run.err.find("usage: tessaro-cli repeat FILE OUT --count NXxNY"),
                   std::string::npos)
             << options << ": " << run.err;

@@ -2,6 +2,8 @@
 #include "StitchBuilders.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sys/wait.h>
@@ -101,11 +103,11 @@ TEST(Cli, RefusedInputExitsWithTwoAndOneLineAndNoOutput) {
     }
 }
 
-TEST(Cli, UsageErrorsExitWithOne) {
+TEST(Cli, UsageErrorsExitWithTwo) {
     for (const char* arguments : {"", "compile", "compile a", "compile a b c", "info", "info --x f",
                                   "info a b", "frobnicate"}) {
         const CliRun run = RunCli(arguments);
-        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_FALSE(run.err.empty()) << arguments;
     }
 }
@@ -172,6 +174,78 @@ TEST(Cli, InfoOfACompiledFileReportsItsHeader) {
     EXPECT_NE(text.out.find("4 mm, tape 469 cm"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("None"), std::string::npos);
     EXPECT_NE(text.out.find("X size:        99 mm"), std::string::npos) << text.out;
+}
+
+} // namespace
+
+namespace {
+
+// Refusals name places in the file given: a fault the walk of the compiled
+// copy finds is named by the stitch record that ends the move at fault.
+TEST(Cli, RefusalOfAStitchFileNamesTheStitchRecordOfTheMoveAtFault) {
+    TempDir dir;
+    DstBuilder dst;
+    dst.SequinModeToggle().SequinDrop(0, 0); // bytes 512, 515
+    for (int i = 0; i < 60; ++i)
+        dst.Stitch(121, 0);     // 726 mm in X, beyond one move's 655.35 mm
+    dst.SequinDrop(0, 0).End(); // the drop that ends the long move: byte 518 + 180
+    WriteWholeFile(dir.File("long.dst"), dst.Data());
+    for (const char* command : {"info", "packets"}) {
+        const CliRun run = RunCli(std::string(command) + " " + Quote(dir.File("long.dst")));
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_NE(run.err.find("655.35 mm"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("(byte 698)"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("byte 524"), std::string::npos) << "an offset of the compiled copy";
+    }
+}
+
+// Byte 256 of a stitch file's header can hold 100, the compiled mark.
+TEST(Cli, StitchFileThatOnlyLooksCompiledIsRefusedAsSuch) {
+    TempDir dir;
+    Bytes bytes = SequinDst();
+    std::fill(bytes.begin(), bytes.begin() + 512, ' ');
+    bytes[0] = 'L';
+    bytes[256] = 100;
+    WriteWholeFile(dir.File("header-d.dst"), bytes);
+    for (const std::string& arguments :
+         {"info " + Quote(dir.File("header-d.dst")),
+          "compile " + Quote(dir.File("header-d.dst")) + " " + Quote(dir.File("out.dat"))}) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find("looks like a compiled design only by chance"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("(byte 0)"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
+}
+
+TEST(Cli, FailedWriteToStandardOutputIsAnError) {
+    TempDir dir;
+    WriteWholeFile(dir.File("d.dst"), SequinDst());
+    for (const std::string& command :
+         {std::string("--version"), std::string("--help"), "info " + Quote(dir.File("d.dst")),
+          "packets " + Quote(dir.File("d.dst"))}) {
+        const std::string line = std::string(BIN_DIR) + "/tessaro-cli " + command +
+                                 " >/dev/full 2>" + Quote(dir.File("err"));
+        const int raw = std::system(line.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << command;
+        EXPECT_NE(Text(ReadWholeFile(dir.File("err"))).find("cannot write to standard output"),
+                  std::string::npos)
+            << command;
+    }
+}
+
+TEST(Cli, UnknownOptionIsOneLineAndTheUsageOnStandardError) {
+    const CliRun run = RunCli("--frobnicate");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(run.err.rfind("tessaro-cli: unknown option '--frobnicate'\nusage: tessaro-cli", 0),
+              0u)
+        << run.err;
+    const CliRun help = RunCli("packets --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: tessaro-cli packets FILE", 0), 0u) << help.out;
 }
 
 } // namespace

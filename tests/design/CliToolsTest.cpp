@@ -224,10 +224,10 @@ TEST(CliPackets, FailedWriteToStandardOutputIsAnError) {
     EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
 }
 
-TEST(CliPackets, UsageErrorsExitWithOne) {
+TEST(CliPackets, UsageErrorsExitWithTwo) {
     for (const char* arguments : {"packets", "packets a b", "packets --x"}) {
         const CliRun run = RunCli(arguments);
-        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_TRUE(run.out.empty()) << arguments;
     }
 }
@@ -327,13 +327,13 @@ TEST(CliPreview, RefusalsLeaveTheOutputAsItWas) {
     };
     const std::string in = Quote(dir.File("d.dst")), out = Quote(dir.File("old.png"));
     const Case cases[] = {
-        {in + " " + out + " --size 0x0", 1},
-        {in + " " + out + " --size 150x600", 1},
-        {in + " " + out + " --size 800x", 1},
-        {in + " " + out + " --size 9000x600", 1},
-        {in + " " + out + " --size", 1},
-        {in + " " + out + " --size 800x600 --size 800x600", 1},
-        {in, 1},
+        {in + " " + out + " --size 0x0", 2},
+        {in + " " + out + " --size 150x600", 2},
+        {in + " " + out + " --size 800x", 2},
+        {in + " " + out + " --size 9000x600", 2},
+        {in + " " + out + " --size", 2},
+        {in + " " + out + " --size 800x600 --size 800x600", 2},
+        {in, 2},
         {Quote(dir.File("missing.dst")) + " " + out, 2},
         {in + " " + in, 2},
         {in + " " + Quote(dir.File("no-such-folder/x.png")), 2},

@@ -174,8 +174,8 @@ TEST(CommPort, WriteCompletesWhenTheDeviceIsFull) {
 TEST(CommPort, FailedOpensReportWhyAndLeaveThePortClosed) {
     ReportRecorder reports;
     const std::pair<const char*, const char*> cases[] = {
-        {"/nonexistent/ttyS0", "no such device"},
-        {"/dev/null", "line settings"},
+        {"/nonexistent/ttyS0", "does not exist"},
+        {"/dev/null", "not a serial line"},
     };
     for (auto [device, reason] : cases) {
         CommPort port;

@@ -36,4 +36,15 @@ TEST(PortNames, EnvironmentChoosesTheDeviceForComNames) {
     unsetenv("TESSARO_PORT");
 }
 
+TEST(PortNames, CommandLineDeviceWinsOverTheEnvironment) {
+    setenv("TESSARO_PORT", "/dev/pts/7", 1);
+    platform::SetCommandLinePortDevice("/dev/ttyUSB1");
+    EXPECT_EQ(platform::DevicePathForPortName("COM1"), "/dev/ttyUSB1");
+    EXPECT_EQ(platform::DevicePathForPortName("/dev/ttyS3"), "/dev/ttyS3");
+    platform::SetCommandLinePortDevice("");
+    EXPECT_EQ(platform::DevicePathForPortName("COM1"), "/dev/pts/7");
+    unsetenv("TESSARO_PORT");
+    EXPECT_EQ(platform::DevicePathForPortName("COM1"), "/dev/ttyS0");
+}
+
 } // namespace

@@ -138,10 +138,10 @@ TEST(MainFrame, ToolBarButtonsSeparatorsAndTips) {
     EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DISPLAY_SETTING)), "Display Setting");
 }
 
-TEST(MainFrame, StatusBarHasMessageAndThreeIndicatorPanes) {
+TEST(MainFrame, StatusBarHasMessagePortReportAndThreeIndicatorPanes) {
     wxStatusBar* bar = Frame().GetStatusBarWindow();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetFieldsCount(), 4);
+    EXPECT_EQ(bar->GetFieldsCount(), 5);
     EXPECT_EQ(bar->GetStatusText(0), "Ready");
     MainView().SetStatusBarText("File name: x");
     EXPECT_EQ(bar->GetStatusText(0), "File name: x");

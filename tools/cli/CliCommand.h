@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+// Exit status: 0 done; 2 not done, with one line on standard error saying
+// why: a command line it cannot take (the usage follows), an input it
+// refuses, or an output it cannot write (standard output included).
 inline constexpr int EXIT_OK = 0;
-inline constexpr int EXIT_USAGE = 1;
-inline constexpr int EXIT_REFUSED = 2; // the input or the output could not be used
+inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_REFUSED = 2;
 
 struct CliCommand {
     const char* name;

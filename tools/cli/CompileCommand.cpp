@@ -2,10 +2,15 @@
 #include "CliCommand.h"
 
 #include "DesignReplace.h"
+#include "SourceOffsets.h"
 
 int RunCompile(const std::vector<std::string>& args) {
     if (args.size() != 2)
         return UsageError(*FindCommand("compile"));
+    if (const DesignResult misread = CheckNotMisreadStitchFile(args[0]); !misread.ok) {
+        ReportError(args[0] + ": " + misread.Describe());
+        return EXIT_REFUSED;
+    }
     const DesignExport exported = ExportCompiledDesign(args[0], args[1]);
     if (!exported.result.ok) {
         ReportError(args[0] + ": " + exported.result.Describe());

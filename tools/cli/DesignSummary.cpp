@@ -3,6 +3,7 @@
 #include "CompiledDesign.h"
 #include "DesignReplace.h"
 #include "ScratchFolder.h"
+#include "SourceOffsets.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,7 +36,9 @@ DesignResult SummarizeCompiled(int fd, DesignSummary& summary) {
 } // namespace
 
 DesignResult SummarizeDesign(const std::string& path, DesignSummary& summary) {
-    DesignResult result;
+    DesignResult result = CheckNotMisreadStitchFile(path);
+    if (!result.ok)
+        return result;
     UniqueFd in = OpenDesignPath(path, O_RDONLY, result);
     if (!result.ok)
         return result;
@@ -55,5 +58,5 @@ DesignResult SummarizeDesign(const std::string& path, DesignSummary& summary) {
     UniqueFd compiled = OpenDesignPath(compiledPath, O_RDONLY, result);
     if (!result.ok)
         return result;
-    return SummarizeCompiled(compiled.Get(), summary);
+    return InTermsOfSource(path, SummarizeCompiled(compiled.Get(), summary));
 }

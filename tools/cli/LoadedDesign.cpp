@@ -3,6 +3,7 @@
 #include "CompiledDesign.h"
 #include "DesignReplace.h"
 #include "RunSettings.h"
+#include "SourceOffsets.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,7 +14,9 @@
 DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design) {
     if (design.scratch.Path().empty())
         return DesignResult::Fail("cannot create a temporary folder");
-    DesignResult result;
+    DesignResult result = CheckNotMisreadStitchFile(path);
+    if (!result.ok)
+        return result;
     UniqueFd in = OpenDesignPath(path, O_RDONLY, result);
     if (!result.ok)
         return result;
@@ -42,7 +45,7 @@ DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design) {
     DeriveRepeatIntervals();
     result = WalkDesignStatistics(design.fd.Get(), design.stats);
     if (!result.ok)
-        return result;
+        return InTermsOfSource(path, result);
     ApplyDesignStatistics(design.stats);
     return DesignResult::Ok();
 }

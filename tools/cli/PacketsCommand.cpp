@@ -13,6 +13,7 @@
 #include "MovePacket.h"
 #include "PassStepper.h"
 #include "RunSettingsBlock.h"
+#include "SourceOffsets.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -92,7 +93,7 @@ int RunPackets(const std::vector<std::string>& args) {
         bytes = OpenDesignPath(bytesPath, O_RDWR | O_CREAT | O_TRUNC, result, 0600);
     if (result.ok) {
         BufferedWriter out(bytes.Get());
-        result = WriteRunBytes(design, out);
+        result = InTermsOfSource(path, WriteRunBytes(design, out));
     }
     if (!result.ok) {
         ReportError(path + ": " + result.Describe());

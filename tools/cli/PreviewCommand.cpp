@@ -10,6 +10,7 @@
 #include "DesignReplace.h"
 #include "LoadedDesign.h"
 #include "PreviewPass.h"
+#include "SourceOffsets.h"
 #include "RunSettings.h"
 #include "StartupScreen.h"
 #include "ViewCanvas.h"
@@ -90,7 +91,7 @@ int RunPreview(const std::vector<std::string>& args) {
         result = DesignResult::Fail("output " + outPath + " is the input file itself");
     platform::ViewCanvas canvas(width, height, platform::kBlack);
     if (result.ok)
-        result = DrawPreview(design, canvas);
+        result = InTermsOfSource(path, DrawPreview(design, canvas));
     std::vector<std::uint8_t> png;
     std::string error;
     if (result.ok && !canvas.EncodePng(png, error))

@@ -12,6 +12,7 @@
 #include "RepeatFit.h"
 #include "RepeatStep.h"
 #include "RunSettings.h"
+#include "SourceOffsets.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +146,10 @@ int RunRepeat(const std::vector<std::string>& args) {
         ReportError("cannot create a temporary folder");
         return EXIT_REFUSED;
     }
+    if (const DesignResult misread = CheckNotMisreadStitchFile(request.in); !misread.ok) {
+        ReportError(request.in + ": " + misread.Describe());
+        return EXIT_REFUSED;
+    }
     const std::string design = scratch.Path() + "/design.dat";
     const DesignExport compiled = ExportCompiledDesign(request.in, design);
     if (!compiled.result.ok) {
@@ -152,7 +157,7 @@ int RunRepeat(const std::vector<std::string>& args) {
         return EXIT_REFUSED;
     }
     LoadedDesign loaded;
-    const DesignResult load = LoadDesign(design, loaded);
+    const DesignResult load = InTermsOfSource(request.in, LoadDesign(design, loaded));
     if (!load.ok) {
         ReportError(request.in + ": " + load.Describe());
         return EXIT_REFUSED;

@@ -1,7 +1,12 @@
 // tessaro-cli: the design tools of tessaro without a window.
 #include "CliCommand.h"
 
+#include "ProjectVersion.h"
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -21,10 +26,41 @@ const CliCommand COMMANDS[] = {
 };
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: tessaro-cli COMMAND ARGUMENTS\n";
+    out << "usage: tessaro-cli COMMAND ARGUMENTS\n"
+           "       tessaro-cli --help | --version\n"
+           "The design tools of tessaro without a window. FILE is a DST or DSB stitch file\n"
+           "or a compiled design; it is only read, never changed.\n"
+           "Commands:\n";
     for (const CliCommand& command : COMMANDS)
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary
             << "\n";
+    out << "Options:\n"
+           "  --help     show this text (tessaro-cli COMMAND --help: that command's usage)\n"
+           "  --version  show the version\n"
+           "Exit status: 0 done; 2 not done: a command line it cannot take, a file it\n"
+           "refuses or an output it cannot write, said in one line on standard error.\n"
+           "Offsets in messages are byte offsets in FILE.\n";
+}
+
+// What a command wrote to standard output reached it, or the run failed.
+// The reason is the errno of the failed write, which main clears before the
+// command runs.
+bool StandardOutputWritten() {
+    std::cout.flush();
+    const bool streamOk = static_cast<bool>(std::cout);
+    const bool flushed = std::fflush(stdout) == 0;
+    if (streamOk && flushed && !std::ferror(stdout))
+        return true;
+    const int error = errno;
+    ReportError(std::string("cannot write to standard output") +
+                (error ? std::string(": ") + std::strerror(error) : std::string()));
+    return false;
+}
+
+int UnknownOption(const std::string& option) {
+    ReportError("unknown option '" + option + "'");
+    PrintUsage(std::cerr);
+    return EXIT_USAGE;
 }
 
 } // namespace
@@ -46,20 +82,33 @@ const CliCommand* FindCommand(const std::string& name) {
 }
 
 int main(int argc, char** argv) {
+    // A closed pipe is reported as a failed write, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
         PrintUsage(std::cerr);
         return EXIT_USAGE;
     }
     const std::string name = argv[1];
+    int status = EXIT_OK;
+    errno = 0;
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(std::cout);
-        return EXIT_OK;
-    }
-    const CliCommand* command = FindCommand(name);
-    if (!command) {
+    } else if (name == "--version") {
+        std::cout << "tessaro-cli " << PROJECT_VERSION_TEXT << "\n";
+    } else if (!name.empty() && name[0] == '-') {
+        return UnknownOption(name);
+    } else if (const CliCommand* command = FindCommand(name); !command) {
         ReportError("unknown command \"" + name + "\"");
         PrintUsage(std::cerr);
         return EXIT_USAGE;
+    } else if (argc == 3 && std::string(argv[2]) == "--help") {
+        std::cout << "usage: tessaro-cli " << command->name << " " << command->usage << "\n  "
+                  << command->summary << "\n";
+    } else {
+        status = command->run(std::vector<std::string>(argv + 2, argv + argc));
     }
-    return command->run(std::vector<std::string>(argv + 2, argv + argc));
+    // A command that failed has said so already and wrote nothing there.
+    if (status == EXIT_OK && !StandardOutputWritten())
+        return EXIT_REFUSED;
+    return status;
 }

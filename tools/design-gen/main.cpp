@@ -1,6 +1,8 @@
 // tessaro-design-gen OUTDIR: writes the sample designs with sequins.
 #include "SampleDesigns.h"
 
+#include "ProjectVersion.h"
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,18 +15,30 @@ constexpr int EXIT_FAILED = 1;
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: tessaro-design-gen OUTDIR\n"
                "Writes sample DST and DSB designs with sequins into OUTDIR (created if\n"
-               "missing), one line per file: name, kind, sequins, colour blocks, size.\n",
+               "missing), one line per file: name, kind, sequins, colour blocks, size.\n"
+               "  --help     show this text\n"
+               "  --version  show the version\n"
+               "Exit status: 0 done, 1 a design could not be written, 2 a bad command line.\n",
                out);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
         PrintUsage(stdout);
-        return 0;
+        return std::fflush(stdout) == 0 ? 0 : EXIT_FAILED;
     }
-    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    if (argc == 2 && first == "--version") {
+        std::printf("tessaro-design-gen %s\n", PROJECT_VERSION_TEXT);
+        return std::fflush(stdout) == 0 ? 0 : EXIT_FAILED;
+    }
+    if (argc != 2 || first.empty() || first[0] == '-') {
+        if (!first.empty() && first[0] == '-')
+            std::fprintf(stderr, "tessaro-design-gen: unknown option '%s'\n", first.c_str());
+        else
+            std::fprintf(stderr, "tessaro-design-gen: expected one folder\n");
         PrintUsage(stderr);
         return EXIT_USAGE;
     }

@@ -184,7 +184,7 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-enum class CommandLineAction { Run, Help, Refused };
+enum class CommandLineAction { Run, Help, Version, Refused };
 
 // Parses the emulator program's command line (getopt_long: --opt VALUE or
 // --opt=VALUE) into options. Refused comes with `error` set; Help means

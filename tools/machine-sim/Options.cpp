@@ -37,7 +37,10 @@ std::string UsageText() {
            "  --ack-delay MS         base time of a frame movement (default 20)\n"
            "  --home-delay MS        time of the move to the reference position (default 100)\n"
            "  --flat-out             do not pace output like a 76800-baud line\n"
-           "  --help                 show this text\n";
+           "  --help                 show this text\n"
+           "  --version              show the version\n"
+           "Exit status: 0 after SIGINT, SIGTERM, SIGHUP or a hang-up it was asked for;\n"
+           "1 when the pseudo-terminal cannot be made; 2 for a command line it cannot take.\n";
 }
 
 CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std::string& error) {
@@ -55,6 +58,7 @@ CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std:
         OPT_HOME_DELAY,
         OPT_FLAT_OUT,
         OPT_HELP,
+        OPT_VERSION,
     };
     static const struct option LONG_OPTIONS[] = {
         {"link", required_argument, nullptr, OPT_LINK},
@@ -70,6 +74,7 @@ CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std:
         {"home-delay", required_argument, nullptr, OPT_HOME_DELAY},
         {"flat-out", no_argument, nullptr, OPT_FLAT_OUT},
         {"help", no_argument, nullptr, OPT_HELP},
+        {"version", no_argument, nullptr, OPT_VERSION},
         {nullptr, 0, nullptr, 0},
     };
     // The messages are getopt's own wording, kept in `error` instead of being
@@ -142,6 +147,8 @@ CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std:
             break;
         case OPT_HELP:
             return CommandLineAction::Help;
+        case OPT_VERSION:
+            return CommandLineAction::Version;
         case ':':
             error = std::string("option '") + argv[optind - 1] + "' requires an argument";
             return CommandLineAction::Refused;

@@ -2,6 +2,8 @@
 // trying tessaro without a machine.
 #include "MachineSim.h"
 
+#include "ProjectVersion.h"
+
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -12,12 +14,13 @@ int main(int argc, char** argv) {
     switch (machinesim::ParseCommandLine(argc, argv, options, error)) {
     case machinesim::CommandLineAction::Help:
         std::fputs(machinesim::UsageText().c_str(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case machinesim::CommandLineAction::Version:
+        std::printf("tessaro-machine-sim %s\n", PROJECT_VERSION_TEXT);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     case machinesim::CommandLineAction::Refused:
-        std::fprintf(stderr,
-                     "tessaro-machine-sim: %s\n"
-                     "Try 'tessaro-machine-sim --help' for more information.\n",
-                     error.c_str());
+        std::fprintf(stderr, "tessaro-machine-sim: %s\n%s", error.c_str(),
+                     machinesim::UsageText().c_str());
         return 2;
     case machinesim::CommandLineAction::Run:
         break;

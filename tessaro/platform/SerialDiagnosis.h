@@ -1,0 +1,47 @@
+// Why a serial line cannot serve the machine, in words an operator can act
+// on: the open's failure, and a rate the line's UART cannot make although
+// the kernel accepts it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// What a legacy UART really sends when asked for `requested` baud: the
+// kernel divides the port's baud_base (its clock / 16) by the nearest whole
+// divisor and reports the rate it was asked for, not the one it makes.
+struct UartRate {
+    uint32_t divisor = 0;
+    uint32_t actual = 0;   // baud_base / divisor
+    double offPercent = 0; // |actual - requested| / requested * 100
+};
+UartRate UartRateFor(uint32_t baudBase, uint32_t requested);
+
+// Beyond this the receiver samples the wrong bits: a frame of 11 bits drifts
+// by more than a fifth of a bit.
+inline constexpr double UART_RATE_TOLERANCE_PERCENT = 2.0;
+
+// The open of `devicePath` failed with `error` (an errno value): one line
+// naming the device, what is wrong and what to do. Reads the device's group
+// from its node for a permission failure.
+std::string DescribeOpenFailure(const std::string& devicePath, int error);
+
+// The line taken exclusively by another program (found before this program
+// takes it; root would be let in anyway).
+std::string DescribeHeldDevice(const std::string& devicePath);
+
+// A path that opened but is no terminal.
+std::string DescribeNotATerminal(const std::string& devicePath);
+
+// The warning for a UART whose rate is too far from `requested`, or none.
+std::optional<std::string> DescribeRateMismatch(const std::string& devicePath, uint32_t requested,
+                                                uint32_t baudBase);
+
+// Asks the driver of the open line `fd` for its baud_base (TIOCGSERIAL) and
+// returns the warning of DescribeRateMismatch. Pseudo-terminals, USB
+// adapters and drivers without the request are never warned about.
+std::optional<std::string> CheckLineRate(int fd, const std::string& devicePath, uint32_t requested);
+
+} // namespace platform

@@ -1,0 +1,18 @@
+// The view's port open with its report: the machine's line that cannot be
+// opened, or cannot make the machine's rate, is explained where the operator
+// looks (the status bar) and where a terminal or a journal keeps it.
+#include "MainFrm.h"
+#include "TessaroView.h"
+
+#include <wx/toplevel.h>
+
+#include <cstdio>
+
+void CTessaroView::OpenMachinePort() {
+    const bool opened = m_port.OpenMachinePort();
+    const std::string report = m_port.PortReport(opened);
+    if (!report.empty())
+        std::fprintf(stderr, "tessaro: %s\n", report.c_str());
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+        frame->ShowPortReport(report);
+}
