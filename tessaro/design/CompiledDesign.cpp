@@ -78,11 +78,12 @@ std::int64_t FirstByteOutsideCompiledFrame(int fd) {
     std::uint8_t bytes[MOVE_LIST_OFFSET];
     if (!ReadExactAt(fd, 0, bytes, sizeof bytes, "512-byte header").ok)
         return -1; // too short: ReadDesignHeader says so in its own words
+    // The slots themselves are not looked at: readers ignore their upper
+    // bytes, so a header with garbage there is still a compiled design.
     for (std::int64_t i = 0; i < MOVE_LIST_OFFSET; ++i) {
-        const bool valueByte = i >= HEADER_OFFSET &&
-                               i < HEADER_OFFSET + static_cast<std::int64_t>(HEADER_SIZE) &&
-                               (i - HEADER_OFFSET) % 4 == 0;
-        if (!valueByte && bytes[i] != 0)
+        const bool slotByte =
+            i >= HEADER_OFFSET && i < HEADER_OFFSET + static_cast<std::int64_t>(HEADER_SIZE);
+        if (!slotByte && bytes[i] != 0)
             return i;
     }
     return -1;

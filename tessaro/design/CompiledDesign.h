@@ -52,8 +52,9 @@ bool IsCompiledDesign(int fd);
 
 // Byte 256 holds 100 in a stitch file too when its header happens to have
 // that byte there. A file the system wrote has zeros in bytes 0..255 and
-// 332..511 and zero upper bytes in its slots; the offset of the first byte
-// that breaks this, or -1 when the file has the frame of a compiled design.
+// 332..511 (the slots' upper bytes are ignored, as readers ignore them); the
+// offset of the first byte that breaks this, or -1 when the file has the
+// frame of a compiled design.
 std::int64_t FirstByteOutsideCompiledFrame(int fd);
 
 // Refuses, with words that say so, a file that IsCompiledDesign takes for a

@@ -72,7 +72,15 @@ bool CTessaroView::LoadDesignFile(DesignSession& session) {
             ShowDesignError(session.path, result.Describe());
             return false;
         }
-        if (!IsCompiledDesign(chosen.Get())) {
+        if (IsCompiledDesign(chosen.Get())) {
+            // A stitch file whose header happens to hold 100 at byte 256
+            // must not be worked, nor have its header rewritten at close.
+            result = CheckCompiledFrame(chosen.Get());
+            if (!result.ok) {
+                ShowDesignError(session.path, result.Describe());
+                return false;
+            }
+        } else {
             chosen.Reset();
             const CompiledConversion compiled = CompileDesignInPlace(session.path);
             if (!compiled.result.ok) {

@@ -427,6 +427,17 @@ TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
     EXPECT_EQ(ReadWholeFile(path), broken.Data());
     EXPECT_EQ(ListFolder(m_dir.Path()), std::vector<std::string>{"broken.dst"});
 
+    // A stitch file whose header holds 100 at byte 256, as a compiled one does.
+    Bytes lookalike = SequinDst();
+    std::fill(lookalike.begin(), lookalike.begin() + 512, ' ');
+    lookalike[256] = 100;
+    const std::string lookalikePath = Write("lookalike.dst", lookalike);
+    OperatorScript chance;
+    Load(lookalikePath);
+    ASSERT_EQ(chance.messageBoxes.size(), 1u);
+    EXPECT_NE(chance.messageBoxes[0].find("only by chance"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(lookalikePath), lookalike);
+
     // A file that cannot be opened.
     OperatorScript missing;
     Load(m_dir.File("gone.dst"));
@@ -443,7 +454,7 @@ TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
     Load(path);
     EXPECT_TRUE(quiet.shown.empty());
     EXPECT_TRUE(quiet.messageBoxes.empty());
-    EXPECT_EQ(m_filters.size(), 2u);
+    EXPECT_EQ(m_filters.size(), 3u);
 }
 
 } // namespace
