@@ -56,6 +56,7 @@ void CanvasWindow::OnSize(wxSizeEvent& event) {
     if (size.GetWidth() != m_canvas.Width() || size.GetHeight() != m_canvas.Height()) {
         m_canvas.Resize(size.GetWidth(), size.GetHeight(), WindowColour());
         m_invalidated = true;
+        ++m_resizeCount;
     }
     event.Skip();
 }

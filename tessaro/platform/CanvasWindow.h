@@ -41,6 +41,8 @@ public:
     // Paint events handled so far, whatever they drew: what a test waits for
     // instead of sleeping until the toolkit has repainted.
     int PaintCount() const { return m_paintCount; }
+    // Times the image was resized to a new client size (which erases it).
+    int ResizeCount() const { return m_resizeCount; }
 
     // The colour the toolkit fills a window with before it paints.
     static Rgb WindowColour();
@@ -66,6 +68,7 @@ private:
     bool m_invalidated = true;
     bool m_holdContents = false;
     int m_paintCount = 0;
+    int m_resizeCount = 0;
 };
 
 } // namespace platform

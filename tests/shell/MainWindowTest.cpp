@@ -423,31 +423,40 @@ TEST(MainView, WhatWasDrawnSurvivesToolkitRepaintsInStateZero) {
     CTessaroView& view = MainView();
     ASSERT_EQ(g_startupState, 0);
     const platform::Rgb red{255, 0, 0};
-    view.Canvas().FillRect(10, 200, 50, 50, red);
-    int paints = view.PaintCount();
-    view.RefreshViewNow();
-    ASSERT_TRUE(shelltest::WaitForPaint(view, paints));
-    EXPECT_EQ(view.Canvas().Pixel(20, 210), red);
-    // Disabling the view and blocking input make the toolkit redraw the
-    // window: each redraw is waited for, and must leave the image alone.
-    const auto expectRepaintKeepsImage = [&](const std::function<void()>& change,
-                                             const char* what) {
-        const int before = view.PaintCount();
-        change();
-        view.Refresh(false);
-        EXPECT_TRUE(shelltest::WaitForPaint(view, before)) << what;
-        EXPECT_EQ(view.Canvas().Pixel(20, 210), red) << what;
-    };
-    expectRepaintKeepsImage([&] { platform::EnableWindow(&view, false); }, "view disabled");
-    expectRepaintKeepsImage([] { platform::BlockInput(true); }, "input blocked");
-    expectRepaintKeepsImage([] { platform::BlockInput(false); }, "input unblocked");
-    {
-        DialogRecorder dialogs;
-        view.OnMachine();
-        EXPECT_EQ(dialogs.opened, std::vector<int>{130});
+    // A late resize of the window (its layout settling on a loaded machine)
+    // rightly erases the image; a round that saw one is run again.
+    std::vector<std::string> failures;
+    for (int round = 0; round < 5; ++round) {
+        failures.clear();
+        const int resizes = view.ResizeCount();
+        view.Canvas().FillRect(10, 200, 50, 50, red);
+        const auto expectRepaintKeepsImage = [&](const std::function<void()>& change,
+                                                 const char* what) {
+            const int before = view.PaintCount();
+            change();
+            view.Refresh(false);
+            if (!shelltest::WaitForPaint(view, before))
+                failures.push_back(std::string("no repaint: ") + what);
+            else if (view.Canvas().Pixel(20, 210) != red)
+                failures.push_back(std::string("image lost: ") + what);
+        };
+        // Disabling the view and blocking input make the toolkit redraw the
+        // window: each redraw is waited for, and must leave the image alone.
+        expectRepaintKeepsImage([&] { view.RefreshViewNow(); }, "refresh");
+        expectRepaintKeepsImage([&] { platform::EnableWindow(&view, false); }, "view disabled");
+        expectRepaintKeepsImage([] { platform::BlockInput(true); }, "input blocked");
+        expectRepaintKeepsImage([] { platform::BlockInput(false); }, "input unblocked");
+        {
+            DialogRecorder dialogs;
+            view.OnMachine();
+            EXPECT_EQ(dialogs.opened, std::vector<int>{130});
+        }
+        expectRepaintKeepsImage([] {}, "after the dialog");
+        expectRepaintKeepsImage(EnableViewAgain, "view enabled");
+        if (view.ResizeCount() == resizes)
+            break;
     }
-    expectRepaintKeepsImage([] {}, "after the dialog");
-    expectRepaintKeepsImage(EnableViewAgain, "view enabled");
+    EXPECT_TRUE(failures.empty()) << failures.front();
 
     // A repaint asked for by the program (New) shows the window colour.
     Frame().RouteCommand(ID_FILE_NEW);
