@@ -33,8 +33,9 @@ endfunction()
 
 # add_project_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABEL unit|gui|e2e])
 # One GoogleTest executable, registered with CTest under its label.
-# Tests labelled gui or e2e need a display; scripts/test runs CTest under
-# xvfb-run so they get one.
+# Tests labelled gui or e2e run on a virtual display of their own
+# (cmake/run-with-own-display.sh): CTest runs them in parallel, and the input
+# one test synthesises must never reach another test's windows.
 function(add_project_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(FUZZING)
@@ -53,7 +54,12 @@ function(add_project_test name)
     SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "e2e")
+    add_test(NAME ${name}
+      COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-with-own-display.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "ShellGuiSupport.h"
 
+#include "DialogBase.h"
 #include "RunSettings.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ public:
         ASSERT_TRUE(WaitUntil([] { return g_startupState == 0; }));
     }
     void TearDown() override {
+        // A command still queued by the toolkit must not open a dialog that
+        // nobody answers while the program winds down.
+        ScopedModalHook closeAnyDialog([](DialogBase& dialog) { dialog.PressEscape(); });
         if (CMainFrame* frame = TheTessaroApp().GetMainFrame())
             frame->Destroy();
         Pump(std::chrono::milliseconds(20));
