@@ -3,6 +3,7 @@
 // larger. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own.
 #include "DesignReplace.h"
+#include "FileBaselines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using benchsupport::CopyFile;
+using benchsupport::PeakResidentKb;
 
 namespace {
 
@@ -61,38 +65,6 @@ void GenerateDst(const std::string& path, long records) {
         std::fprintf(stderr, "bench-convert: cannot write %s\n", path.c_str()), std::exit(1);
 }
 
-long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-// Copies `in` to `out` through the same buffered blocks and sync as a conversion.
-bool CopyFile(const std::string& in, const std::string& out) {
-    return ReplaceFileAtomically(out, "",
-                                 [&](BufferedWriter& writer) {
-                                     DesignResult result;
-                                     UniqueFd source = OpenDesignPath(in, O_RDONLY, result);
-                                     if (!result.ok)
-                                         return result;
-                                     BufferedReader reader(source.Get(), 0);
-                                     std::vector<std::uint8_t> buffer(DESIGN_IO_BLOCK);
-                                     for (;;) {
-                                         const std::size_t got =
-                                             reader.Read(buffer.data(), buffer.size());
-                                         if (!reader.Error().ok)
-                                             return reader.Error();
-                                         if (got == 0)
-                                             return DesignResult::Ok();
-                                         if (!writer.Write(buffer.data(), got))
-                                             return writer.Error();
-                                     }
-                                 })
-        .ok;
-}
 
 int RunChild(const std::string& what, const std::string& in, const std::string& out) {
     const auto start = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 // both. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own. The goal is a time ratio of at most 3.
 #include "DesignReplace.h"
+#include "FileBaselines.h"
 #include "MoveRecord.h"
 #include "RepeatFit.h"
 #include "RepeatStep.h"
@@ -19,6 +20,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using benchsupport::CopyFile;
+using benchsupport::PeakResidentKb;
 
 namespace {
 
@@ -107,37 +111,6 @@ Design ReadDesignFacts(const std::string& path) {
     return design;
 }
 
-long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-bool CopyFile(const std::string& in, const std::string& out) {
-    return ReplaceFileAtomically(out, "",
-                                 [&](BufferedWriter& writer) {
-                                     DesignResult result;
-                                     UniqueFd source = OpenDesignPath(in, O_RDONLY, result);
-                                     if (!result.ok)
-                                         return result;
-                                     BufferedReader reader(source.Get(), 0);
-                                     std::vector<std::uint8_t> buffer(DESIGN_IO_BLOCK);
-                                     for (;;) {
-                                         const std::size_t got =
-                                             reader.Read(buffer.data(), buffer.size());
-                                         if (!reader.Error().ok)
-                                             return reader.Error();
-                                         if (got == 0)
-                                             return DesignResult::Ok();
-                                         if (!writer.Write(buffer.data(), got))
-                                             return writer.Error();
-                                     }
-                                 })
-        .ok;
-}
 
 RepeatInputs Arrangement(const Design& design) {
     RepeatInputs in;
