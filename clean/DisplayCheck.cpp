@@ -17,9 +17,9 @@ bool DisplayAvailable() {
     const char* x11 = std::getenv("DISPLAY");
     if (x11 == nullptr || *x11 == '\0')
         return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay(display);
-    return true;
+    // The connection stays open for the life of the process: an X server
+    // whose last client leaves resets itself, and the toolkit's own
+    // connection, made a moment later, would meet the reset and fail.
+    static Display* const display = XOpenDisplay(nullptr);
+    return display != nullptr;
 }
