@@ -29,6 +29,15 @@ void CanvasWindow::Present() {
     Refresh(false);
 }
 
+void CanvasWindow::PresentArea(int x, int y, int width, int height) {
+    const wxRect area = wxRect(x, y, width, height).Intersect(
+        wxRect(0, 0, m_canvas.Width(), m_canvas.Height()));
+    if (area.IsEmpty())
+        return;
+    m_presentPending = true;
+    RefreshRect(area, false);
+}
+
 void CanvasWindow::InvalidateView() {
     m_presentPending = false;
     m_invalidated = true;

@@ -27,6 +27,9 @@ public:
 
     // Copies the image to the screen at the next paint, without OnDraw.
     void Present();
+    // The same for one rectangle of pixels (clipped to the view): only that
+    // part of the screen is copied again.
+    void PresentArea(int x, int y, int width, int height);
     // The whole view counts as uncovered: the next paint runs OnDraw.
     void InvalidateView();
     // While held, every paint only copies the image (window snapshots).

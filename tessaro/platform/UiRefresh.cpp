@@ -23,6 +23,13 @@ void RefreshNow(CanvasWindow& window) {
     YieldForUiAndInput();
 }
 
+void RefreshAreaNow(CanvasWindow& window, int x, int y, int width, int height) {
+    g_lastRefresh = std::chrono::steady_clock::now();
+    window.PresentArea(x, y, width, height);
+    window.Update();
+    YieldForUiAndInput();
+}
+
 bool RefreshDue() {
     return std::chrono::steady_clock::now() - g_lastRefresh >= kRefreshInterval;
 }

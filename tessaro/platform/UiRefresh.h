@@ -18,6 +18,8 @@ bool RefreshDue();
 void RefreshThrottled(CanvasWindow& window);
 // Shows the image now.
 void RefreshNow(CanvasWindow& window);
+// Shows one rectangle of the image now (what a run drew since the last refresh).
+void RefreshAreaNow(CanvasWindow& window, int x, int y, int width, int height);
 // Handles pending paint and input events once.
 void YieldForUiAndInput();
 

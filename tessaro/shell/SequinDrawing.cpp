@@ -2,6 +2,8 @@
 
 #include "DrawingContext.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMonitorDesktop = 1;
@@ -29,8 +31,22 @@ std::int32_t SequinRadius(std::int32_t monitorType, std::int32_t sizeIndex, int 
     return static_cast<std::int32_t>(radius);
 }
 
-void DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool filled, SequinMarkState& state,
-                    std::int32_t monitorType, std::int32_t sizeIndex, int screenWidth) {
+void MarkBounds::Add(const MarkBounds& other) {
+    if (other.Empty())
+        return;
+    if (Empty()) {
+        *this = other;
+        return;
+    }
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+}
+
+MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool filled,
+                          SequinMarkState& state, std::int32_t monitorType, std::int32_t sizeIndex,
+                          int screenWidth) {
     platform::DrawingContext dc(canvas);
     dc.SetHighMetricMapping();
     const platform::Point at = dc.DeviceToLogical({x, y});
@@ -50,4 +66,12 @@ void DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool filled, Seq
         dc.SelectSolidBrush(state.markColor);
     }
     dc.Ellipse(at.x - r, at.y - r, at.x + r, at.y + r);
+
+    // The circle and, for the start mark, the cross-hair; a pixel of margin
+    // for the outline.
+    const int reach = std::max(r, !filled && state.startMarked == 0 ? kStartCrossHalfLength : 0);
+    const platform::Point from = dc.LogicalToDevice({at.x - reach, at.y + reach});
+    const platform::Point to = dc.LogicalToDevice({at.x + reach, at.y - reach});
+    return {std::min(from.x, to.x) - 2, std::min(from.y, to.y) - 2, std::max(from.x, to.x) + 2,
+            std::max(from.y, to.y) + 2};
 }

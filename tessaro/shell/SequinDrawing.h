@@ -44,10 +44,22 @@ struct SequinMarkState {
     double plotScale = 0.0;           // m_plotScale
 };
 
+// The pixels a mark may have touched, edges included.
+struct MarkBounds {
+    int left = 0;
+    int top = 0;
+    int right = -1; // empty while right < left
+    int bottom = -1;
+    bool Empty() const { return right < left || bottom < top; }
+    void Add(const MarkBounds& other);
+};
+
 // Draws one mark at the pixel point (x, y) of the canvas: filled (a run
 // pass) with state.markColor and a black outline; otherwise (a preview pass)
 // a dark dot, with the yellow cross-hair while state.startMarked is 0.
 // Preview marks set state.markColor to the preview colour; startMarked is
 // left alone.
-void DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool filled, SequinMarkState& state,
-                    std::int32_t monitorType, std::int32_t sizeIndex, int screenWidth);
+// Returns the pixels it may have touched.
+MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool filled,
+                          SequinMarkState& state, std::int32_t monitorType, std::int32_t sizeIndex,
+                          int screenWidth);

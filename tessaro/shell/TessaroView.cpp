@@ -38,7 +38,16 @@ int CTessaroView::ClientHeight() const {
 }
 
 void CTessaroView::RefreshViewNow() {
+    m_unshownMarks = MarkBounds{};
     platform::RefreshNow(*this);
+}
+
+void CTessaroView::RefreshDrawnMarks() {
+    if (!m_unshownMarks.Empty())
+        platform::RefreshAreaNow(*this, m_unshownMarks.left, m_unshownMarks.top,
+                                 m_unshownMarks.right - m_unshownMarks.left + 1,
+                                 m_unshownMarks.bottom - m_unshownMarks.top + 1);
+    m_unshownMarks = MarkBounds{};
 }
 
 void CTessaroView::RefreshViewThrottled() {
@@ -126,7 +135,7 @@ bool CTessaroView::ContentsFollowEveryPaint() const {
 
 void CTessaroView::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
     SequinMarkState state{m_markColor, m_bStartMarked, m_plotScale};
-    DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType, g_currentSize,
-                   platform::PrimaryScreenWidth());
+    m_unshownMarks.Add(DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType,
+                                      g_currentSize, platform::PrimaryScreenWidth()));
     m_markColor = state.markColor;
 }

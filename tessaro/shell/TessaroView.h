@@ -56,6 +56,9 @@ public:
     // Shows the image now, or at most every ~16 ms during long work.
     void RefreshViewNow();
     void RefreshViewThrottled();
+    // Shows only the marks drawn since the last refresh (a run refreshes
+    // between two packets, so the copy to the screen must be short).
+    void RefreshDrawnMarks();
     // Text of the status bar's first pane.
     void SetStatusBarText(const std::string& text);
 
@@ -127,4 +130,6 @@ private:
     void ShowNotConnectedReport(platform::DrawingContext& dc);
 
     CTessaroDoc* m_pDocument;
+    // Pixels the marks drawn since the last refresh touched.
+    MarkBounds m_unshownMarks;
 };

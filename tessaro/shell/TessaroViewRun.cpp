@@ -295,7 +295,7 @@ CTessaroView::PassEnd CTessaroView::RunPass(DesignSession& session) {
         // the count, as often as the screen can follow.
         if (platform::RefreshDue()) {
             SetStatusBarText(RunStatusText());
-            RefreshViewNow();
+            RefreshDrawnMarks();
         }
     }
     ShowDesignError(session.path, pass.Error().Describe());
