@@ -36,6 +36,9 @@ constexpr int SIMULATION_INNER = 5000;
 constexpr std::chrono::milliseconds RUN_START_PAUSE{1};
 // How long the machine may stay silent before the operator is offered a way out.
 constexpr std::chrono::seconds READY_NOTICE_AFTER{3};
+// The status bar's count during a run: a relayout of the bar is costly, and
+// a person reads a few changes a second.
+constexpr std::chrono::milliseconds STATUS_TEXT_INTERVAL{200};
 
 void SimulationSpin() {
     for (int outer = 0; outer < SIMULATION_OUTER; ++outer) {
@@ -244,6 +247,7 @@ CTessaroView::PassEnd CTessaroView::RunPass(DesignSession& session) {
     DesignPass pass(session.file.Get(), PassMode::Run, placeFirst, session.speed);
     PassStep step;
     int packetsSent = 0;
+    auto statusShownAt = std::chrono::steady_clock::time_point{};
     while (pass.Next(step)) {
         if (step.kind == PassStep::Kind::Skip)
             continue;
@@ -291,10 +295,15 @@ CTessaroView::PassEnd CTessaroView::RunPass(DesignSession& session) {
         m_bStartMarked = 1;
         g_commErrorCode = 0;
         ++m_stitchCount;
-        // The machine is working the move now: time to show the marks and
-        // the count, as often as the screen can follow.
+        // The machine is working the move now: time to show the marks, as
+        // often as the screen can follow, and the count, as often as the
+        // operator can read it.
         if (platform::RefreshDue()) {
-            SetStatusBarText(RunStatusText());
+            const auto now = std::chrono::steady_clock::now();
+            if (now - statusShownAt >= STATUS_TEXT_INTERVAL) {
+                SetStatusBarText(RunStatusText());
+                statusShownAt = now;
+            }
             RefreshDrawnMarks();
         }
     }
