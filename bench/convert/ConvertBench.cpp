@@ -65,7 +65,6 @@ void GenerateDst(const std::string& path, long records) {
         std::fprintf(stderr, "bench-convert: cannot write %s\n", path.c_str()), std::exit(1);
 }
 
-
 int RunChild(const std::string& what, const std::string& in, const std::string& out) {
     const auto start = std::chrono::steady_clock::now();
     bool ok;
@@ -84,29 +83,21 @@ int RunChild(const std::string& what, const std::string& in, const std::string& 
 }
 
 struct Measure {
-    double seconds = 1e9;
+    double seconds = 0;
     long peakKb = 0;
     double outputMegabytes = 0;
 };
 
 Measure RunInChild(const std::string& what, const std::string& in, const std::string& out) {
-    Measure best;
-    for (int i = 0; i < REPETITIONS; ++i) {
-        const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --child " + what +
-                                    " '" + in + "' '" + out + "'";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        double seconds = 0;
-        long peak = 0;
-        if (!pipe || std::fscanf(pipe, "%lf %ld", &seconds, &peak) != 2 || ::pclose(pipe) != 0) {
-            std::fprintf(stderr, "bench-convert: the %s run failed\n", what.c_str());
-            std::exit(1);
-        }
-        best.seconds = std::min(best.seconds, seconds);
-        best.peakKb = std::max(best.peakKb, peak);
-        best.outputMegabytes = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
-        std::filesystem::remove(out);
-    }
-    return best;
+    Measure measure;
+    const benchsupport::ChildMeasure best =
+        benchsupport::BestOfChildRuns("bench-convert", REPETITIONS, what, in, out, [&] {
+            measure.outputMegabytes = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+            std::filesystem::remove(out);
+        });
+    measure.seconds = best.seconds;
+    measure.peakKb = best.peakKb;
+    return measure;
 }
 
 void Report(const std::string& folder, long records) {

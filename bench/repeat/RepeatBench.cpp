@@ -111,7 +111,6 @@ Design ReadDesignFacts(const std::string& path) {
     return design;
 }
 
-
 RepeatInputs Arrangement(const Design& design) {
     RepeatInputs in;
     in.countX = COUNT;
@@ -150,27 +149,10 @@ int RunChild(const std::string& what, const std::string& a, const std::string& b
     return ok ? 0 : 1;
 }
 
-struct Measure {
-    double seconds = 1e9;
-    long peakKb = 0;
-};
+using Measure = benchsupport::ChildMeasure;
 
 Measure RunInChild(const std::string& what, const std::string& a, const std::string& b) {
-    Measure best;
-    for (int i = 0; i < REPETITIONS; ++i) {
-        const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --child " + what +
-                                    " '" + a + "' '" + b + "'";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        double seconds = 0;
-        long peak = 0;
-        if (!pipe || std::fscanf(pipe, "%lf %ld", &seconds, &peak) != 2 || ::pclose(pipe) != 0) {
-            std::fprintf(stderr, "bench-repeat: the %s run failed\n", what.c_str());
-            std::exit(1);
-        }
-        best.seconds = std::min(best.seconds, seconds);
-        best.peakKb = std::max(best.peakKb, peak);
-    }
-    return best;
+    return benchsupport::BestOfChildRuns("bench-repeat", REPETITIONS, what, a, b);
 }
 
 void Report(const std::string& folder, long records, int colourBlocks) {

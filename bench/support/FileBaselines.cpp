@@ -3,10 +3,13 @@
 #include "DesignFileIO.h"
 #include "DesignReplace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace benchsupport {
@@ -41,6 +44,28 @@ bool CopyFile(const std::string& in, const std::string& out) {
                                      }
                                  })
         .ok;
+}
+
+ChildMeasure BestOfChildRuns(const char* bench, int repetitions, const std::string& what,
+                             const std::string& a, const std::string& b,
+                             const std::function<void()>& afterRun) {
+    ChildMeasure best;
+    for (int i = 0; i < repetitions; ++i) {
+        const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --child " + what +
+                                    " '" + a + "' '" + b + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        double seconds = 0;
+        long peak = 0;
+        if (!pipe || std::fscanf(pipe, "%lf %ld", &seconds, &peak) != 2 || ::pclose(pipe) != 0) {
+            std::fprintf(stderr, "%s: the %s run failed\n", bench, what.c_str());
+            std::exit(1);
+        }
+        best.seconds = std::min(best.seconds, seconds);
+        best.peakKb = std::max(best.peakKb, peak);
+        if (afterRun)
+            afterRun();
+    }
+    return best;
 }
 
 } // namespace benchsupport

@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "DesignReplace.h"
 #include "DesignStatistics.h"
 #include "RepeatStep.h"
@@ -10,35 +11,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-// Runs the built program; its output goes to files in a folder of its own.
-CliRun RunCli(const std::string& arguments) {
-    static TempDir outputs;
-    const std::string out = outputs.File("out"), err = outputs.File("err");
-    const std::string command =
-        std::string(BIN_DIR) + "/tessaro-cli " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const Bytes outBytes = ReadWholeFile(out), errBytes = ReadWholeFile(err);
-    run.out.assign(outBytes.begin(), outBytes.end());
-    run.err.assign(errBytes.begin(), errBytes.end());
-    return run;
-}
-
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // Three colour blocks whose changes carry movement; 3.4 x 1.9 mm.
 Bytes SmallDesign() {

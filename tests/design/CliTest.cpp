@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "DesignReplace.h"
 #include "StitchBuilders.h"
 
@@ -10,36 +11,8 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 std::string Text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-// Runs the built program; its output goes to files in a folder of its own.
-CliRun RunCli(const std::string& arguments) {
-    static TempDir outputs;
-    const std::string out = outputs.File("out"), err = outputs.File("err");
-    const std::string command =
-        std::string(BIN_DIR) + "/tessaro-cli " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Text(ReadWholeFile(out));
-    run.err = Text(ReadWholeFile(err));
-    return run;
-}
-
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 Bytes SequinDst() {

@@ -1,4 +1,5 @@
 // tessaro-cli packets and preview, run as the built program.
+#include "CliRunner.h"
 #include "SampleDesigns.h"
 #include "StitchBuilders.h"
 
@@ -10,38 +11,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    Bytes out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-// Runs the built program; standard output goes to `stdoutPath` (a file of
-// the run's own folder unless given).
-CliRun RunCli(const std::string& arguments, const std::string& stdoutPath = "") {
-    static TempDir outputs;
-    const std::string out = stdoutPath.empty() ? outputs.File("out") : stdoutPath;
-    const std::string err = outputs.File("err");
-    const std::string command =
-        std::string(BIN_DIR) + "/tessaro-cli " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (stdoutPath.empty())
-        run.out = ReadWholeFile(out);
-    const Bytes errBytes = ReadWholeFile(err);
-    run.err.assign(errBytes.begin(), errBytes.end());
-    return run;
-}
-
-int Lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // The settings block of a freshly compiled design (Color-Stop, ten unit
 // sizes, T-Sensor, Offset, spare) with a move count.
@@ -127,7 +96,7 @@ TEST(CliPackets, WorkedExampleGivesTheExactRunBytes) {
                          {0, 0, 0x30, 55},     // the end
                      }));
     expected.push_back(140);
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.outBytes, expected);
     EXPECT_EQ(ReadWholeFile(dir.File("d.dat")), design);
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"d.dat"});
 }
@@ -149,7 +118,7 @@ TEST(CliPackets, StitchFilesAreCompiledAsideAndLeftAlone) {
         WriteWholeFile(dir.File(name), bytes);
         const CliRun run = RunCli("packets " + Quote(dir.File(name)));
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-        EXPECT_EQ(run.out, expected) << name;
+        EXPECT_EQ(run.outBytes, expected) << name;
         EXPECT_EQ(ReadWholeFile(dir.File(name)), bytes) << name;
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{name});
     }
@@ -162,7 +131,7 @@ TEST(CliPackets, PacketCountMatchesTheSettingsBlockOnSampleDesigns) {
     for (const WrittenSample& sample : samples) {
         const CliRun run = RunCli("packets " + Quote(sample.path));
         ASSERT_EQ(run.status, 0) << sample.fileName << ": " << run.err;
-        const Bytes& b = run.out;
+        const Bytes& b = run.outBytes;
         ASSERT_GE(b.size(), 20u + 7u);
         ASSERT_EQ((b.size() - 20) % 7, 0u) << sample.fileName;
         const std::size_t packets = (b.size() - 20) / 7;
@@ -210,7 +179,7 @@ TEST(CliPackets, RefusalsWriteNothingToStandardOutput) {
         EXPECT_EQ(run.status, 2) << input;
         EXPECT_EQ(Lines(run.err), 1) << input << ": " << run.err;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-        EXPECT_TRUE(run.out.empty()) << input;
+        EXPECT_TRUE(run.outBytes.empty()) << input;
         EXPECT_EQ(ReadWholeFile(dir.File(input)), original) << input;
     }
     EXPECT_EQ(ListFolder(dir.Path()), before);
@@ -228,7 +197,7 @@ TEST(CliPackets, UsageErrorsExitWithTwo) {
     for (const char* arguments : {"packets", "packets a b", "packets --x"}) {
         const CliRun run = RunCli(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_TRUE(run.out.empty()) << arguments;
+        EXPECT_TRUE(run.outBytes.empty()) << arguments;
     }
 }
 
@@ -289,7 +258,7 @@ TEST(CliPreview, DrawsThePreviewAsTheViewDoes) {
         const std::string png = dir.File("star.png");
         const CliRun run = RunCli("preview " + Quote(star) + " " + Quote(png) + c.sizeOption);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(run.out.empty());
+        EXPECT_TRUE(run.outBytes.empty());
         const PngImage image(png);
         ASSERT_TRUE(image.Ok());
         EXPECT_EQ(image.Width(), c.width);
@@ -342,7 +311,7 @@ TEST(CliPreview, RefusalsLeaveTheOutputAsItWas) {
         const CliRun run = RunCli("preview " + c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_GE(Lines(run.err), 1) << c.arguments;
-        EXPECT_TRUE(run.out.empty()) << c.arguments;
+        EXPECT_TRUE(run.outBytes.empty()) << c.arguments;
         EXPECT_EQ(ReadWholeFile(dir.File("old.png")), (Bytes{'o', 'l', 'd'})) << c.arguments;
         EXPECT_EQ(ReadWholeFile(dir.File("d.dst")), dst.Data()) << c.arguments;
         EXPECT_EQ(ListFolder(dir.Path()), before) << c.arguments;

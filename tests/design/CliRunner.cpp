@@ -1,0 +1,31 @@
+#include "CliRunner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/wait.h>
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+CliRun RunCli(const std::string& arguments, const std::string& stdoutPath) {
+    static TempDir outputs;
+    const std::string out = stdoutPath.empty() ? outputs.File("out") : stdoutPath;
+    const std::string err = outputs.File("err");
+    const std::string command =
+        std::string(BIN_DIR) + "/tessaro-cli " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
+    const int raw = std::system(command.c_str());
+    CliRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (stdoutPath.empty()) {
+        run.outBytes = ReadWholeFile(out);
+        run.out.assign(run.outBytes.begin(), run.outBytes.end());
+    }
+    const Bytes errBytes = ReadWholeFile(err);
+    run.err.assign(errBytes.begin(), errBytes.end());
+    return run;
+}
+
+int Lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
