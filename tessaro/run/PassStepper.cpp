@@ -147,16 +147,3 @@ bool DesignPass::Next(PassStep& step) {
     step = m_stepper.Step(record, ahead, aheadCount);
     return true;
 }
-
-PassCount CountPreviewPass(int fd) {
-    PassCount count;
-    RunSpeed speed;
-    DesignPass pass(fd, PassMode::Preview, false, speed);
-    PassStep step;
-    while (pass.Next(step))
-        if (step.kind == PassStep::Kind::Move)
-            ++count.moves;
-    count.result = pass.Error();
-    count.unitWrapBlocked = pass.Stepper().UnitWrapBlocked();
-    return count;
-}

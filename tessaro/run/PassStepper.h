@@ -103,12 +103,3 @@ private:
     PassStepper m_stepper;
     std::int64_t m_recordOffset = 0;
 };
-
-// What a preview pass of the design counts (the move count a run's settings
-// block carries) and whether a run of it could be sent at all.
-struct PassCount {
-    DesignResult result;
-    std::int32_t moves = 0;
-    bool unitWrapBlocked = false;
-};
-PassCount CountPreviewPass(int fd);

@@ -135,7 +135,7 @@ bool CTessaroView::ContentsFollowEveryPaint() const {
 
 void CTessaroView::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
     SequinMarkState state{m_markColor, m_bStartMarked, m_plotScale};
-    m_unshownMarks.Add(DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType,
-                                      g_currentSize, platform::PrimaryScreenWidth()));
+    m_unshownMarks.Add(DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType, g_currentSize,
+                                      platform::PrimaryScreenWidth()));
     m_markColor = state.markColor;
 }

@@ -50,7 +50,7 @@ int CTessaroView::WaitForAck(std::int32_t n) {
         if (!m_port.IsConnected() && queue.Count() == 0)
             break;
     }
-    g_commErrorLine1 = " ";
+    g_commErrorLine1.assign(1, ' '); // one space
     g_commErrorLine2 = "Press the 'Rester' key.";
     g_commErrorCode = 380;
     OnCommError();
@@ -61,9 +61,9 @@ int CTessaroView::WaitForAck(std::int32_t n) {
 // move beyond what a packet carries is explained, a lost line reported.
 bool CTessaroView::SendFrameMove(std::int32_t dx, std::int32_t dy) {
     if (!BuildMovePacket(dx, dy, MOVE_PLAIN, 0, true)) {
-        std::string text = "This frame movement is longer than the machine takes in one move "
-                           "(655.35 mm on an axis).";
-        ShowOperatorMessage(text, MessageBoxIcon::Warning);
+        ShowOperatorMessage("This frame movement is longer than the machine takes in one move "
+                            "(655.35 mm on an axis).",
+                            MessageBoxIcon::Warning);
         return false;
     }
     m_port.Queue().Clear();

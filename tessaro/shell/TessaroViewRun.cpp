@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -174,21 +175,24 @@ void CTessaroView::ReportLostLine() {
 // the lost line has been reported).
 bool CTessaroView::WaitUntilMachineReady(DesignSession& session, int packetsSent) {
     const auto started = std::chrono::steady_clock::now();
-    platform::WaitNotice notice(this, "tessaro", "Abort run");
+    // Made only when the machine is slow: a prompt answer costs nothing.
+    std::optional<platform::WaitNotice> notice;
     auto giveUp = [&] {
         if (std::chrono::steady_clock::now() - started < READY_NOTICE_AFTER)
             return false;
         char text[160];
         std::snprintf(text, sizeof text, "Waiting for the machine\u2026 %d of %ld sequins sent",
                       packetsSent, static_cast<long>(session.stats.moves));
-        notice.Show(text);
+        if (!notice)
+            notice.emplace(this, "tessaro", "Abort run");
+        notice->Show(text);
         platform::YieldForUiAndInput();
-        return notice.Pressed();
+        return notice->Pressed();
     };
     const ReadyWaitResult waited = WaitForReadyByte(m_port, m_reply, giveUp);
     if (waited == ReadyWaitResult::Ready)
         return true;
-    notice.Hide();
+    notice.reset();
     if (waited == ReadyWaitResult::Disconnected)
         ReportLostLine();
     return false;

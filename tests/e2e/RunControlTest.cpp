@@ -6,6 +6,7 @@
 
 #include "CommunicatorERROR.h"
 #include "CompiledDesign.h"
+#include "DesignStatistics.h"
 #include "Designed_INIT.h"
 #include "FileOpenDialog.h"
 #include "MachineProtocol.h"
@@ -88,7 +89,8 @@ protected:
         DesignHeader header;
         EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
         ApplyDesignHeader(header);
-        const PassCount count = CountPreviewPass(fd.Get());
+        DesignStatistics count;
+        EXPECT_TRUE(WalkDesignStatistics(fd.Get(), count).ok);
         const SettingsBlock block = BuildSettingsBlock(SettingsBlockFromRunSettings(count.moves));
         Bytes bytes(block.begin(), block.end());
         RunSpeed speed;

@@ -2,6 +2,7 @@
 // run's packets with their speeds, and the counts that the settings block
 // and the machine rely on.
 #include "AckBudget.h"
+#include "DesignStatistics.h"
 #include "MachineProtocol.h"
 #include "PassStepper.h"
 #include "PlotFit.h"
@@ -193,8 +194,8 @@ TEST_F(PassStepperTest, WrapToUnitOneSizedNoneDoesNotLoop) {
     WriteWholeFile(m_dir.File("c"), design.Data());
     DesignResult result;
     UniqueFd fd = OpenDesignPath(m_dir.File("c"), O_RDONLY, result);
-    const PassCount count = CountPreviewPass(fd.Get());
-    EXPECT_TRUE(count.result.ok);
+    DesignStatistics count;
+    EXPECT_TRUE(WalkDesignStatistics(fd.Get(), count).ok);
     EXPECT_TRUE(count.unitWrapBlocked);
     EXPECT_EQ(count.moves, 5);
 }

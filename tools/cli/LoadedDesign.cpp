@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design) {
+DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design, DesignCopy copy) {
     if (design.scratch.Path().empty())
         return DesignResult::Fail("cannot create a temporary folder");
     DesignResult result = CheckNotMisreadStitchFile(path);
@@ -22,25 +22,30 @@ DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design) {
         return result;
 
     ResetRunSettings();
-    if (IsCompiledDesign(in.Get())) {
-        design.kind = "compiled";
-        DesignHeader header;
-        result = ReadDesignHeader(in.Get(), header);
-        if (!result.ok)
-            return result;
-        ApplyDesignHeader(header);
+    const bool compiled = IsCompiledDesign(in.Get());
+    design.kind = "compiled";
+    if (compiled && copy == DesignCopy::WhenCompiling) {
+        design.compiledPath = path;
         design.fd = std::move(in);
     } else {
-        const std::string compiledPath = design.scratch.Path() + "/design.dat";
-        const DesignExport exported = ExportCompiledDesign(path, compiledPath);
+        in.Reset();
+        design.compiledPath = design.scratch.Path() + "/design.dat";
+        const DesignExport exported = ExportCompiledDesign(path, design.compiledPath);
         if (!exported.result.ok)
             return exported.result;
-        design.kind = StitchKindName(exported.kind);
-        design.fd = OpenDesignPath(compiledPath, O_RDONLY, result);
+        if (!compiled)
+            design.kind = StitchKindName(exported.kind);
+        design.fd = OpenDesignPath(design.compiledPath, O_RDONLY, result);
         if (!result.ok)
             return result;
-        ApplyFreshDesignSettings();
     }
+    result = ReadDesignHeader(design.fd.Get(), design.header);
+    if (!result.ok)
+        return result;
+    if (compiled)
+        ApplyDesignHeader(design.header);
+    else
+        ApplyFreshDesignSettings();
     DeriveWorkAreaYLimit(YLimitContext::DesignLoad);
     DeriveRepeatIntervals();
     result = WalkDesignStatistics(design.fd.Get(), design.stats);

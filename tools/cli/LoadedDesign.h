@@ -5,6 +5,7 @@
 // compiled design) applied, and the statistics walk has run.
 #pragma once
 
+#include "CompiledDesign.h"
 #include "DesignFileIO.h"
 #include "DesignResult.h"
 #include "DesignStatistics.h"
@@ -13,11 +14,18 @@
 #include <string>
 
 struct LoadedDesign {
-    ScratchFolder scratch; // holds the compiled copy of a stitch file
-    UniqueFd fd;           // the compiled design, open for reading
-    std::string kind;      // "DST", "DSB" or "compiled"
+    ScratchFolder scratch;    // holds the compiled copy of a stitch file
+    std::string compiledPath; // the compiled design read (the input itself or the copy)
+    UniqueFd fd;              // the compiled design, open for reading
+    std::string kind;         // "DST", "DSB" or "compiled"
+    DesignHeader header;      // as read from the compiled design
     DesignStatistics stats;
 };
 
+// Where the compiled design is read: the input itself when it is one, or
+// always a copy in the scratch folder (a tool that transforms it).
+enum class DesignCopy { WhenCompiling, Always };
+
 // Opens `path` as a load does; refuses what compile and the load refuse.
-DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design);
+DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design,
+                                DesignCopy copy = DesignCopy::WhenCompiling);

@@ -24,13 +24,12 @@
 namespace {
 
 DesignResult WriteRunBytes(const LoadedDesign& design, BufferedWriter& out) {
-    const PassCount count = CountPreviewPass(design.fd.Get());
-    if (!count.result.ok)
-        return count.result;
-    if (count.unitWrapBlocked)
+    // The statistics walk of the load counted the moves, as the preview does.
+    if (design.stats.unitWrapBlocked)
         return DesignResult::Fail("a colour change wraps to unit 1, which is sized None: "
                                   "the design cannot be sent with these unit sizes");
-    const SettingsBlock block = BuildSettingsBlock(SettingsBlockFromRunSettings(count.moves));
+    const SettingsBlock block =
+        BuildSettingsBlock(SettingsBlockFromRunSettings(design.stats.moves));
     if (!out.Write(block.data(), block.size()))
         return out.Error();
 

@@ -7,7 +7,7 @@
 
 #include "CompiledDesign.h"
 #include "DesignReplace.h"
-#include "ScratchFolder.h"
+#include "LoadedDesign.h"
 #include "DesignStatistics.h"
 #include "RepeatFit.h"
 #include "RepeatStep.h"
@@ -87,31 +87,6 @@ std::string Millimetres(std::int32_t hundredths) {
     return text;
 }
 
-struct LoadedDesign {
-    DesignHeader header;
-    DesignStatistics stats;
-};
-
-// The load steps that the repeat step works from: header into the settings,
-// the Y limit as a load derives it, the statistics walk.
-DesignResult LoadDesign(const std::string& path, LoadedDesign& loaded) {
-    DesignResult result;
-    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-    if (!result.ok)
-        return result;
-    result = ReadDesignHeader(fd.Get(), loaded.header);
-    if (!result.ok)
-        return result;
-    ResetRunSettings();
-    ApplyDesignHeader(loaded.header);
-    DeriveWorkAreaYLimit(YLimitContext::DesignLoad);
-    result = WalkDesignStatistics(fd.Get(), loaded.stats);
-    if (!result.ok)
-        return result;
-    ApplyDesignStatistics(loaded.stats);
-    return DesignResult::Ok();
-}
-
 std::string Outcome(const RepeatRequest& request, RepeatAction action, bool wasArranged) {
     switch (action) {
     case RepeatAction::Build:
@@ -141,27 +116,14 @@ int RunRepeat(const std::vector<std::string>& args) {
         return EXIT_REFUSED;
     }
 
-    ScratchFolder scratch;
-    if (scratch.Path().empty()) {
-        ReportError("cannot create a temporary folder");
-        return EXIT_REFUSED;
-    }
-    if (const DesignResult misread = CheckNotMisreadStitchFile(request.in); !misread.ok) {
-        ReportError(request.in + ": " + misread.Describe());
-        return EXIT_REFUSED;
-    }
-    const std::string design = scratch.Path() + "/design.dat";
-    const DesignExport compiled = ExportCompiledDesign(request.in, design);
-    if (!compiled.result.ok) {
-        ReportError(request.in + ": " + compiled.result.Describe());
-        return EXIT_REFUSED;
-    }
     LoadedDesign loaded;
-    const DesignResult load = InTermsOfSource(request.in, LoadDesign(design, loaded));
+    const DesignResult load = LoadDesignForTools(request.in, loaded, DesignCopy::Always);
     if (!load.ok) {
         ReportError(request.in + ": " + load.Describe());
         return EXIT_REFUSED;
     }
+    loaded.fd.Reset();
+    const std::string& design = loaded.compiledPath;
 
     // The dialog closed with this arrangement and these gaps.
     g_repeatCountX = request.countX;
