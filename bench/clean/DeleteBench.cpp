@@ -4,8 +4,8 @@
 //   bench-clean-delete [ROUNDS] [FOLDERS] [FILES_PER_FOLDER]
 // Each round builds both trees first, then times the two deletions in
 // alternating order; the medians are compared.
-#include "ShellUtils.h"
-#include "Text.h"
+#include "support/ShellUtils.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // the peak memory of both, for a file of 1,000,000 records and one ten times
 // larger. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own.
-#include "DesignReplace.h"
+#include "design/DesignReplace.h"
 #include "FileBaselines.h"
 
 #include <algorithm>

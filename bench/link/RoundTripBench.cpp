@@ -10,13 +10,13 @@
 // Usage: bench-link [round trips] (default 20000).
 #include "RunFigures.h"
 
-#include "MachineProtocol.h"
-#include "MachineSim.h"
-#include "MachineStatus.h"
-#include "MovePacket.h"
-#include "PacketSending.h"
-#include "SerialDevice.h"
-#include "SettingsBlock.h"
+#include "link/MachineProtocol.h"
+#include "machine-sim/MachineSim.h"
+#include "link/MachineStatus.h"
+#include "link/MovePacket.h"
+#include "link/PacketSending.h"
+#include "platform/serial/SerialDevice.h"
+#include "link/SettingsBlock.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,15 +3,15 @@
 // marks at the same points straight into an image (no file, no stepper), and
 // the whole load of a 100,000-sequin DST file: compile in place, statistics
 // walk, preview pass.
-#include "CompiledDesign.h"
-#include "DesignReplace.h"
-#include "DesignStatistics.h"
-#include "PreviewPass.h"
-#include "RunSettings.h"
-#include "SampleDesigns.h"
-#include "SampleShapes.h"
-#include "SequinDrawing.h"
-#include "StartupScreen.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignReplace.h"
+#include "run/DesignStatistics.h"
+#include "drawing/PreviewPass.h"
+#include "run/RunSettings.h"
+#include "design-gen/SampleDesigns.h"
+#include "design-gen/SampleShapes.h"
+#include "drawing/SequinDrawing.h"
+#include "drawing/StartupScreen.h"
 
 #include <algorithm>
 #include <chrono>

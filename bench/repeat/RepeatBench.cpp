@@ -3,12 +3,12 @@
 // (same buffered blocks, same sync and rename), with the peak memory of
 // both. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own. The goal is a time ratio of at most 3.
-#include "DesignReplace.h"
+#include "design/DesignReplace.h"
 #include "FileBaselines.h"
-#include "MoveRecord.h"
-#include "RepeatFit.h"
-#include "RepeatStep.h"
-#include "RunSettings.h"
+#include "design/MoveRecord.h"
+#include "run/RepeatFit.h"
+#include "run/RepeatStep.h"
+#include "run/RunSettings.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,15 +8,15 @@
 // Usage: bench-run [records] (default 20000).
 #include "RunFigures.h"
 
-#include "Designed_INIT.h"
-#include "FileOpenDialog.h"
-#include "MachineSim.h"
-#include "MainFrm.h"
-#include "RunSettings.h"
+#include "dialogs/Designed_INIT.h"
+#include "platform/window/FileOpenDialog.h"
+#include "machine-sim/MachineSim.h"
+#include "shell/MainFrm.h"
+#include "run/RunSettings.h"
 #include "StitchBuilders.h"
-#include "Tessaro.h"
-#include "TessaroView.h"
-#include "WorkEND.h"
+#include "shell/Tessaro.h"
+#include "shell/TessaroView.h"
+#include "dialogs/WorkEND.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

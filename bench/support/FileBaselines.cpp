@@ -1,7 +1,7 @@
 #include "FileBaselines.h"
 
-#include "DesignFileIO.h"
-#include "DesignReplace.h"
+#include "design/DesignFileIO.h"
+#include "design/DesignReplace.h"
 
 #include <algorithm>
 #include <cstdint>

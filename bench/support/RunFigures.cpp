@@ -1,8 +1,8 @@
 #include "RunFigures.h"
 
-#include "MachineProtocol.h"
-#include "SerialDevice.h"
-#include "SettingsBlock.h"
+#include "link/MachineProtocol.h"
+#include "platform/serial/SerialDevice.h"
+#include "link/SettingsBlock.h"
 
 #include <algorithm>
 #include <cstdio>

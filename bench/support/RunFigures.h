@@ -3,8 +3,8 @@
 // figures, and the floor of a bare reader thread answering on the slave.
 #pragma once
 
-#include "MachineSim.h"
-#include "MovePacket.h"
+#include "machine-sim/MachineSim.h"
+#include "link/MovePacket.h"
 
 #include <chrono>
 #include <cstddef>

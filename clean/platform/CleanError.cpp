@@ -1,6 +1,6 @@
-#include "CleanError.h"
+#include "platform/CleanError.h"
 
-#include "Text.h"
+#include "platform/Text.h"
 
 ECleanError::ECleanError(std::wstring message)
     : mMessage(std::move(message)), mNarrow(winepfx::WideToUtf8(mMessage)) {}

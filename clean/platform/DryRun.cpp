@@ -1,6 +1,6 @@
-#include "DryRun.h"
+#include "platform/DryRun.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <cerrno>
 #include <climits>

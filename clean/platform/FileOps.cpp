@@ -1,8 +1,8 @@
-#include "FileOps.h"
+#include "platform/FileOps.h"
 
-#include "DryRun.h"
-#include "Prefix.h"
-#include "Text.h"
+#include "platform/DryRun.h"
+#include "platform/Prefix.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "HiveFile.h"
+#include "platform/HiveFile.h"
 
-#include "Text.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 

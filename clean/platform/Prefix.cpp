@@ -1,8 +1,8 @@
-#include "Prefix.h"
+#include "platform/Prefix.h"
 
-#include "CleanError.h"
-#include "DryRun.h"
-#include "Text.h"
+#include "platform/CleanError.h"
+#include "platform/DryRun.h"
+#include "platform/Text.h"
 
 #include <cstdlib>
 #include <dirent.h>

@@ -1,6 +1,6 @@
-#include "ProgramInfo.h"
+#include "platform/ProgramInfo.h"
 
-#include "Text.h"
+#include "platform/Text.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,10 +1,10 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "CleanError.h"
-#include "DryRun.h"
-#include "Prefix.h"
-#include "Text.h"
-#include "WholeFile.h"
+#include "platform/CleanError.h"
+#include "platform/DryRun.h"
+#include "platform/Prefix.h"
+#include "platform/Text.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -14,8 +14,8 @@
 // written atomically; a root key or a hive's top key is never deleted.
 #pragma once
 
-#include "HiveFile.h"
-#include "WineServer.h"
+#include "platform/HiveFile.h"
+#include "platform/WineServer.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Restart.h"
+#include "platform/Restart.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
-#include "ShellFolders.h"
+#include "platform/ShellFolders.h"
 
-#include "CleanError.h"
-#include "Registry.h"
-#include "Text.h"
+#include "platform/CleanError.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,9 +1,9 @@
-#include "WineServer.h"
+#include "platform/WineServer.h"
 
-#include "CleanError.h"
-#include "Prefix.h"
-#include "Text.h"
-#include "WholeFile.h"
+#include "platform/CleanError.h"
+#include "platform/Prefix.h"
+#include "platform/Text.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <cstdio>

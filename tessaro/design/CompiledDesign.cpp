@@ -1,6 +1,6 @@
-#include "CompiledDesign.h"
+#include "design/CompiledDesign.h"
 
-#include "MoveRecord.h"
+#include "design/MoveRecord.h"
 
 namespace {
 

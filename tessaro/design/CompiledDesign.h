@@ -3,9 +3,9 @@
 // up to 511, and the move list from 512 up to its first REC_END record.
 #pragma once
 
-#include "DesignFileIO.h"
-#include "DesignResult.h"
-#include "StitchFile.h"
+#include "design/DesignFileIO.h"
+#include "design/DesignResult.h"
+#include "design/StitchFile.h"
 
 #include <array>
 #include <cstdint>

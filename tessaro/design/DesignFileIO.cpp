@@ -1,4 +1,4 @@
-#include "DesignFileIO.h"
+#include "design/DesignFileIO.h"
 
 #include <algorithm>
 #include <cerrno>

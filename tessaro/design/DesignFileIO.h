@@ -3,7 +3,7 @@
 // disturb each other and memory stays at one block whatever the file size.
 #pragma once
 
-#include "DesignResult.h"
+#include "design/DesignResult.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "DesignReplace.h"
+#include "design/DesignReplace.h"
 
-#include "MoveListReader.h"
+#include "design/MoveListReader.h"
 
 #include <cerrno>
 #include <cstdlib>

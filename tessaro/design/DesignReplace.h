@@ -3,9 +3,9 @@
 // file system), flushed to disk, and renamed over the design in one step.
 #pragma once
 
-#include "CompiledDesign.h"
-#include "DesignFileIO.h"
-#include "DesignResult.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignFileIO.h"
+#include "design/DesignResult.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "MoveListGeometry.h"
+#include "design/MoveListGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 // load would refuse is never written in the first place.
 #pragma once
 
-#include "DesignResult.h"
-#include "MoveRecord.h"
+#include "design/DesignResult.h"
+#include "design/MoveRecord.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "MoveListReader.h"
+#include "design/MoveListReader.h"
 
-#include "MoveListGeometry.h"
+#include "design/MoveListGeometry.h"
 
 MoveListReader::MoveListReader(int fd, std::int64_t start) : m_reader(fd, start), m_start(start) {}
 

@@ -3,10 +3,10 @@
 // out before its end record is reported with the offset where it stops.
 #pragma once
 
-#include "CompiledDesign.h"
-#include "DesignFileIO.h"
-#include "DesignResult.h"
-#include "MoveRecord.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignFileIO.h"
+#include "design/DesignResult.h"
+#include "design/MoveRecord.h"
 
 #include <cstdint>
 

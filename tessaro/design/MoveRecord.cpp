@@ -1,4 +1,4 @@
-#include "MoveRecord.h"
+#include "design/MoveRecord.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "StitchFile.h"
+#include "design/StitchFile.h"
 
-#include "MoveRecord.h"
+#include "design/MoveRecord.h"
 
 #include <array>
 #include <limits>

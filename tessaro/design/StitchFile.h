@@ -3,8 +3,8 @@
 // every stitch and jump in between summed into it.
 #pragma once
 
-#include "DesignFileIO.h"
-#include "DesignResult.h"
+#include "design/DesignFileIO.h"
+#include "design/DesignResult.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "CommunicatorERROR.h"
+#include "dialogs/CommunicatorERROR.h"
 
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 DialogTemplate CCommunicatorERROR::MakeTemplate() {
     DialogTemplate t;

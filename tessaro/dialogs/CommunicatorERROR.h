@@ -3,7 +3,7 @@
 // "Restart" 1, "Cancel" and Escape 2.
 #pragma once
 
-#include "DialogBase.h"
+#include "platform/dialog/DialogBase.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "Designed_INIT.h"
+#include "dialogs/Designed_INIT.h"
 
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // switches in the run settings; the run control acts on them afterwards.
 #pragma once
 
-#include "DialogBase.h"
+#include "platform/dialog/DialogBase.h"
 
 class CDesigned_INIT : public DialogBase {
 public:

@@ -1,4 +1,4 @@
-#include "ModalCal.h"
+#include "dialogs/ModalCal.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // ten units, the Y length of the work area, and the tape each unit needs.
 #pragma once
 
-#include "DialogBase.h"
-#include "RunSettings.h"
+#include "platform/dialog/DialogBase.h"
+#include "run/RunSettings.h"
 
 class CModalCal : public DialogBase {
 public:

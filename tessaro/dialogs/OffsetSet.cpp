@@ -1,6 +1,6 @@
-#include "OffsetSet.h"
+#include "dialogs/OffsetSet.h"
 
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 DialogTemplate COffsetSet::MakeTemplate() {
     DialogTemplate t;

@@ -2,7 +2,7 @@
 // lets the operator choose the monitor type used for drawing.
 #pragma once
 
-#include "DialogBase.h"
+#include "platform/dialog/DialogBase.h"
 
 #include <string>
 

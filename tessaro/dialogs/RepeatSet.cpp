@@ -1,7 +1,7 @@
-#include "RepeatSet.h"
+#include "dialogs/RepeatSet.h"
 
-#include "RepeatFit.h"
-#include "RunSettings.h"
+#include "run/RepeatFit.h"
+#include "run/RunSettings.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // work area. Building the repeated design is the run control's repeat step.
 #pragma once
 
-#include "DialogBase.h"
+#include "platform/dialog/DialogBase.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "WorkEND.h"
+#include "dialogs/WorkEND.h"
 
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 DialogTemplate CWorkEND::MakeTemplate() {
     DialogTemplate t;

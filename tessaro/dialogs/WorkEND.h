@@ -2,7 +2,7 @@
 // operator's choice in g_stopChoice: Escape 1 (run again), "EXIT" 2 (end).
 #pragma once
 
-#include "DialogBase.h"
+#include "platform/dialog/DialogBase.h"
 
 class CWorkEND : public DialogBase {
 public:

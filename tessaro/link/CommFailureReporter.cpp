@@ -1,4 +1,4 @@
-#include "CommFailureReporter.h"
+#include "link/CommFailureReporter.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "CommPort.h"
+#include "link/CommPort.h"
 
-#include "CommFailureReporter.h"
-#include "PortNames.h"
+#include "link/CommFailureReporter.h"
+#include "platform/serial/PortNames.h"
 
 #include <pthread.h>
 #include <system_error>

@@ -3,8 +3,8 @@
 // ThreadWatchComm, that moves every received byte into the receive queue.
 #pragma once
 
-#include "RxQueue.h"
-#include "SerialDevice.h"
+#include "link/RxQueue.h"
+#include "platform/serial/SerialDevice.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "MachinePort.h"
+#include "link/MachinePort.h"
 
-#include "LinkTiming.h"
+#include "link/LinkTiming.h"
 
 namespace {
 

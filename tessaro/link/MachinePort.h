@@ -3,7 +3,7 @@
 // view owns one CMachinePort; it works on the process's one CommPort.
 #pragma once
 
-#include "CommPort.h"
+#include "link/CommPort.h"
 
 #include <cstdint>
 #include <string>

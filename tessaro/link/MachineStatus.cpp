@@ -1,6 +1,6 @@
-#include "MachineStatus.h"
+#include "link/MachineStatus.h"
 
-#include "MachineProtocol.h"
+#include "link/MachineProtocol.h"
 
 #include <thread>
 

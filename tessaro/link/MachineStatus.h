@@ -2,8 +2,8 @@
 // a run.
 #pragma once
 
-#include "LinkTiming.h"
-#include "MachinePort.h"
+#include "link/LinkTiming.h"
+#include "link/MachinePort.h"
 
 #include <chrono>
 #include <cstdint>

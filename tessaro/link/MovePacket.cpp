@@ -1,6 +1,6 @@
-#include "MovePacket.h"
+#include "link/MovePacket.h"
 
-#include "MachineProtocol.h"
+#include "link/MachineProtocol.h"
 
 #include <cstdlib>
 

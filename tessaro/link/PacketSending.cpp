@@ -1,8 +1,8 @@
-#include "PacketSending.h"
+#include "link/PacketSending.h"
 
-#include "LinkTiming.h"
-#include "MachineProtocol.h"
-#include "MovePacket.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
+#include "link/MovePacket.h"
 
 #include <thread>
 

@@ -3,8 +3,8 @@
 // the middle of a packet or block makes the whole send fail.
 #pragma once
 
-#include "MachinePort.h"
-#include "SettingsBlock.h"
+#include "link/MachinePort.h"
+#include "link/SettingsBlock.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "RxQueue.h"
+#include "link/RxQueue.h"
 
 RxQueue::RxQueue() : m_buffer{}, m_head(0), m_tail(0) {}
 

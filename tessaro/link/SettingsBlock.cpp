@@ -1,6 +1,6 @@
-#include "SettingsBlock.h"
+#include "link/SettingsBlock.h"
 
-#include "MachineProtocol.h"
+#include "link/MachineProtocol.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "AckBudget.h"
+#include "run/AckBudget.h"
 
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "DesignStatistics.h"
+#include "run/DesignStatistics.h"
 
-#include "MoveListGeometry.h"
-#include "MoveListReader.h"
-#include "PassStepper.h"
+#include "design/MoveListGeometry.h"
+#include "design/MoveListReader.h"
+#include "run/PassStepper.h"
 
 namespace {
 

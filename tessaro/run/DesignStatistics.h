@@ -3,8 +3,8 @@
 // the frame positioning offsets.
 #pragma once
 
-#include "DesignResult.h"
-#include "RunSettings.h"
+#include "design/DesignResult.h"
+#include "run/RunSettings.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "PassStepper.h"
+#include "run/PassStepper.h"
 
-#include "MachineProtocol.h"
-#include "RunSettings.h"
+#include "link/MachineProtocol.h"
+#include "run/RunSettings.h"
 
 #include <cstdlib>
 

@@ -6,9 +6,9 @@
 // statistics walk all step through a design with it.
 #pragma once
 
-#include "DesignResult.h"
-#include "MoveListReader.h"
-#include "MoveRecord.h"
+#include "design/DesignResult.h"
+#include "design/MoveListReader.h"
+#include "design/MoveRecord.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "PlotFit.h"
+#include "run/PlotFit.h"
 
 #include <cstdlib>
 

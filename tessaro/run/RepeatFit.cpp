@@ -1,6 +1,6 @@
-#include "RepeatFit.h"
+#include "run/RepeatFit.h"
 
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 #include <limits>
 

@@ -1,11 +1,11 @@
-#include "RepeatStep.h"
+#include "run/RepeatStep.h"
 
-#include "DesignFileIO.h"
-#include "DesignReplace.h"
-#include "MachineProtocol.h"
-#include "MoveListReader.h"
-#include "MoveRecord.h"
-#include "RunSettings.h"
+#include "design/DesignFileIO.h"
+#include "design/DesignReplace.h"
+#include "link/MachineProtocol.h"
+#include "design/MoveListReader.h"
+#include "design/MoveRecord.h"
+#include "run/RunSettings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,8 +9,8 @@
 // design in one step; on any failure the design keeps every byte.
 #pragma once
 
-#include "CompiledDesign.h"
-#include "DesignResult.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignResult.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
-#include "CompiledDesign.h"
+#include "design/CompiledDesign.h"
 
 #include <algorithm>
 #include <iterator>

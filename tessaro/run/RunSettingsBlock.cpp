@@ -1,5 +1,5 @@
-#include "RunSettings.h"
-#include "RunSettingsBlock.h"
+#include "run/RunSettings.h"
+#include "run/RunSettingsBlock.h"
 
 SettingsBlockValues SettingsBlockFromRunSettings(int32_t moveCount) {
     SettingsBlockValues values;

@@ -1,7 +1,7 @@
 // The settings block's values from the process-wide run settings.
 #pragma once
 
-#include "SettingsBlock.h"
+#include "link/SettingsBlock.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
-#include "DemoSession.h"
+#include "shell/DemoSession.h"
 
-#include "Designed_INIT.h"
-#include "FileOpenDialog.h"
-#include "MainFrm.h"
-#include "ModalCal.h"
-#include "RunSettings.h"
-#include "TessaroView.h"
-#include "WindowSnapshot.h"
-#include "WorkEND.h"
+#include "dialogs/Designed_INIT.h"
+#include "platform/window/FileOpenDialog.h"
+#include "shell/MainFrm.h"
+#include "dialogs/ModalCal.h"
+#include "run/RunSettings.h"
+#include "shell/TessaroView.h"
+#include "platform/window/WindowSnapshot.h"
+#include "dialogs/WorkEND.h"
 
 #include <wx/utils.h>
 

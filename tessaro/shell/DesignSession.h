@@ -3,9 +3,9 @@
 // the pass loop. It lives on the stack of OnDesignLoad.
 #pragma once
 
-#include "DesignFileIO.h"
-#include "DesignStatistics.h"
-#include "PassStepper.h"
+#include "design/DesignFileIO.h"
+#include "run/DesignStatistics.h"
+#include "run/PassStepper.h"
 
 #include <cstdint>
 #include <string>

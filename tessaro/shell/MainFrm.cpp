@@ -1,11 +1,11 @@
-#include "MainFrm.h"
+#include "shell/MainFrm.h"
 
-#include "CanvasBitmap.h"
-#include "MenuBarGlue.h"
-#include "Resources.h"
-#include "ShellPictures.h"
-#include "TessaroDoc.h"
-#include "TessaroView.h"
+#include "platform/window/CanvasBitmap.h"
+#include "platform/window/MenuBarGlue.h"
+#include "drawing/Resources.h"
+#include "drawing/ShellPictures.h"
+#include "document/TessaroDoc.h"
+#include "shell/TessaroView.h"
 
 #include <wx/accel.h>
 #include <wx/display.h>

@@ -1,12 +1,12 @@
-#include "Screenshots.h"
+#include "shell/Screenshots.h"
 
-#include "DialogSnapshot.h"
-#include "MainFrm.h"
-#include "RunSettings.h"
-#include "Tessaro.h"
-#include "TessaroView.h"
-#include "UiRefresh.h"
-#include "WindowSnapshot.h"
+#include "platform/dialog/DialogSnapshot.h"
+#include "shell/MainFrm.h"
+#include "run/RunSettings.h"
+#include "shell/Tessaro.h"
+#include "shell/TessaroView.h"
+#include "platform/window/UiRefresh.h"
+#include "platform/window/WindowSnapshot.h"
 
 #include <wx/utils.h>
 

@@ -1,8 +1,8 @@
 // The application object and the About box.
 #pragma once
 
-#include "DialogBase.h"
-#include "SettingsStore.h"
+#include "platform/dialog/DialogBase.h"
+#include "platform/window/SettingsStore.h"
 
 #include <wx/app.h>
 

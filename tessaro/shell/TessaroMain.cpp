@@ -1,10 +1,10 @@
 // The program's entry point: the command line is read before the window
 // toolkit starts (--help and --version need no display); the toolkit then
 // sees only the program's name and the file to open.
-#include "PortNames.h"
+#include "platform/serial/PortNames.h"
 #include "ProjectVersion.h"
-#include "Tessaro.h"
-#include "TessaroCommandLine.h"
+#include "shell/Tessaro.h"
+#include "shell/TessaroCommandLine.h"
 
 #include <cstdio>
 #include <string>

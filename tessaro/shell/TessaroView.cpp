@@ -1,16 +1,16 @@
-#include "TessaroView.h"
+#include "shell/TessaroView.h"
 
-#include "ConfigPaths.h"
-#include "LinkTiming.h"
-#include "MachineProtocol.h"
-#include "MachineStatus.h"
-#include "MonitorSettingsFile.h"
-#include "RunSettings.h"
-#include "ScreenInfo.h"
-#include "ShellPictures.h"
-#include "StartupScreen.h"
-#include "TessaroDoc.h"
-#include "UiRefresh.h"
+#include "platform/config/ConfigPaths.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
+#include "link/MachineStatus.h"
+#include "dialogs/MonitorSettingsFile.h"
+#include "run/RunSettings.h"
+#include "platform/window/ScreenInfo.h"
+#include "drawing/ShellPictures.h"
+#include "drawing/StartupScreen.h"
+#include "document/TessaroDoc.h"
+#include "platform/window/UiRefresh.h"
 
 #include <wx/frame.h>
 #include <wx/toplevel.h>

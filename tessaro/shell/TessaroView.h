@@ -7,10 +7,10 @@
 // copies the image to the screen.
 #pragma once
 
-#include "CanvasWindow.h"
-#include "MachinePort.h"
-#include "MessageBox.h"
-#include "SequinDrawing.h"
+#include "platform/window/CanvasWindow.h"
+#include "link/MachinePort.h"
+#include "platform/dialog/MessageBox.h"
+#include "drawing/SequinDrawing.h"
 
 #include <cstdint>
 #include <string>

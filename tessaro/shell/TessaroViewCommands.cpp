@@ -1,22 +1,22 @@
 // The machine commands of the view: the dialog launchers, Initialize and
 // Display Setting.
-#include "TessaroView.h"
+#include "shell/TessaroView.h"
 
-#include "CommunicatorERROR.h"
-#include "ConfigPaths.h"
-#include "Designed_INIT.h"
-#include "InputBlock.h"
-#include "LinkTiming.h"
-#include "MachineProtocol.h"
-#include "MachineStatus.h"
-#include "ModalCal.h"
-#include "MonitorSettingsFile.h"
-#include "OffsetSet.h"
-#include "RepeatSet.h"
-#include "Resources.h"
-#include "RunSettings.h"
-#include "StartupScreen.h"
-#include "WorkEND.h"
+#include "dialogs/CommunicatorERROR.h"
+#include "platform/config/ConfigPaths.h"
+#include "dialogs/Designed_INIT.h"
+#include "platform/window/InputBlock.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
+#include "link/MachineStatus.h"
+#include "dialogs/ModalCal.h"
+#include "dialogs/MonitorSettingsFile.h"
+#include "dialogs/OffsetSet.h"
+#include "dialogs/RepeatSet.h"
+#include "drawing/Resources.h"
+#include "run/RunSettings.h"
+#include "drawing/StartupScreen.h"
+#include "dialogs/WorkEND.h"
 
 #include <cstdio>
 #include <thread>

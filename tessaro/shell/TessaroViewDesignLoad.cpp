@@ -1,16 +1,16 @@
 // "&Design Load": choose a design, compile it when it is a stitch file, read
 // the settings stored with it, measure it, show the System Preferences once,
 // then hand over to the pass loop until the operator closes the design.
-#include "TessaroView.h"
+#include "shell/TessaroView.h"
 
-#include "CompiledDesign.h"
-#include "DesignReplace.h"
-#include "DesignSession.h"
-#include "FileOpenDialog.h"
-#include "InputBlock.h"
-#include "MessageBox.h"
-#include "RunSettings.h"
-#include "StartupScreen.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignReplace.h"
+#include "shell/DesignSession.h"
+#include "platform/window/FileOpenDialog.h"
+#include "platform/window/InputBlock.h"
+#include "platform/dialog/MessageBox.h"
+#include "run/RunSettings.h"
+#include "drawing/StartupScreen.h"
 
 #include <fcntl.h>
 

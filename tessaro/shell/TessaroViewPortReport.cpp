@@ -1,8 +1,8 @@
 // The view's port open with its report: the machine's line that cannot be
 // opened, or cannot make the machine's rate, is explained where the operator
 // looks (the status bar) and where a terminal or a journal keeps it.
-#include "MainFrm.h"
-#include "TessaroView.h"
+#include "shell/MainFrm.h"
+#include "shell/TessaroView.h"
 
 #include <wx/toplevel.h>
 

@@ -1,17 +1,17 @@
 // Frame movements outside a run: "Middle" and "Edge" (go home, then the
 // positioning move), "Trace" (the design's bounding rectangle), and the wait
 // for the machine to report each movement finished.
-#include "TessaroView.h"
+#include "shell/TessaroView.h"
 
-#include "AckBudget.h"
-#include "DesignSession.h"
-#include "InputBlock.h"
-#include "LinkTiming.h"
-#include "MachineProtocol.h"
-#include "MessageBox.h"
-#include "MovePacket.h"
-#include "PacketSending.h"
-#include "RunSettings.h"
+#include "run/AckBudget.h"
+#include "shell/DesignSession.h"
+#include "platform/window/InputBlock.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
+#include "platform/dialog/MessageBox.h"
+#include "link/MovePacket.h"
+#include "link/PacketSending.h"
+#include "run/RunSettings.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,25 +3,25 @@
 // Design set-up loop between them. What each record means is decided by the
 // run library's pass stepper; this file adds drawing, waiting, sending and
 // the dialogs.
-#include "TessaroView.h"
+#include "shell/TessaroView.h"
 
-#include "CompiledDesign.h"
-#include "DesignSession.h"
-#include "InputBlock.h"
-#include "LinkTiming.h"
-#include "MachineProtocol.h"
-#include "MachineStatus.h"
-#include "MessageBox.h"
-#include "PacketSending.h"
-#include "PlotFit.h"
-#include "PreviewPass.h"
-#include "RepeatStep.h"
-#include "RunSettings.h"
-#include "RunSettingsBlock.h"
-#include "ScreenInfo.h"
-#include "SequinDrawing.h"
-#include "UiRefresh.h"
-#include "WaitNotice.h"
+#include "design/CompiledDesign.h"
+#include "shell/DesignSession.h"
+#include "platform/window/InputBlock.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
+#include "link/MachineStatus.h"
+#include "platform/dialog/MessageBox.h"
+#include "link/PacketSending.h"
+#include "run/PlotFit.h"
+#include "drawing/PreviewPass.h"
+#include "run/RepeatStep.h"
+#include "run/RunSettings.h"
+#include "run/RunSettingsBlock.h"
+#include "platform/window/ScreenInfo.h"
+#include "drawing/SequinDrawing.h"
+#include "platform/window/UiRefresh.h"
+#include "platform/window/WaitNotice.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // and the edge cases of the steps.
 #include "EngineFixture.h"
 
-#include "ShellUtils.h"
+#include "support/ShellUtils.h"
 
 #include <gmock/gmock.h>
 

@@ -4,7 +4,7 @@
 // key under HKEY_USERS is the user's hive.
 #include "EngineFixture.h"
 
-#include "RegistryEx.h"
+#include "support/RegistryEx.h"
 
 #include <gmock/gmock.h>
 

@@ -3,8 +3,8 @@
 // follow a link that a folder entry names.
 #include "EngineFixture.h"
 
-#include "Registry.h"
-#include "WineServer.h"
+#include "platform/Registry.h"
+#include "platform/WineServer.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 
-#include "ProgramInfo.h"
-#include "Text.h"
-#include "Zip.h"
+#include "platform/ProgramInfo.h"
+#include "platform/Text.h"
+#include "support/Zip.h"
 
 #include <fstream>
 #include <regex>

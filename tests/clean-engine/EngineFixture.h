@@ -3,8 +3,8 @@
 // message box answered by the test.
 #pragma once
 
-#include "Clean.h"
-#include "Dialogs.h"
+#include "engine/Clean.h"
+#include "engine/Dialogs.h"
 #include "PrefixFixture.h"
 
 #include <deque>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the configuration reader and reads them back
 // through every call the engine makes.
-#include "IniFile.h"
+#include "support/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>

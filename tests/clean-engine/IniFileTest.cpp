@@ -1,5 +1,5 @@
 // The configuration reader follows the profile-file rules the engine relies on.
-#include "IniFile.h"
+#include "support/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the message box seam: the question, the run, Shift, errors and Exit.
 #include "EngineFixture.h"
 
-#include "MainForm.h"
+#include "form/MainForm.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Registry hive text: whatever parses must serialise to the same bytes,
 // parse again to the same keys, and survive a key and a value deletion
 // with a result that still loads.
-#include "HiveFile.h"
+#include "platform/HiveFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // other line byte for byte, and the registry object over the prefix.
 #include "PrefixFixture.h"
 
-#include "HiveFile.h"
-#include "RegistryEx.h"
-#include "Text.h"
+#include "platform/HiveFile.h"
+#include "support/RegistryEx.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 // the character set and the I/O errors.
 #include "PrefixFixture.h"
 
-#include "LogFile.h"
-#include "Text.h"
+#include "support/LogFile.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

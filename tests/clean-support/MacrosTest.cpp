@@ -2,11 +2,11 @@
 // the one-replacement rule of Apply.
 #include "PrefixFixture.h"
 
-#include "CleanMacros.h"
-#include "CorvaneUtils.h"
-#include "IniFile.h"
-#include "ShellUtils.h"
-#include "Text.h"
+#include "support/CleanMacros.h"
+#include "support/CorvaneUtils.h"
+#include "support/IniFile.h"
+#include "support/ShellUtils.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 

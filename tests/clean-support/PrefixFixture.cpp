@@ -1,9 +1,9 @@
 #include "PrefixFixture.h"
 
-#include "ProgramInfo.h"
-#include "Registry.h"
-#include "Restart.h"
-#include "Text.h"
+#include "platform/ProgramInfo.h"
+#include "platform/Registry.h"
+#include "platform/Restart.h"
+#include "platform/Text.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,11 +2,11 @@
 // and the shell deletions with their safety rules.
 #include "PrefixFixture.h"
 
-#include "FileOps.h"
-#include "FileUtils.h"
-#include "Prefix.h"
-#include "ShellUtils.h"
-#include "Text.h"
+#include "platform/FileOps.h"
+#include "support/FileUtils.h"
+#include "platform/Prefix.h"
+#include "support/ShellUtils.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,13 +2,13 @@
 // compression.
 #include "PrefixFixture.h"
 
-#include "FileUtils.h"
-#include "IniFile.h"
-#include "Params.h"
-#include "ProgramInfo.h"
-#include "StrParser.h"
-#include "Text.h"
-#include "Zip.h"
+#include "support/FileUtils.h"
+#include "support/IniFile.h"
+#include "support/Params.h"
+#include "platform/ProgramInfo.h"
+#include "support/StrParser.h"
+#include "platform/Text.h"
+#include "support/Zip.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,8 +4,8 @@
 // counts as running.
 #include "PrefixFixture.h"
 
-#include "CleanError.h"
-#include "WineServer.h"
+#include "platform/CleanError.h"
+#include "platform/WineServer.h"
 
 #include <gtest/gtest.h>
 

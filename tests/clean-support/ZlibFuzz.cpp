@@ -1,6 +1,6 @@
 // Arbitrary bytes as a compressed configuration: either a clear error or
 // data that compresses and decompresses back to itself.
-#include "Zip.h"
+#include "support/Zip.h"
 
 #include <cstdint>
 #include <cstdlib>

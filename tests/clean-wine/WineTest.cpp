@@ -7,11 +7,11 @@
 // The prefix is made once per build (test clean-wine-prefix) and copied
 // for each test; Wine runs without a display, with HOME and WINEPREFIX in
 // the test's own temporary folder.
-#include "Clean.h"
-#include "Dialogs.h"
-#include "ProgramInfo.h"
-#include "Registry.h"
-#include "Text.h"
+#include "engine/Clean.h"
+#include "engine/Dialogs.h"
+#include "platform/ProgramInfo.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "CliRunner.h"
-#include "DesignReplace.h"
-#include "DesignStatistics.h"
-#include "RepeatStep.h"
-#include "RunSettings.h"
+#include "design/DesignReplace.h"
+#include "run/DesignStatistics.h"
+#include "run/RepeatStep.h"
+#include "run/RunSettings.h"
 #include "StitchBuilders.h"
 
 #include <algorithm>

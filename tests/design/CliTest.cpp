@@ -1,5 +1,5 @@
 #include "CliRunner.h"
-#include "DesignReplace.h"
+#include "design/DesignReplace.h"
 #include "StitchBuilders.h"
 
 #include <gtest/gtest.h>

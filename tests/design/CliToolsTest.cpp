@@ -1,6 +1,6 @@
 // tessaro-cli packets and preview, run as the built program.
 #include "CliRunner.h"
-#include "SampleDesigns.h"
+#include "design-gen/SampleDesigns.h"
 #include "StitchBuilders.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "CompiledDesign.h"
-#include "MoveListReader.h"
+#include "design/CompiledDesign.h"
+#include "design/MoveListReader.h"
 #include "StitchBuilders.h"
 
 #include <fcntl.h>

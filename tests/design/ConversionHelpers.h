@@ -1,8 +1,8 @@
 // Runs a conversion of in-memory stitch bytes through the real file code.
 #pragma once
 
-#include "CompiledDesign.h"
-#include "MoveRecord.h"
+#include "design/CompiledDesign.h"
+#include "design/MoveRecord.h"
 #include "StitchBuilders.h"
 
 #include <vector>

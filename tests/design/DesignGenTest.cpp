@@ -1,12 +1,12 @@
 // The sample designs of tessaro-design-gen: they compile, and hold what the
 // generator says they hold.
-#include "DesignReplace.h"
-#include "DesignStatistics.h"
-#include "MoveListReader.h"
-#include "PassStepper.h"
-#include "RunSettings.h"
-#include "SampleDesigns.h"
-#include "SampleShapes.h"
+#include "design/DesignReplace.h"
+#include "run/DesignStatistics.h"
+#include "design/MoveListReader.h"
+#include "run/PassStepper.h"
+#include "run/RunSettings.h"
+#include "design-gen/SampleDesigns.h"
+#include "design-gen/SampleShapes.h"
 #include "TestFiles.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-#include "DesignReplace.h"
-#include "MoveListReader.h"
+#include "design/DesignReplace.h"
+#include "design/MoveListReader.h"
 #include "StitchBuilders.h"
 
 #include <fcntl.h>

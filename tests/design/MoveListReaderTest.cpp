@@ -1,4 +1,4 @@
-#include "MoveListReader.h"
+#include "design/MoveListReader.h"
 #include "StitchBuilders.h"
 
 #include <fcntl.h>

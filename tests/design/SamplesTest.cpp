@@ -1,6 +1,6 @@
 #include "ConversionHelpers.h"
-#include "DesignReplace.h"
-#include "MoveListReader.h"
+#include "design/DesignReplace.h"
+#include "design/MoveListReader.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Designed_INIT.h"
+#include "dialogs/Designed_INIT.h"
 #include "DialogTestSupport.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "CommunicatorERROR.h"
+#include "dialogs/CommunicatorERROR.h"
 #include "DialogTestSupport.h"
-#include "Designed_INIT.h"
-#include "ModalCal.h"
-#include "OffsetSet.h"
-#include "RepeatSet.h"
-#include "WorkEND.h"
+#include "dialogs/Designed_INIT.h"
+#include "dialogs/ModalCal.h"
+#include "dialogs/OffsetSet.h"
+#include "dialogs/RepeatSet.h"
+#include "dialogs/WorkEND.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>

@@ -1,14 +1,14 @@
 // Saves every operator dialog as a PNG (into $TESSARO_SNAPSHOT_DIR when set)
 // and checks that the image shows the dialog at its template size.
-#include "CommunicatorERROR.h"
-#include "DialogSnapshot.h"
+#include "dialogs/CommunicatorERROR.h"
+#include "platform/dialog/DialogSnapshot.h"
 #include "DialogTestSupport.h"
-#include "Designed_INIT.h"
-#include "ModalCal.h"
-#include "OffsetSet.h"
-#include "RepeatSet.h"
+#include "dialogs/Designed_INIT.h"
+#include "dialogs/ModalCal.h"
+#include "dialogs/OffsetSet.h"
+#include "dialogs/RepeatSet.h"
 #include "TestFiles.h"
-#include "WorkEND.h"
+#include "dialogs/WorkEND.h"
 
 #include <wx/image.h>
 

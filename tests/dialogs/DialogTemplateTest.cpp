@@ -1,4 +1,4 @@
-#include "DialogTemplate.h"
+#include "platform/dialog/DialogTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Helpers for driving dialogs through the modal hook and recording message boxes.
 #pragma once
 
-#include "DialogBase.h"
-#include "MessageBox.h"
-#include "RunSettings.h"
+#include "platform/dialog/DialogBase.h"
+#include "platform/dialog/MessageBox.h"
+#include "run/RunSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "DialogTestSupport.h"
-#include "ModalCal.h"
+#include "dialogs/ModalCal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MonitorSettingsFile.h"
+#include "dialogs/MonitorSettingsFile.h"
 
 #include <gtest/gtest.h>
 

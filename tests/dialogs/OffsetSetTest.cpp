@@ -1,5 +1,5 @@
 #include "DialogTestSupport.h"
-#include "OffsetSet.h"
+#include "dialogs/OffsetSet.h"
 
 namespace {
 

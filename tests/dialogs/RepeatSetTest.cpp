@@ -1,5 +1,5 @@
 #include "DialogTestSupport.h"
-#include "RepeatSet.h"
+#include "dialogs/RepeatSet.h"
 
 namespace {
 

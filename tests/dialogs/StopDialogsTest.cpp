@@ -1,6 +1,6 @@
-#include "CommunicatorERROR.h"
+#include "dialogs/CommunicatorERROR.h"
 #include "DialogTestSupport.h"
-#include "WorkEND.h"
+#include "dialogs/WorkEND.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "OperatorScript.h"
 
-#include "CommunicatorERROR.h"
-#include "Designed_INIT.h"
-#include "ModalCal.h"
-#include "RepeatSet.h"
-#include "WorkEND.h"
+#include "dialogs/CommunicatorERROR.h"
+#include "dialogs/Designed_INIT.h"
+#include "dialogs/ModalCal.h"
+#include "dialogs/RepeatSet.h"
+#include "dialogs/WorkEND.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // hangs. Message boxes are recorded and answered with OK.
 #pragma once
 
-#include "DialogBase.h"
-#include "MessageBox.h"
-#include "WaitNotice.h"
+#include "platform/dialog/DialogBase.h"
+#include "platform/dialog/MessageBox.h"
+#include "platform/window/WaitNotice.h"
 
 #include <deque>
 #include <functional>

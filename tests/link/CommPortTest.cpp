@@ -1,8 +1,8 @@
 // The serial channel over real pseudo-terminals.
-#include "CommFailureReporter.h"
+#include "link/CommFailureReporter.h"
 #include "LinkTestSupport.h"
-#include "LinkTiming.h"
-#include "MachineProtocol.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
 
 #include <gtest/gtest.h>
 

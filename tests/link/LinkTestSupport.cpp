@@ -1,6 +1,6 @@
 #include "LinkTestSupport.h"
 
-#include "MachineProtocol.h"
+#include "link/MachineProtocol.h"
 
 #include <cstdlib>
 #include <dirent.h>

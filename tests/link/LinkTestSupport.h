@@ -1,9 +1,9 @@
 // Helpers shared by the link and emulator tests.
 #pragma once
 
-#include "CommPort.h"
-#include "MachinePort.h"
-#include "MachineSim.h"
+#include "link/CommPort.h"
+#include "link/MachinePort.h"
+#include "machine-sim/MachineSim.h"
 
 #include <chrono>
 #include <functional>

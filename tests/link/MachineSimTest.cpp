@@ -1,10 +1,10 @@
 // The emulator on its own terms: movement acknowledgements, pacing, line
 // settings, sleeping while no program is attached, and the program itself.
 #include "LinkTestSupport.h"
-#include "MachineProtocol.h"
-#include "MovePacket.h"
-#include "PacketSending.h"
-#include "SerialDevice.h"
+#include "link/MachineProtocol.h"
+#include "link/MovePacket.h"
+#include "link/PacketSending.h"
+#include "platform/serial/SerialDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PortNames.h"
+#include "platform/serial/PortNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "MachineProtocol.h"
-#include "MovePacket.h"
-#include "SettingsBlock.h"
+#include "link/MachineProtocol.h"
+#include "link/MovePacket.h"
+#include "link/SettingsBlock.h"
 
 #include <gtest/gtest.h>
 

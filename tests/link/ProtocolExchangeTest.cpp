@@ -1,12 +1,12 @@
 // The protocol against the emulator: the exact bytes the machine receives and
 // what the PC makes of its replies.
 #include "LinkTestSupport.h"
-#include "LinkTiming.h"
-#include "MachineProtocol.h"
-#include "MachineStatus.h"
-#include "MovePacket.h"
-#include "PacketSending.h"
-#include "SettingsBlock.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
+#include "link/MachineStatus.h"
+#include "link/MovePacket.h"
+#include "link/PacketSending.h"
+#include "link/SettingsBlock.h"
 
 #include <gtest/gtest.h>
 

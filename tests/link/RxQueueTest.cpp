@@ -1,4 +1,4 @@
-#include "RxQueue.h"
+#include "link/RxQueue.h"
 
 #include <gtest/gtest.h>
 

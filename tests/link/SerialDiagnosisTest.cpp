@@ -1,8 +1,8 @@
 // What the operator is told when the machine's line cannot serve: each case
 // with a device made for it, and the UART rate arithmetic as a table.
 #include "LinkTestSupport.h"
-#include "SerialDevice.h"
-#include "SerialDiagnosis.h"
+#include "platform/serial/SerialDevice.h"
+#include "platform/serial/SerialDiagnosis.h"
 
 #include <gtest/gtest.h>
 

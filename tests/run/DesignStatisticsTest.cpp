@@ -1,6 +1,6 @@
-#include "CompiledDesign.h"
-#include "DesignStatistics.h"
-#include "RunSettings.h"
+#include "design/CompiledDesign.h"
+#include "run/DesignStatistics.h"
+#include "run/RunSettings.h"
 #include "StitchBuilders.h"
 
 #include <fcntl.h>

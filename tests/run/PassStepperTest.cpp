@@ -1,12 +1,12 @@
 // The pass over a compiled design, record by record: folding, units, the
 // run's packets with their speeds, and the counts that the settings block
 // and the machine rely on.
-#include "AckBudget.h"
-#include "DesignStatistics.h"
-#include "MachineProtocol.h"
-#include "PassStepper.h"
-#include "PlotFit.h"
-#include "RunSettings.h"
+#include "run/AckBudget.h"
+#include "run/DesignStatistics.h"
+#include "link/MachineProtocol.h"
+#include "run/PassStepper.h"
+#include "run/PlotFit.h"
+#include "run/RunSettings.h"
 #include "StitchBuilders.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The settings block's values come from the process-wide run settings.
-#include "RunSettings.h"
-#include "RunSettingsBlock.h"
+#include "run/RunSettings.h"
+#include "run/RunSettingsBlock.h"
 
 #include <gtest/gtest.h>
 

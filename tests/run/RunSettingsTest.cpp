@@ -1,4 +1,4 @@
-#include "RunSettings.h"
+#include "run/RunSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Pixel counts over the view's image, shared by the drawing and window tests.
 #pragma once
 
-#include "ViewCanvas.h"
+#include "platform/canvas/ViewCanvas.h"
 
 namespace shelltest {
 

@@ -1,4 +1,4 @@
-#include "TessaroCommandLine.h"
+#include "shell/TessaroCommandLine.h"
 
 #include <gtest/gtest.h>
 

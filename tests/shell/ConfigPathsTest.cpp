@@ -1,7 +1,7 @@
 // Where the program's files live in the user's configuration folder, and the
 // recent-file list kept there.
-#include "ConfigPaths.h"
-#include "SettingsStore.h"
+#include "platform/config/ConfigPaths.h"
+#include "platform/window/SettingsStore.h"
 
 #include "TestFiles.h"
 

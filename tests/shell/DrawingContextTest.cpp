@@ -1,6 +1,6 @@
 // The drawing context's mapping and shapes, read back from the image.
 #include "CanvasCounting.h"
-#include "DrawingContext.h"
+#include "platform/canvas/DrawingContext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // dialog launchers, the document commands and the failure message box.
 #include "ShellGuiSupport.h"
 
-#include "CommFailureReporter.h"
-#include "FileOpenDialog.h"
-#include "InputBlock.h"
-#include "MenuBarGlue.h"
-#include "MessageBox.h"
-#include "Resources.h"
-#include "RunSettings.h"
-#include "TessaroDoc.h"
+#include "link/CommFailureReporter.h"
+#include "platform/window/FileOpenDialog.h"
+#include "platform/window/InputBlock.h"
+#include "platform/window/MenuBarGlue.h"
+#include "platform/dialog/MessageBox.h"
+#include "drawing/Resources.h"
+#include "run/RunSettings.h"
+#include "document/TessaroDoc.h"
 
 #include <gtest/gtest.h>
 #include <wx/display.h>

@@ -1,6 +1,6 @@
 // Sequin marks: radius table, colours and the three kinds of marks as pixels.
 #include "CanvasCounting.h"
-#include "SequinDrawing.h"
+#include "drawing/SequinDrawing.h"
 
 #include <gtest/gtest.h>
 

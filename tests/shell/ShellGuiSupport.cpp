@@ -1,7 +1,7 @@
 #include "ShellGuiSupport.h"
 
-#include "DialogBase.h"
-#include "RunSettings.h"
+#include "platform/dialog/DialogBase.h"
+#include "run/RunSettings.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

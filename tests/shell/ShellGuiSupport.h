@@ -3,10 +3,10 @@
 // temporary folder and no machine attached.
 #pragma once
 
-#include "MainFrm.h"
-#include "Tessaro.h"
-#include "CanvasWindow.h"
-#include "TessaroView.h"
+#include "shell/MainFrm.h"
+#include "shell/Tessaro.h"
+#include "platform/window/CanvasWindow.h"
+#include "shell/TessaroView.h"
 
 #include <chrono>
 #include <functional>

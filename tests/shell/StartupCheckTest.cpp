@@ -5,17 +5,17 @@
 
 #include "CanvasCounting.h"
 
-#include "CommunicatorERROR.h"
-#include "ConfigPaths.h"
-#include "InputBlock.h"
-#include "MachineProtocol.h"
-#include "MachineSim.h"
-#include "OffsetSet.h"
-#include "RunSettings.h"
-#include "ScreenInfo.h"
-#include "ShellPictures.h"
-#include "StartupScreen.h"
-#include "TessaroDoc.h"
+#include "dialogs/CommunicatorERROR.h"
+#include "platform/config/ConfigPaths.h"
+#include "platform/window/InputBlock.h"
+#include "link/MachineProtocol.h"
+#include "machine-sim/MachineSim.h"
+#include "dialogs/OffsetSet.h"
+#include "run/RunSettings.h"
+#include "platform/window/ScreenInfo.h"
+#include "drawing/ShellPictures.h"
+#include "drawing/StartupScreen.h"
+#include "document/TessaroDoc.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

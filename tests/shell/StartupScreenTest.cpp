@@ -1,7 +1,7 @@
 // The start-up screen's pure pieces and the resource tables.
-#include "Resources.h"
-#include "StartupScreen.h"
-#include "TessaroDoc.h"
+#include "drawing/Resources.h"
+#include "drawing/StartupScreen.h"
+#include "document/TessaroDoc.h"
 
 #include "TestFiles.h"
 

@@ -5,8 +5,8 @@
 
 #include "TestFiles.h"
 
-#include "CompiledDesign.h"
-#include "MoveRecord.h"
+#include "design/CompiledDesign.h"
+#include "design/MoveRecord.h"
 
 #include <cstdint>
 

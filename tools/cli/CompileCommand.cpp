@@ -1,8 +1,8 @@
 // tessaro-cli compile IN OUT
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "DesignReplace.h"
-#include "SourceOffsets.h"
+#include "design/DesignReplace.h"
+#include "cli/SourceOffsets.h"
 
 int RunCompile(const std::vector<std::string>& args) {
     if (args.size() != 2)

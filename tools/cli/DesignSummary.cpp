@@ -1,9 +1,9 @@
-#include "DesignSummary.h"
+#include "cli/DesignSummary.h"
 
-#include "CompiledDesign.h"
-#include "DesignReplace.h"
-#include "ScratchFolder.h"
-#include "SourceOffsets.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignReplace.h"
+#include "cli/ScratchFolder.h"
+#include "cli/SourceOffsets.h"
 
 #include <cstdlib>
 #include <fcntl.h>

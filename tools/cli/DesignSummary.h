@@ -2,8 +2,8 @@
 // converted into a private temporary folder, a compiled one read as it is.
 #pragma once
 
-#include "DesignResult.h"
-#include "DesignStatistics.h"
+#include "design/DesignResult.h"
+#include "run/DesignStatistics.h"
 
 #include <cstdint>
 #include <string>

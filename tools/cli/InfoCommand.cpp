@@ -1,7 +1,7 @@
 // tessaro-cli info [--json] FILE
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "DesignSummary.h"
+#include "cli/DesignSummary.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,9 +1,9 @@
-#include "LoadedDesign.h"
+#include "cli/LoadedDesign.h"
 
-#include "CompiledDesign.h"
-#include "DesignReplace.h"
-#include "RunSettings.h"
-#include "SourceOffsets.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignReplace.h"
+#include "run/RunSettings.h"
+#include "cli/SourceOffsets.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -5,11 +5,11 @@
 // compiled design) applied, and the statistics walk has run.
 #pragma once
 
-#include "CompiledDesign.h"
-#include "DesignFileIO.h"
-#include "DesignResult.h"
-#include "DesignStatistics.h"
-#include "ScratchFolder.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignFileIO.h"
+#include "design/DesignResult.h"
+#include "run/DesignStatistics.h"
+#include "cli/ScratchFolder.h"
 
 #include <string>
 

@@ -6,14 +6,14 @@
 // one move packet per move of the run pass, and CMD_WORK_END. The bytes are
 // collected in a file of the scratch folder and copied to standard output
 // only when the whole stream is known, so a refusal writes nothing there.
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "LoadedDesign.h"
-#include "MachineProtocol.h"
-#include "MovePacket.h"
-#include "PassStepper.h"
-#include "RunSettingsBlock.h"
-#include "SourceOffsets.h"
+#include "cli/LoadedDesign.h"
+#include "link/MachineProtocol.h"
+#include "link/MovePacket.h"
+#include "run/PassStepper.h"
+#include "run/RunSettingsBlock.h"
+#include "cli/SourceOffsets.h"
 
 #include <cerrno>
 #include <cstdio>

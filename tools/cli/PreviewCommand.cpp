@@ -5,15 +5,15 @@
 // black background, every mark of the pass with the start cross-hair, the
 // three size texts, written as PNG. OUT is replaced in one step, so a
 // refusal leaves it as it was.
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "DesignReplace.h"
-#include "LoadedDesign.h"
-#include "PreviewPass.h"
-#include "SourceOffsets.h"
-#include "RunSettings.h"
-#include "StartupScreen.h"
-#include "ViewCanvas.h"
+#include "design/DesignReplace.h"
+#include "cli/LoadedDesign.h"
+#include "drawing/PreviewPass.h"
+#include "cli/SourceOffsets.h"
+#include "run/RunSettings.h"
+#include "drawing/StartupScreen.h"
+#include "platform/canvas/ViewCanvas.h"
 
 #include <cstdint>
 #include <regex>

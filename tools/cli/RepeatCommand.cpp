@@ -3,16 +3,16 @@
 // Writes to OUT what the repeat step leaves after the Repeat setting dialog
 // closed with that arrangement. The work happens on a compiled copy in a
 // private temporary folder; FILE is only read.
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "CompiledDesign.h"
-#include "DesignReplace.h"
-#include "LoadedDesign.h"
-#include "DesignStatistics.h"
-#include "RepeatFit.h"
-#include "RepeatStep.h"
-#include "RunSettings.h"
-#include "SourceOffsets.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignReplace.h"
+#include "cli/LoadedDesign.h"
+#include "run/DesignStatistics.h"
+#include "run/RepeatFit.h"
+#include "run/RepeatStep.h"
+#include "run/RunSettings.h"
+#include "cli/SourceOffsets.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ScratchFolder.h"
+#include "cli/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "SourceOffsets.h"
+#include "cli/SourceOffsets.h"
 
-#include "CompiledDesign.h"
-#include "MoveRecord.h"
-#include "StitchFile.h"
+#include "design/CompiledDesign.h"
+#include "design/MoveRecord.h"
+#include "design/StitchFile.h"
 
 #include <fcntl.h>
 

@@ -4,7 +4,7 @@
 // compiled is refused in words that say so.
 #pragma once
 
-#include "DesignResult.h"
+#include "design/DesignResult.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // tessaro-cli: the design tools of tessaro without a window.
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
 #include "ProjectVersion.h"
 

@@ -1,7 +1,7 @@
-#include "SampleDesigns.h"
+#include "design-gen/SampleDesigns.h"
 
-#include "DesignReplace.h"
-#include "SampleShapes.h"
+#include "design/DesignReplace.h"
+#include "design-gen/SampleShapes.h"
 
 #include <filesystem>
 

@@ -4,8 +4,8 @@
 // Deterministic: the same bytes on every run.
 #pragma once
 
-#include "DesignResult.h"
-#include "SequinStitchWriter.h"
+#include "design/DesignResult.h"
+#include "design-gen/SequinStitchWriter.h"
 
 #include <string>
 #include <vector>

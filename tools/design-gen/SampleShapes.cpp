@@ -1,4 +1,4 @@
-#include "SampleShapes.h"
+#include "design-gen/SampleShapes.h"
 
 #include <algorithm>
 #include <cmath>

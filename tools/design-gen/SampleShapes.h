@@ -2,7 +2,7 @@
 // shape's outline or over its area. Pure functions, deterministic.
 #pragma once
 
-#include "SequinStitchWriter.h"
+#include "design-gen/SequinStitchWriter.h"
 
 #include <string>
 

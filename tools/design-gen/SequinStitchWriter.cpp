@@ -1,4 +1,4 @@
-#include "SequinStitchWriter.h"
+#include "design-gen/SequinStitchWriter.h"
 
 #include <algorithm>
 #include <cmath>

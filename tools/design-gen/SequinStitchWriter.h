@@ -4,7 +4,7 @@
 // mode) before the drop that ends it.
 #pragma once
 
-#include "StitchFile.h"
+#include "design/StitchFile.h"
 
 #include <cstdint>
 #include <string>

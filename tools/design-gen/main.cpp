@@ -1,5 +1,5 @@
 // tessaro-design-gen OUTDIR: writes the sample designs with sequins.
-#include "SampleDesigns.h"
+#include "design-gen/SampleDesigns.h"
 
 #include "ProjectVersion.h"
 

@@ -1,6 +1,6 @@
 // Only this file sees the kernel's termios2 structure; <asm/termbits.h>
 // clashes with the C library's <termios.h>.
-#include "LineSettingsProbe.h"
+#include "machine-sim/LineSettingsProbe.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

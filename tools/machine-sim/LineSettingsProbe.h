@@ -2,7 +2,7 @@
 // reports the settings its slave was given.
 #pragma once
 
-#include "MachineSim.h"
+#include "machine-sim/MachineSim.h"
 
 namespace machinesim {
 

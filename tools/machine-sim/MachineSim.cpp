@@ -1,6 +1,6 @@
-#include "MachineSim.h"
+#include "machine-sim/MachineSim.h"
 
-#include "LineSettingsProbe.h"
+#include "machine-sim/LineSettingsProbe.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "MachineSim.h"
+#include "machine-sim/MachineSim.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // tessaro-machine-sim: the machine's controller on a pseudo-terminal, for
 // trying tessaro without a machine.
-#include "MachineSim.h"
+#include "machine-sim/MachineSim.h"
 
 #include "ProjectVersion.h"
 

@@ -4,12 +4,12 @@
 // plot fit stays finite.
 #include "MemoryFile.h"
 
-#include "CompiledDesign.h"
-#include "DesignStatistics.h"
-#include "MoveListReader.h"
-#include "PassStepper.h"
-#include "PlotFit.h"
-#include "RunSettings.h"
+#include "design/CompiledDesign.h"
+#include "run/DesignStatistics.h"
+#include "design/MoveListReader.h"
+#include "run/PassStepper.h"
+#include "run/PlotFit.h"
+#include "run/RunSettings.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // descriptor-based readers run without touching the disk.
 #pragma once
 
-#include "DesignFileIO.h"
+#include "design/DesignFileIO.h"
 
 #include <cstdint>
 #include <cstdlib>

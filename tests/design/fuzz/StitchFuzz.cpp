@@ -2,8 +2,8 @@
 // in a move list that a walker can finish.
 #include "MemoryFile.h"
 
-#include "CompiledDesign.h"
-#include "MoveListReader.h"
+#include "design/CompiledDesign.h"
+#include "design/MoveListReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     UniqueFd source = MemoryFileWith(data, size);

@@ -1,0 +1,94 @@
+// HClean, the engine of clean: finds and opens the configuration, reads its
+// Config section, builds the macro table, opens the log when asked to, and
+// runs the seven clean-up steps in their fixed order.
+#pragma once
+
+#include "platform/CleanError.h"
+#include "support/IniFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HMacros;
+class HLogFile;
+
+class HClean {
+public:
+    using ProgressEvent = std::function<void(HClean&)>;
+
+    // Finds the configuration next to the program; throws when none is found.
+    HClean();
+    virtual ~HClean();
+    HClean(const HClean&) = delete;
+    HClean& operator=(const HClean&) = delete;
+
+    void Execute();
+    void UseModeShift();
+
+    // No-deletion mode (the switch "PREVIEW"): every step runs and logs as
+    // usual and also echoes its lines to standard output, but nothing on disk
+    // or in the registry is changed and no restart is asked for.
+    bool Preview() const { return mPreview; }
+
+    std::wstring SectionFolders() const { return ModeValue(L"Folders"); }
+    std::wstring SectionFiles() const { return ModeValue(L"Files"); }
+    std::wstring SectionFileMasks() const { return ModeValue(L"FileMasks"); }
+    std::wstring SectionRegKeys() const { return ModeValue(L"RegKeys"); }
+    std::wstring SectionRegValues() const { return ModeValue(L"RegValues"); }
+    std::wstring SectionComServer() const { return ModeValue(L"ComServers"); }
+    std::wstring SectionReboot() const { return ModeValue(L"Reboot"); }
+
+    const ProgressEvent& OnProgress() const { return mOnProgress; }
+    void SetOnProgress(ProgressEvent handler) { mOnProgress = std::move(handler); }
+    std::int32_t ProgressCurrent() const { return mProgressCurrent; }
+    static constexpr std::int32_t ProgressMin() { return 0; }
+    static constexpr std::int32_t ProgressMax() { return 7; }
+    const ::IniFile& IniFile() const { return *mIniFile; }
+    const std::wstring& ConfirmMsg() const { return mConfirmMsg; }
+    const std::wstring& Mode() const { return mMode; }
+
+private:
+    std::unique_ptr<::IniFile> OpenIniFile();
+    std::wstring ModeValue(const wchar_t* key) const;
+    void SetProgress(std::int32_t aStep);
+    // Writes one line to the log; in a preview the steps' lines also go to
+    // standard output (aEcho), the log's begin and end lines do not.
+    void WriteLog(const std::wstring& aText, bool aEcho = true);
+    std::vector<std::wstring> ReadSectionList(const std::wstring& aSection);
+    void CheckReboot(const std::wstring& aReboot);
+    void Destroy() noexcept;
+
+    // The operations of the steps (CleanOperations.cpp).
+    void EraseFolders(const std::wstring& aFolders);
+    void EraseFiles(const std::wstring& aFiles);
+    void EraseFileMasks(const std::wstring& aFileMasks);
+    void EraseRegKeys(const std::wstring& aRegKeys);
+    void EraseRegValues(const std::wstring& aRegValues);
+    void UnregisterComServers(const std::wstring& aComServers);
+    void EraseFolder(const std::wstring& aPath);
+    void EraseFile(const std::wstring& aPath);
+    void EraseFileMask(const std::wstring& aMask);
+    void EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey);
+    void EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey, const std::wstring& aName);
+    void UnregisterComServer(const std::wstring& aProgId);
+    std::vector<std::wstring> ProfileFolders();
+
+    std::unique_ptr<::IniFile> mIniFile;
+    std::wstring mMode;
+    std::wstring mModeShift;
+    std::wstring mConfirmMsg;
+    bool mAllAppData = false;
+    std::unique_ptr<HMacros> mMacros;
+    std::unique_ptr<HLogFile> mLogFile;
+    std::int32_t mProgressCurrent = 0;
+    ProgressEvent mOnProgress;
+    std::wstring mAuxIniFile;
+    bool mPreview = false;
+};
+
+// Root key handle values by name ("HKEY_CURRENT_USER" -> 0x80000001); 0 for
+// any other text.
+std::uint32_t RootKeyFromName(const std::wstring& aName);

@@ -1,0 +1,166 @@
+#include "form/Main.h"
+
+#include "engine/Clean.h"
+#include "platform/CleanError.h"
+#include "support/FileUtils.h"
+#include "form/MainForm.h"
+#include "support/Params.h"
+#include "ProjectVersion.h"
+#include "platform/Text.h"
+#include "support/Zip.h"
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+// Test and documentation aid: with CLEAN_SCREENSHOT=<file.png> the program
+// saves the form's client area to that file once it is shown, then closes.
+const char* const kScreenshotVariable = "CLEAN_SCREENSHOT";
+
+void SaveClientArea(wxFrame& aFrame, const wxString& aFile) {
+    const wxSize size = aFrame.GetClientSize();
+    wxBitmap shot(size.x, size.y, 24);
+    wxMemoryDC target(shot);
+    wxScreenDC screen;
+    const wxPoint origin = aFrame.ClientToScreen(wxPoint(0, 0));
+    target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    target.SelectObject(wxNullBitmap);
+    if (!shot.ConvertToImage().SaveFile(aFile, wxBITMAP_TYPE_PNG))
+        std::cerr << "clean: cannot write the screenshot " << aFile.utf8_string() << '\n';
+}
+
+class TCleanApp : public wxApp {
+public:
+    bool OnInit() override {
+        wxInitAllImageHandlers();
+        const char* file = std::getenv(kScreenshotVariable);
+        const bool screenshot = file && *file;
+        // A screenshot run must never wait for a user: its messages go to
+        // standard error instead of boxes.
+        if (!screenshot)
+            InstallMessageBoxPresenter();
+        auto* form = new TFMain();
+        SetTopWindow(form);
+        form->Show();
+        if (screenshot) {
+            mScreenshotFile = wxString::FromUTF8(file);
+            // Give the window system a moment to map and paint the form.
+            mScreenshotTimer.Bind(wxEVT_TIMER, [this, form](wxTimerEvent&) {
+                form->Update();
+                SaveClientArea(*form, mScreenshotFile);
+                form->Close();
+            });
+            mScreenshotTimer.StartOnce(500);
+        }
+        return true;
+    }
+
+private:
+    wxString mScreenshotFile;
+    wxTimer mScreenshotTimer;
+};
+
+} // namespace
+
+bool ConvertConfiguration() {
+    const std::wstring baseName = GetProgramBaseName();
+    if (HasSwitch(L"ZIP")) {
+        CompressFile(baseName + L".ini", baseName + L".nin");
+        std::cout << winepfx::WideToUtf8(baseName) << ".ini compressed into "
+                  << winepfx::WideToUtf8(baseName) << ".nin\n";
+        return true;
+    }
+    if (HasSwitch(L"UNZIP")) {
+        DecompressFile(baseName + L".nin", baseName + L".ini");
+        std::cout << winepfx::WideToUtf8(baseName) << ".nin decompressed into "
+                  << winepfx::WideToUtf8(baseName) << ".ini\n";
+        return true;
+    }
+    return false;
+}
+
+int RunPreviewWithoutWindow() {
+    try {
+        HClean clean;
+        clean.Execute();
+        return EXIT_SUCCESS;
+    } catch (const EAbort&) {
+        return EXIT_FAILURE; // its message is already on standard error
+    } catch (const std::exception& error) {
+        std::cerr << "clean: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+}
+
+void PrintUsage(std::ostream& aOut) {
+    aOut << "usage: clean [/PREVIEW | --preview] [/LOG | --log]\n"
+            "       clean /ZIP | --zip | /UNZIP | --unzip\n"
+            "       clean --help | --version\n"
+            "Cleans the Wine prefix in $WINEPREFIX (else ~/.wine) as the configuration\n"
+            "next to the program says: clean.ini, or clean.nin (compressed). It asks first\n"
+            "and shows its progress in a window.\n"
+            "  /PREVIEW, --preview  run the whole configuration and only list what it would\n"
+            "                       delete (without a display the list goes to standard output)\n"
+            "  /LOG, --log          write the log file the configuration names\n"
+            "  /ZIP, --zip          compress clean.ini in the current folder into clean.nin\n"
+            "  /UNZIP, --unzip      decompress clean.nin in the current folder into clean.ini\n"
+            "  --help               show this text\n"
+            "  --version            show the version\n"
+            "Switches may start with / or -, in any letter case, and be longer (/LOGFILE).\n"
+            "Exit status: 0 done, 1 failed, 2 an unknown option.\n";
+}
+
+// --help, --version and unknown long options; -1 when the run goes on.
+int HandleLongOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            PrintUsage(std::cout);
+            return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "clean " << PROJECT_VERSION_TEXT << '\n';
+            return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
+        }
+    }
+    const std::vector<std::wstring> unknown = UnknownLongOptions();
+    if (!unknown.empty()) {
+        std::cerr << "clean: unknown option '" << winepfx::WideToUtf8(unknown.front()) << "'\n";
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    return -1;
+}
+
+int CleanMain(int argc, char** argv) {
+    if (const int status = HandleLongOptions(argc, argv); status >= 0)
+        return status;
+    try {
+        if (ConvertConfiguration())
+            return EXIT_SUCCESS;
+    } catch (const std::exception& error) {
+        std::cerr << "clean: " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+    if (!DisplayAvailable()) {
+        if (HasSwitch(L"PREVIEW"))
+            return RunPreviewWithoutWindow();
+        std::cerr << "clean: this run needs a display for its window, and none can be opened "
+                     "(/PREVIEW, /ZIP and /UNZIP work without one)\n";
+        return EXIT_FAILURE;
+    }
+    wxApp::SetInstance(new TCleanApp());
+    return wxEntry(argc, argv);
+}
+
+int main(int argc, char** argv) {
+    return CleanMain(argc, argv);
+}

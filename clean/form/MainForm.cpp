@@ -1,0 +1,203 @@
+#include "form/MainForm.h"
+
+#include "engine/Dialogs.h"
+#include "support/FileUtils.h"
+
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const wchar_t* const kStartText = L"Press 'Clean' to begin.";
+const wchar_t* const kCleaningText = L"Cleaning...";
+
+TFMain::ShiftStateReader& ShiftReader() {
+    static TFMain::ShiftStateReader reader;
+    return reader;
+}
+
+bool ShiftHeld() {
+    if (ShiftReader())
+        return ShiftReader()();
+    return wxGetKeyState(WXK_SHIFT);
+}
+
+wxString ToWx(const std::wstring& aText) {
+    return wxString(aText.c_str());
+}
+std::wstring FromWx(const wxString& aText) {
+    return aText.ToStdWstring();
+}
+
+} // namespace
+
+void TFMain::SetShiftStateReader(ShiftStateReader reader) {
+    ShiftReader() = std::move(reader);
+}
+
+wxBitmap MakeCleanGlyph() {
+    // A small broom: a brown handle leaning right, yellow bristles below.
+    constexpr int kSize = 16;
+    const wxColour transparent(255, 0, 255);
+    wxBitmap glyph(kSize, kSize, 24);
+    {
+        wxMemoryDC dc(glyph);
+        dc.SetBackground(wxBrush(transparent));
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(120, 72, 24), 2));
+        dc.DrawLine(13, 1, 7, 9);
+        const wxPoint bristles[] = {{5, 8}, {9, 10}, {8, 15}, {1, 15}, {2, 12}};
+        dc.SetPen(wxPen(wxColour(150, 110, 0), 1));
+        dc.SetBrush(wxBrush(wxColour(240, 200, 40)));
+        dc.DrawPolygon(5, bristles);
+        dc.SetPen(wxPen(wxColour(150, 110, 0), 1));
+        dc.DrawLine(4, 11, 3, 15);
+        dc.DrawLine(6, 11, 5, 15);
+    }
+    glyph.SetMask(new wxMask(glyph, transparent));
+    return glyph;
+}
+
+TFMain::TFMain()
+    : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+    SetFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
+    auto* panel = new wxPanel(this, wxID_ANY);
+    panel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    panel->SetFont(GetFont());
+
+    // The label is at least its designed 104 x 13 and grows to its text, so
+    // a wider stand-in font never clips it.
+    Status = new wxStaticText(panel, wxID_ANY, ToWx(kStartText), wxPoint(16, 18));
+    const wxSize best = Status->GetBestSize();
+    Status->SetSize(wxSize(std::max(104, best.x + 8), std::max(13, best.y)));
+
+    // Creation order is the tab order: progress bar, Exit, Clean.
+    ProgressBar = new wxGauge(panel, wxID_ANY, HClean::ProgressMax(), wxPoint(16, 36),
+                              wxSize(269, 15), wxGA_HORIZONTAL | wxGA_SMOOTH);
+    BtnExit = new wxButton(panel, wxID_EXIT, "Exit", wxPoint(210, 56), wxSize(75, 25));
+    BtnClean = new wxButton(panel, wxID_ANY, "Clean", wxPoint(128, 56), wxSize(75, 25));
+    BtnClean->SetBitmap(MakeCleanGlyph(), wxLEFT);
+    BtnClean->SetBitmapMargins(2, 0);
+
+    SetClientSize(kClientWidth, kClientHeight);
+    panel->SetSize(GetClientSize());
+    Centre(wxBOTH);
+
+    BtnClean->Bind(wxEVT_BUTTON, &TFMain::BtnCleanClick, this);
+    BtnExit->Bind(wxEVT_BUTTON, &TFMain::BtnExitClick, this);
+    Bind(wxEVT_CLOSE_WINDOW, &TFMain::FormClose, this);
+
+    FormCreate();
+}
+
+TFMain::~TFMain() = default;
+
+void TFMain::ShowError(const std::wstring& aMessage) {
+    DialogRequest box;
+    box.text = aMessage;
+    box.caption = GetProgramBaseName();
+    box.icon = DialogIcon::Error;
+    box.buttons = DialogButtons::Ok;
+    ShowDialog(box);
+}
+
+void TFMain::FormCreate() {
+    try {
+        mClean = std::make_unique<HClean>();
+    } catch (const ECleanError& error) {
+        mCreateError = error.Message();
+    } catch (const std::exception& error) {
+        mCreateError = wxString::FromUTF8(error.what()).ToStdWstring();
+    }
+    if (!mClean) {
+        ShowError(mCreateError);
+        return;
+    }
+    SetTitle(ToWx(mClean->IniFile().ReadString(L"Config", L"Caption", GetProgramBaseName())));
+}
+
+void TFMain::BtnCleanClick(wxCommandEvent&) {
+    if (!mClean) {
+        // Without an engine there is nothing to run: say why and stay open.
+        ShowError(mCreateError);
+        return;
+    }
+    DialogRequest question;
+    question.text = mClean->ConfirmMsg();
+    question.caption = FromWx(GetTitle());
+    question.icon = DialogIcon::Question;
+    question.buttons = DialogButtons::YesNo;
+    question.defaultNo = true;
+    if (ShowDialog(question) == DialogAnswer::Yes) {
+        Status->SetLabel(ToWx(kCleaningText));
+        wxSafeYield(this, true);
+        try {
+            wxBusyCursor busy;
+            mClean->SetOnProgress([this](HClean& clean) { CleanProgress(clean); });
+            if (ShiftHeld())
+                mClean->UseModeShift();
+            mClean->Execute();
+        } catch (const EAbort&) {
+            return;
+        } catch (const ECleanError& error) {
+            ShowError(error.Message());
+            return;
+        } catch (const std::exception& error) {
+            ShowError(wxString::FromUTF8(error.what()).ToStdWstring());
+            return;
+        }
+    }
+    Close();
+}
+
+void TFMain::CleanProgress(HClean& aClean) {
+    ProgressBar->SetRange(HClean::ProgressMax() - HClean::ProgressMin());
+    ProgressBar->SetValue(aClean.ProgressCurrent() - HClean::ProgressMin());
+    ProgressBar->Update();
+}
+
+void TFMain::BtnExitClick(wxCommandEvent&) {
+    Close();
+}
+
+void TFMain::FormClose(wxCloseEvent& event) {
+    // Freeing the engine writes the log's end line and removes the
+    // temporary configuration.
+    mClean.reset();
+    event.Skip();
+}
+
+
+void InstallMessageBoxPresenter() {
+    SetDialogPresenter([](const DialogRequest& request) {
+        long style = request.icon == DialogIcon::Question ? wxICON_QUESTION : wxICON_ERROR;
+        if (request.buttons == DialogButtons::YesNo)
+            style |= wxYES_NO | (request.defaultNo ? wxNO_DEFAULT : wxYES_DEFAULT);
+        else
+            style |= wxOK;
+        wxString caption = ToWx(request.caption);
+        if (caption.empty())
+            caption = request.icon == DialogIcon::Question ? "Confirm" : "Error";
+        wxWindow* owner = request.centredOnScreen ? nullptr : wxTheApp->GetTopWindow();
+        if (request.centredOnScreen)
+            style |= wxCENTRE;
+        wxMessageDialog box(owner, ToWx(request.text), caption, style);
+        const int answer = box.ShowModal();
+        if (request.buttons == DialogButtons::Ok)
+            return DialogAnswer::Ok;
+        return answer == wxID_YES ? DialogAnswer::Yes : DialogAnswer::No;
+    });
+}

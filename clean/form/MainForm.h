@@ -1,0 +1,58 @@
+// TFMain, the only window of clean: a label, a progress bar and the buttons
+// Clean and Exit.  It owns the engine for its whole life.
+#pragma once
+
+#include "engine/Clean.h"
+
+#include <wx/frame.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class wxButton;
+class wxGauge;
+class wxStaticText;
+class wxCloseEvent;
+class wxCommandEvent;
+
+class TFMain : public wxFrame {
+public:
+    static constexpr int kClientWidth = 302;
+    static constexpr int kClientHeight = 89;
+
+    TFMain();
+    ~TFMain() override;
+
+    wxStaticText* Status = nullptr;
+    wxGauge* ProgressBar = nullptr;
+    wxButton* BtnExit = nullptr;
+    wxButton* BtnClean = nullptr;
+
+    HClean* Engine() const { return mClean.get(); }
+
+    // Test seam: how the Shift key's state is read (wxGetKeyState by default).
+    using ShiftStateReader = std::function<bool()>;
+    static void SetShiftStateReader(ShiftStateReader reader);
+
+private:
+    void FormCreate();
+    void FormClose(wxCloseEvent& event);
+    void BtnCleanClick(wxCommandEvent& event);
+    void BtnExitClick(wxCommandEvent& event);
+    void CleanProgress(HClean& aClean);
+    void ShowError(const std::wstring& aMessage);
+
+    std::unique_ptr<HClean> mClean;
+    // Why the engine could not be created, for a later press of Clean.
+    std::wstring mCreateError;
+};
+
+// True when the window toolkit can open its display.
+bool DisplayAvailable();
+
+// Shows the requests of ShowDialog as real message boxes.
+void InstallMessageBoxPresenter();
+
+// The small picture on the Clean button, drawn in code.
+wxBitmap MakeCleanGlyph();

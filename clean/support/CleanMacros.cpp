@@ -1,0 +1,89 @@
+#include "support/CleanMacros.h"
+
+#include "support/CorvaneUtils.h"
+#include "support/IniFile.h"
+#include "support/RegistryEx.h"
+#include "support/ShellUtils.h"
+#include "platform/Text.h"
+
+namespace {
+
+// The text from the last backslash (included) to the end; a path without a
+// backslash is its own tail.
+std::wstring Tail(const std::wstring& aPath) {
+    const auto pos = aPath.find_last_of(L'\\');
+    return pos == std::wstring::npos ? aPath : aPath.substr(pos);
+}
+
+const wchar_t* const kCurrentVersionKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+} // namespace
+
+HMacros::HMacros(const IniFile& aIniFile) : HMacros(aIniFile.ReadSectionValues(L"Macros")) {}
+
+HMacros::HMacros(const std::vector<std::pair<std::wstring, std::wstring>>& aUserMacros) {
+    AddBuiltIns();
+    for (const auto& [name, value] : aUserMacros) {
+        Add(L"%" + name + L"%", value);
+    }
+}
+
+HMacros::~HMacros() = default;
+
+void HMacros::AddBuiltIns() {
+    const bool nt = IsWinNT();
+    Add(L"%PROGRAMFILESDIR%",
+        ReadRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesDir", L""));
+    Add(L"%COMMONFILESDIR%",
+        ReadRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"CommonFilesDir", L""));
+    Add(L"%COMMONDOCUMENTS%", GetSpecialFolder(CSIDL_COMMON_DOCUMENTS));
+    Add(L"%WINDIR%", GetWindowsDir());
+    Add(L"%WINSYSDIR%", GetSystemDir());
+    Add(L"%MyDoc%", GetSpecialFolder(CSIDL_PERSONAL));
+    Add(L"%CommonAppData%", GetSpecialFolder(CSIDL_COMMON_APPDATA));
+    Add(L"%AppData%", GetSpecialFolder(CSIDL_APPDATA));
+    Add(L"%DESKTOP%", GetShellFolder(nt ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY));
+    Add(L"%PROGRAMSMENU%", GetShellFolder(nt ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS));
+    Add(L"%COMMONPICTURES%", GetSpecialFolder(CSIDL_COMMON_PICTURES));
+    Add(L"%SENDTO%", GetShellFolder(CSIDL_SENDTO));
+    Add(L"%CorvaneDir%", L"%PROGRAMFILESDIR%\\Corvane");
+    Add(L"%CorvaneCommonDir%", L"%COMMONFILESDIR%\\Corvane");
+    Add(L"%LOCALAPPDATA%", GetSpecialFolder(CSIDL_LOCAL_APPDATA));
+    Add(L"%VIRTUALSTORE%", GetSpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\VirtualStore");
+    Add(L"%VS_PROGRAMFILES%",
+        GetSpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\VirtualStore" + Tail(GetProgramFilesDir()));
+    Add(L"%VS_COMMONFILES%",
+        GetSpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\VirtualStore" + Tail(GetCommonFilesDir()));
+    Add(L"%VS_PROGRAMDATA%", GetSpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\VirtualStore" +
+                                 Tail(GetSpecialFolder(CSIDL_COMMON_APPDATA)));
+    Add(L"%VS_WINDOWS%",
+        GetSpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\VirtualStore" + Tail(GetWindowsDir()));
+}
+
+void HMacros::Add(const std::wstring& aMacro, const std::wstring& aValue) {
+    const std::wstring name = winepfx::AsciiUpper(aMacro);
+    // Expanded with the table as it stands before this definition.
+    std::wstring value = Apply(aValue);
+    for (std::size_t i = 0; i < mMacros.size(); ++i) {
+        if (mMacros[i] == name) {
+            mMacros[i] = name;
+            mValues[i] = std::move(value);
+            return;
+        }
+    }
+    mMacros.push_back(name);
+    mValues.push_back(std::move(value));
+}
+
+std::wstring HMacros::Apply(const std::wstring& aString) const {
+    const std::wstring upper = winepfx::AsciiUpper(aString);
+    for (std::size_t i = 0; i < mMacros.size(); ++i) {
+        const auto pos = upper.find(mMacros[i]);
+        if (pos != std::wstring::npos) {
+            std::wstring result = aString;
+            result.replace(pos, mMacros[i].size(), mValues[i]);
+            return result;
+        }
+    }
+    return aString;
+}

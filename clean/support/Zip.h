@@ -1,0 +1,26 @@
+// Whole-file compression of the configuration: one zlib stream (RFC 1950)
+// at zlib's default level. Paths are the program's own (Unix) file paths.
+//
+// The source is read and converted completely before the destination is
+// touched; the destination is then written to a temporary file beside it
+// and renamed over it, so a failure never leaves a damaged or empty
+// destination. Errors throw ECleanError naming the file and the cause.
+#pragma once
+
+#include "platform/CleanError.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+void CompressFile(const std::wstring& aSource, const std::wstring& aDest);
+void DecompressFile(const std::wstring& aSource, const std::wstring& aDest);
+// What DecompressFile would write, with the same errors, and nothing written.
+std::vector<std::uint8_t> DecompressFileToMemory(const std::wstring& aSource);
+
+// The conversions themselves; `where` names the data in error messages.
+std::vector<std::uint8_t> CompressBytes(std::string_view aData);
+// Exactly one zlib stream, nothing after it; output at most kMaxInflated.
+std::vector<std::uint8_t> DecompressBytes(std::string_view aData, const std::wstring& aWhere);
+inline constexpr std::size_t kMaxInflated = std::size_t{256} << 20;

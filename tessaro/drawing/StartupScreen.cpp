@@ -1,0 +1,26 @@
+#include "drawing/StartupScreen.h"
+
+#include <cstdio>
+
+void DrawStatusLine(platform::DrawingContext& dc, platform::Rgb color, platform::Point at,
+                    const std::string& text) {
+    dc.SetBkColor(platform::kBlack);
+    dc.SetBkOpaque(true);
+    dc.SetTextColor(color);
+    dc.TextOut(at.x, at.y, text);
+}
+
+std::string FormatResolution(std::int32_t width, std::int32_t height) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%6ld   * %6ld  ", static_cast<long>(width),
+                  static_cast<long>(height));
+    return text;
+}
+
+platform::Point SplashPosition(int clientWidth, int clientHeight) {
+    return {clientWidth / 2 - 250, clientHeight / 2 - 180};
+}
+
+PlotFrame PlotFrameForClient(int clientWidth, int clientHeight) {
+    return {40, clientWidth - 120, -30, 90 - clientHeight};
+}

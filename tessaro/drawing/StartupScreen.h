@@ -1,0 +1,47 @@
+// The start-up screen of the view: the status lines with their texts,
+// colours and places, the splash place, the plot frame and the resolution
+// text. Toolkit-free; the view's paint routine and Initialize use it.
+#pragma once
+
+#include "platform/canvas/DrawingContext.h"
+
+#include <cstdint>
+#include <string>
+
+inline constexpr const char* kStatusMismatchLine1 =
+    "This software does not match the machine's program. ";
+inline constexpr const char* kStatusMismatchLine2 = "This machine's Main Board should be upgraded.";
+inline constexpr const char* kStatusNotConnected = "-- Glimra Tavren Machine not connected !! --";
+
+inline constexpr platform::Rgb kStatusMismatchColor{210, 210, 210};
+inline constexpr platform::Rgb kStatusNotConnectedColor{225, 225, 0};
+
+// Places in 0.01 mm from the view's top-left corner (y up).
+inline constexpr platform::Point kStatusLine1At{100, -500};
+inline constexpr platform::Point kStatusLine2At{380, -950};
+
+// The black clear of the start-up paint: 60 units per pixel of the client
+// size, more than a pixel spans, so the whole view turns black.
+inline constexpr int kClearUnitsPerPixel = 60;
+// Initialize's clear of the top 20 mm.
+inline constexpr int kInitializeClearDepth = -2000;
+
+// Draws one status line: text colour on an opaque black background, with
+// its top-left corner at `at` (logical units of the context's mapping).
+void DrawStatusLine(platform::DrawingContext& dc, platform::Rgb color, platform::Point at,
+                    const std::string& text);
+
+// "%6ld   * %6ld  " of the screen width and height.
+std::string FormatResolution(std::int32_t width, std::int32_t height);
+
+// Top-left corner of the splash picture for a client area of W x H pixels.
+platform::Point SplashPosition(int clientWidth, int clientHeight);
+
+struct PlotFrame {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+};
+// The drawing area for a design in a client area of W x H pixels.
+PlotFrame PlotFrameForClient(int clientWidth, int clientHeight);

@@ -1,0 +1,133 @@
+#include "platform/serial/SerialDiagnosis.h"
+
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <limits.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const char* const CHOOSE_ANOTHER =
+    "choose the machine's line with --port DEVICE or TESSARO_PORT=DEVICE "
+    "(USB serial adapters are usually /dev/ttyUSB0 or /dev/ttyACM0)";
+
+std::string GroupOf(const struct stat& st) {
+    if (const struct group* g = ::getgrgid(st.st_gid))
+        return g->gr_name;
+    return std::to_string(st.st_gid);
+}
+
+// True when the line's device sits on a USB bus (its sysfs node lies below a
+// USB device): such adapters make their rates from their own clocks.
+bool IsUsbDevice(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const std::string node = "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" +
+                             std::to_string(minor(st.st_rdev));
+    char resolved[PATH_MAX];
+    if (::realpath(node.c_str(), resolved) == nullptr)
+        return false;
+    return std::strstr(resolved, "/usb") != nullptr;
+}
+
+} // namespace
+
+UartRate UartRateFor(uint32_t baudBase, uint32_t requested) {
+    UartRate rate;
+    if (baudBase == 0 || requested == 0)
+        return rate;
+    // The nearest divisor, halves rounded up, as the serial core rounds.
+    uint64_t divisor = (2ull * baudBase + requested) / (2ull * requested);
+    if (divisor == 0)
+        divisor = 1;
+    rate.divisor = static_cast<uint32_t>(divisor);
+    rate.actual = static_cast<uint32_t>(baudBase / divisor);
+    rate.offPercent = std::fabs(static_cast<double>(rate.actual) - requested) * 100.0 / requested;
+    return rate;
+}
+
+std::string DescribeOpenFailure(const std::string& devicePath, int error) {
+    switch (error) {
+    case ENOENT:
+        return "the machine's line " + devicePath + " does not exist: " + CHOOSE_ANOTHER;
+    case ENODEV:
+    case ENXIO:
+    case EIO:
+        return "the machine's line " + devicePath + " has no serial port behind it (" +
+               std::strerror(error) + "): " + CHOOSE_ANOTHER;
+    case EACCES:
+    case EPERM: {
+        struct stat st {};
+        if (::stat(devicePath.c_str(), &st) != 0)
+            return "no permission to use the machine's line " + devicePath;
+        const std::string group = GroupOf(st);
+        std::string text = "no permission to use the machine's line " + devicePath +
+                           ": the user must be in the group " + group +
+                           " that owns it; add it with \"sudo usermod -aG " + group +
+                           " $USER\" and log in again";
+        if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            text += std::string(" (the device's mode ") + mode +
+                    " does not let that group read and write it either)";
+        }
+        return text;
+    }
+    case EBUSY:
+        return DescribeHeldDevice(devicePath);
+    default:
+        return "cannot open the machine's line " + devicePath + ": " + std::strerror(error);
+    }
+}
+
+std::string DescribeHeldDevice(const std::string& devicePath) {
+    return "the machine's line " + devicePath +
+           " is held by another program for its exclusive use: close that program, or " +
+           CHOOSE_ANOTHER;
+}
+
+std::string DescribeNotATerminal(const std::string& devicePath) {
+    return "cannot set the line settings of " + devicePath + ": it is not a serial line; " +
+           CHOOSE_ANOTHER;
+}
+
+std::optional<std::string> DescribeRateMismatch(const std::string& devicePath, uint32_t requested,
+                                                uint32_t baudBase) {
+    const UartRate rate = UartRateFor(baudBase, requested);
+    if (rate.divisor == 0 || rate.offPercent <= UART_RATE_TOLERANCE_PERCENT)
+        return std::nullopt;
+    char off[32];
+    std::snprintf(off, sizeof off, "%.1f", rate.offPercent);
+    return "the machine's line " + devicePath + " cannot make " + std::to_string(requested) +
+           " baud: its UART (baud_base " + std::to_string(baudBase) + ") divides to " +
+           std::to_string(rate.actual) + " baud, " + off +
+           " % off, and the machine would receive garbage; use a USB serial adapter that "
+           "makes " +
+           std::to_string(requested) +
+           " baud exactly (FTDI or CP210x) and choose it with --port or TESSARO_PORT";
+}
+
+std::optional<std::string> CheckLineRate(int fd, const std::string& devicePath,
+                                         uint32_t requested) {
+    struct serial_struct serial {};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) != 0 || serial.type == PORT_UNKNOWN ||
+        serial.baud_base <= 0)
+        return std::nullopt;
+    if (IsUsbDevice(fd))
+        return std::nullopt;
+    return DescribeRateMismatch(devicePath, requested, static_cast<uint32_t>(serial.baud_base));
+}
+
+} // namespace platform
