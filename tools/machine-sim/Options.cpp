@@ -36,6 +36,7 @@ std::string UsageText() {
            "  --noise                send noise bytes after each reply\n"
            "  --ack-delay MS         base time of a frame movement (default 20)\n"
            "  --home-delay MS        time of the move to the reference position (default 100)\n"
+           "  --move-time MS         time a run move takes before the next 27 (default 0)\n"
            "  --flat-out             do not pace output like a 76800-baud line\n"
            "  --help                 show this text\n"
            "  --version              show the version\n"
@@ -56,6 +57,7 @@ CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std:
         OPT_NOISE,
         OPT_ACK_DELAY,
         OPT_HOME_DELAY,
+        OPT_MOVE_TIME,
         OPT_FLAT_OUT,
         OPT_HELP,
         OPT_VERSION,
@@ -72,6 +74,7 @@ CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std:
         {"noise", no_argument, nullptr, OPT_NOISE},
         {"ack-delay", required_argument, nullptr, OPT_ACK_DELAY},
         {"home-delay", required_argument, nullptr, OPT_HOME_DELAY},
+        {"move-time", required_argument, nullptr, OPT_MOVE_TIME},
         {"flat-out", no_argument, nullptr, OPT_FLAT_OUT},
         {"help", no_argument, nullptr, OPT_HELP},
         {"version", no_argument, nullptr, OPT_VERSION},
@@ -141,6 +144,12 @@ CommandLineAction ParseCommandLine(int argc, char** argv, Options& options, std:
                 return CommandLineAction::Refused;
             }
             options.homeDelay = std::chrono::milliseconds(value);
+            break;
+        case OPT_MOVE_TIME:
+            if (!count(name, value)) {
+                return CommandLineAction::Refused;
+            }
+            options.runMoveTime = std::chrono::milliseconds(value);
             break;
         case OPT_FLAT_OUT:
             options.flatOut = true;
