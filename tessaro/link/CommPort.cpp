@@ -51,6 +51,8 @@ bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits, ui
 
 void CommPort::Close() {
     m_bConnected.store(false, std::memory_order_release);
+    // A consumer asleep on the queue must see that the line is gone.
+    m_rxQueue.WakeConsumer();
     ReleaseDevice();
 }
 
@@ -115,6 +117,7 @@ void ThreadWatchComm(CommPort* port) {
     if (hungUp) {
         port->m_bHungUp.store(true, std::memory_order_release);
         port->m_bConnected.store(false, std::memory_order_release);
+        port->m_rxQueue.WakeConsumer();
     }
     port->m_bReceiving.store(false, std::memory_order_release);
 }

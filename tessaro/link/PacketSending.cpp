@@ -12,7 +12,11 @@ bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_
     if (!packet) {
         return false;
     }
-    for (uint8_t b : *packet) {
+    return SendPreparedPacket(port, *packet);
+}
+
+bool SendPreparedPacket(CMachinePort& port, const MovePacket& packet) {
+    for (uint8_t b : packet) {
         if (port.SendByte(b) != 1) {
             return false;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/MachinePort.h"
+#include "link/MovePacket.h"
 #include "link/SettingsBlock.h"
 
 #include <cstdint>
@@ -13,6 +14,10 @@
 // byte was not taken by the port (the rest of the packet is not sent).
 bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_t speed,
                     bool longMove);
+
+// Sends a packet built before (BuildMovePacket) byte by byte with SendByte.
+// False when a byte was not taken by the port.
+bool SendPreparedPacket(CMachinePort& port, const MovePacket& packet);
 
 // Pause, clear the receive queue, send CMD_SETTINGS_BEGIN, pause, the sixteen
 // value bytes, CMD_SETTINGS_END, pause, CMD_TRANSFER_START, pause. False as

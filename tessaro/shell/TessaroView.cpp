@@ -25,7 +25,8 @@ constexpr int kSplashCopyHeight = 1920;
 } // namespace
 
 CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
-    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document) {}
+    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document),
+      m_runControl(*this, *this, m_port) {}
 
 CTessaroView::~CTessaroView() = default;
 

@@ -96,16 +96,11 @@ void CTessaroView::ShowWorkEnd() {
     dialog.DoModal();
 }
 
-// Whichever button closed the dialog, the port is reset; nothing is sent.
-void CTessaroView::OnCommError() {
+// The dialog alone; the run control resets the port after it.
+void CTessaroView::ShowCommErrorDialog() {
     PrepareForDialog();
-    {
-        CCommunicatorERROR dialog;
-        dialog.DoModal();
-    }
-    CloseMachinePort();
-    std::this_thread::sleep_for(PORT_RESET_PAUSE);
-    OpenMachinePort();
+    CCommunicatorERROR dialog;
+    dialog.DoModal();
 }
 
 void CTessaroView::OnInitialize() {

@@ -1,27 +1,32 @@
 // "&Design Load": choose a design, compile it when it is a stitch file, read
 // the settings stored with it, measure it, show the System Preferences once,
 // then hand over to the pass loop until the operator closes the design.
-#include "shell/TessaroView.h"
+#include "control/RunControl.h"
 
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
-#include "shell/DesignSession.h"
-#include "platform/window/FileOpenDialog.h"
-#include "platform/window/InputBlock.h"
-#include "platform/dialog/MessageBox.h"
-#include "run/RunSettings.h"
 #include "drawing/StartupScreen.h"
+#include "run/RunSettings.h"
 
 #include <fcntl.h>
 
-const char* const CTessaroView::kDesignFileFilter =
-    "Glimra Designed File (*.dst,*.dsb)|*.dst;*.dsb|All Files(*.*)|*.*||";
+CRunControl::CRunControl(RunWindow& window, CTessaroViewMembers& view, CMachinePort& port)
+    : m_window(window), m_view(view), m_port(port) {}
 
-void CTessaroView::OnDesignLoad() {
+void CRunControl::OnDesignLoad() {
+    LoadDesign(std::nullopt);
+}
+
+void CRunControl::OnDesignLoad(const std::string& path) {
+    LoadDesign(path);
+}
+
+void CRunControl::LoadDesign(const std::optional<std::string>& given) {
     DesignSession session;
-    if (m_bMachineReady == 1) {
+    if (m_view.m_bMachineReady == 1) {
         BlackenView();
-        std::optional<std::string> chosen = platform::ChooseFileToOpen(this, kDesignFileFilter);
+        const std::optional<std::string> chosen =
+            given ? given : m_window.ChooseDesignFile(kDesignFileFilter);
         if (chosen) {
             session.path = *chosen;
             session.firstDisplayDone = false;
@@ -30,40 +35,32 @@ void CTessaroView::OnDesignLoad() {
                 RunDesignLoop(session);
         }
     }
-    // The last step on every way out.
+    // What every way out of a load ends with.
     session.file.Reset();
-    platform::BlockInput(false);
-    platform::EnableWindow(this, true);
+    m_window.BlockOperatorInput(false);
     g_startupState = 2;
-    Refresh();
+    m_window.RequestRepaint();
 }
 
-void CTessaroView::BlackenView() {
-    platform::DrawingContext dc(Canvas());
+void CRunControl::BlackenView() {
+    platform::DrawingContext dc(m_window.ViewImage());
     dc.SetHighMetricMapping();
     dc.SelectSolidBrush(platform::kBlack);
-    dc.Rectangle(0, 0, ClientWidth() * kClearUnitsPerPixel, -ClientHeight() * kClearUnitsPerPixel);
-    RefreshViewNow();
+    dc.Rectangle(0, 0, m_window.ClientWidth() * kClearUnitsPerPixel,
+                 -m_window.ClientHeight() * kClearUnitsPerPixel);
+    m_window.RefreshViewNow();
 }
 
-void CTessaroView::ShowOperatorMessage(const std::string& text, MessageBoxIcon icon) {
-    MessageBoxRequest box;
-    box.text = text;
-    box.icon = icon;
-    platform::BlockInput(false);
-    ShowMessageBox(box);
-}
-
-void CTessaroView::ShowDesignError(const std::string& path, const std::string& what) {
+void CRunControl::ShowDesignError(const std::string& path, const std::string& what) {
     std::string text = "The design ";
     text.append(path).append(" cannot be loaded:\n").append(what);
-    ShowOperatorMessage(text, MessageBoxIcon::Error);
+    m_window.ShowOperatorMessage(text, OperatorMessageKind::Error);
 }
 
-// Load steps 5 and 6: compile a stitch file in place (the stitch file stays
-// whole unless the compiled design replaced it completely), then open the
-// design for reading and writing.
-bool CTessaroView::LoadDesignFile(DesignSession& session) {
+// Compiles a stitch file in place (the stitch file stays whole unless the
+// compiled design replaced it completely), then opens the design for
+// reading and writing.
+bool CRunControl::LoadDesignFile(DesignSession& session) {
     session.file.Reset();
     DesignResult result;
     {
@@ -98,8 +95,10 @@ bool CTessaroView::LoadDesignFile(DesignSession& session) {
     return ReadLoadedDesign(session);
 }
 
-// Load steps 7 to 15, which "Machine setting" runs again.
-bool CTessaroView::ReadLoadedDesign(DesignSession& session) {
+// Reads the header into the run settings, derives the work area and the
+// repeat intervals, places the plot frame, measures the design and, once
+// per load, shows the System Preferences. "Machine setting" runs it again.
+bool CRunControl::ReadLoadedDesign(DesignSession& session) {
     DesignHeader header;
     DesignResult result = ReadDesignHeader(session.file.Get(), header);
     if (!result.ok) {
@@ -112,27 +111,27 @@ bool CTessaroView::ReadLoadedDesign(DesignSession& session) {
     DeriveWorkAreaYLimit(YLimitContext::DesignLoad);
     DeriveRepeatIntervals();
 
-    const PlotFrame frame = PlotFrameForClient(ClientWidth(), ClientHeight());
-    m_plotLeft = frame.left;
-    m_plotRight = frame.right;
-    m_plotTop = frame.top;
-    m_plotBottom = frame.bottom;
+    const PlotFrame frame = PlotFrameForClient(m_window.ClientWidth(), m_window.ClientHeight());
+    m_view.m_plotLeft = frame.left;
+    m_view.m_plotRight = frame.right;
+    m_view.m_plotTop = frame.top;
+    m_view.m_plotBottom = frame.bottom;
 
     g_simulation = 0;
-    m_plotX = m_plotY = 0.0;
+    m_view.m_plotX = m_view.m_plotY = 0.0;
     result = WalkDesignStatistics(session.file.Get(), session.stats);
     if (!result.ok) {
         ShowDesignError(session.path, result.Describe());
         return false;
     }
     ApplyDesignStatistics(session.stats);
-    m_plotMinX = session.stats.minX;
-    m_plotMaxX = session.stats.maxX;
-    m_plotMinY = session.stats.minY;
-    m_plotMaxY = session.stats.maxY;
+    m_view.m_plotMinX = session.stats.minX;
+    m_view.m_plotMaxX = session.stats.maxX;
+    m_view.m_plotMinY = session.stats.minY;
+    m_view.m_plotMaxY = session.stats.maxY;
 
     if (!session.firstDisplayDone) {
-        OnMachine();
+        m_window.OnMachine();
         session.firstDisplayDone = true;
     }
     return true;

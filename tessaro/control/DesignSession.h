@@ -15,12 +15,12 @@ struct DesignSession {
     // change the working folder, so the bare name would not find it.
     std::string path;
     UniqueFd file;
-    std::uint8_t marker = 0;          // slot 0 as read
-    std::uint16_t recordCount = 0;    // slots 17/18 as read
-    DesignStatistics stats;           // extents, colour blocks, offsets
-    bool firstDisplayDone = false;    // System Preferences shown for this load
+    std::uint8_t marker = 0;       // slot 0 as read
+    std::uint16_t recordCount = 0; // slots 17/18 as read
+    DesignStatistics stats;        // extents, colour blocks, offsets
+    bool firstDisplayDone = false; // System Preferences shown for this load
 
     PassMode mode = PassMode::Preview;
     bool runJustStarted = false;
-    RunSpeed speed;                   // outlives the passes of one load
+    RunSpeed speed; // outlives the passes of one load
 };

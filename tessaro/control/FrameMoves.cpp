@@ -1,16 +1,13 @@
 // Frame movements outside a run: "Middle" and "Edge" (go home, then the
-// positioning move), "Trace" (the design's bounding rectangle), and the wait
-// for the machine to report each movement finished.
-#include "shell/TessaroView.h"
+// positioning move), "Trace" (the design's bounding rectangle), the wait for
+// the machine to report each movement finished, and the line lost on the way.
+#include "control/RunControl.h"
 
-#include "run/AckBudget.h"
-#include "shell/DesignSession.h"
-#include "platform/window/InputBlock.h"
 #include "link/LinkTiming.h"
 #include "link/MachineProtocol.h"
-#include "platform/dialog/MessageBox.h"
 #include "link/MovePacket.h"
 #include "link/PacketSending.h"
+#include "run/AckBudget.h"
 #include "run/RunSettings.h"
 
 #include <cstdio>
@@ -32,19 +29,19 @@ std::int32_t MoveLength(std::int32_t dx, std::int32_t dy) {
 // PositionFrame), not here: a machine that answers before the wait begins
 // (a short move, or this thread held up after the send) would otherwise have
 // its answer thrown away and be reported as silent.
-int CTessaroView::WaitForAck(std::int32_t n) {
+AckResult CRunControl::WaitForAck(std::int32_t n) {
     RxQueue& queue = m_port.Queue();
     std::this_thread::sleep_for(ACK_START_PAUSE);
-    m_reply = 0;
+    m_view.m_reply = 0;
     const std::int32_t budget = AckPollBudget(n, g_setupAction);
     for (std::int32_t poll = 0; poll < budget; ++poll) {
         std::this_thread::sleep_for(ACK_POLL_PAUSE);
-        queue.Pop(m_reply);
-        if (m_reply == RPL_STOPPED)
-            return 1;
-        if (m_reply == RPL_MOVE_DONE) {
+        queue.Pop(m_view.m_reply);
+        if (m_view.m_reply == RPL_STOPPED)
+            return AckResult::Stopped;
+        if (m_view.m_reply == RPL_MOVE_DONE) {
             std::this_thread::sleep_for(ACK_DONE_PAUSE);
-            return 0;
+            return AckResult::Done;
         }
         // A line that hung up will not answer: no need to wait out the budget.
         if (!m_port.IsConnected() && queue.Count() == 0)
@@ -54,16 +51,16 @@ int CTessaroView::WaitForAck(std::int32_t n) {
     g_commErrorLine2 = "Press the 'Rester' key.";
     g_commErrorCode = 380;
     OnCommError();
-    return 1;
+    return AckResult::Stopped;
 }
 
 // One move of the frame outside a run. False when it could not be sent: a
 // move beyond what a packet carries is explained, a lost line reported.
-bool CTessaroView::SendFrameMove(std::int32_t dx, std::int32_t dy) {
+bool CRunControl::SendFrameMove(std::int32_t dx, std::int32_t dy) {
     if (!BuildMovePacket(dx, dy, MOVE_PLAIN, 0, true)) {
-        ShowOperatorMessage("This frame movement is longer than the machine takes in one move "
-                            "(655.35 mm on an axis).",
-                            MessageBoxIcon::Warning);
+        m_window.ShowOperatorMessage("This frame movement is longer than the machine takes in one "
+                                     "move (655.35 mm on an axis).",
+                                     OperatorMessageKind::Warning);
         return false;
     }
     m_port.Queue().Clear();
@@ -74,11 +71,11 @@ bool CTessaroView::SendFrameMove(std::int32_t dx, std::int32_t dy) {
     return true;
 }
 
-void CTessaroView::PositionFrame(std::int32_t offsetX, std::int32_t offsetY) {
+void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY) {
     m_port.Queue().Clear();
-    SendByte(CMD_GO_HOME);
+    m_port.SendByte(CMD_GO_HOME);
     std::this_thread::sleep_for(GO_HOME_PAUSE);
-    if (WaitForAck(GO_HOME_ACK_LENGTH) != 0)
+    if (WaitForAck(GO_HOME_ACK_LENGTH) != AckResult::Done)
         return;
     const std::int32_t n = MoveLength(offsetX, offsetY);
     g_setupAction = SETUP_EXIT;
@@ -87,7 +84,7 @@ void CTessaroView::PositionFrame(std::int32_t offsetX, std::int32_t offsetY) {
     WaitForAck(n);
 }
 
-void CTessaroView::TraceDesign(const DesignSession& session) {
+void CRunControl::TraceDesign(const DesignSession& session) {
     const DesignStatistics& s = session.stats;
     // The bounding rectangle from the origin and back to it.
     const std::int32_t moves[7][2] = {
@@ -100,8 +97,29 @@ void CTessaroView::TraceDesign(const DesignSession& session) {
         const std::int32_t length = MoveLength(move[0], move[1]);
         char text[96];
         std::snprintf(text, sizeof text, "  Trace Move count:%6ld    ", static_cast<long>(length));
-        SetStatusBarText(text);
-        if (WaitForAck(length) != 0)
+        m_window.SetStatusBarText(text);
+        if (WaitForAck(length) != AckResult::Done)
             return;
     }
+}
+
+// A hang-up, or a port that stopped taking bytes: the communication error
+// dialog, which resets the port.
+void CRunControl::ReportLostLine() {
+    g_commErrorLine1 = "The line to the machine was lost.";
+    g_commErrorLine2 = "Press the 'Rester' key.";
+    g_commErrorCode = 380;
+    OnCommError();
+}
+
+// Whichever button closed the dialog, the port is reset; nothing is sent.
+void CRunControl::OnCommError() {
+    m_window.ShowCommErrorDialog();
+    ResetMachinePort();
+}
+
+void CRunControl::ResetMachinePort() {
+    m_port.CloseMachinePort();
+    std::this_thread::sleep_for(PORT_RESET_PAUSE);
+    m_window.OpenMachinePort();
 }

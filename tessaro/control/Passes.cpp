@@ -1,0 +1,307 @@
+// The passes over a loaded design: the preview pass draws it, the run pass
+// sends it to the machine packet by packet (or simulates it). Each pass
+// starts with the plot fit and the pass resets. What each record means is
+// decided by the run library's pass stepper.
+#include "control/RunControl.h"
+
+#include "drawing/PreviewPass.h"
+#include "drawing/SequinDrawing.h"
+#include "link/MachineProtocol.h"
+#include "link/MovePacket.h"
+#include "link/RunSender.h"
+#include "run/PlotFit.h"
+#include "run/RunSettings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Simulation draws a record every SIMULATION_OUTER x SIMULATION_INNER empty iterations.
+constexpr int SIMULATION_OUTER = 500;
+constexpr int SIMULATION_INNER = 5000;
+// Placing the plot at the start of a run.
+constexpr std::chrono::milliseconds RUN_START_PAUSE{1};
+// How long the machine may stay silent before the operator is offered a way out.
+constexpr std::chrono::seconds READY_NOTICE_AFTER{3};
+// While a run is sent, the screen follows the sender at this pace.
+constexpr std::chrono::milliseconds RUN_FRAME_INTERVAL{16};
+// The status bar's count during a run: a relayout of the bar is costly, and
+// a person reads a few changes a second.
+constexpr std::chrono::milliseconds STATUS_TEXT_INTERVAL{200};
+
+void SimulationSpin() {
+    for (int outer = 0; outer < SIMULATION_OUTER; ++outer) {
+        volatile int counter = 0;
+        while (counter < SIMULATION_INNER)
+            counter = counter + 1;
+    }
+}
+
+// One packet of a run with what the screen needs of its record, and the
+// speed control's state once the run has come this far.
+struct PreparedMove {
+    PassStep step;
+    MovePacket packet;
+    RunSpeed speedAfter;
+};
+
+} // namespace
+
+std::string CRunControl::RunStatusText() const {
+    char text[512];
+    std::snprintf(text, sizeof text, "File name: %s              Stitch count:%6ld    ",
+                  g_designFileName.c_str(), static_cast<long>(m_view.m_stitchCount));
+    return text;
+}
+
+// The plot fit: the design's extents into the plot frame, the count back to
+// 0 and no start mark yet.
+void CRunControl::FitPlot() {
+    m_view.m_stitchCount = 0;
+    m_view.m_bStartMarked = 0;
+    const PlotFit fit = FitDesignToPlot(
+        {m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom},
+        {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY});
+    m_view.m_designSpanX = fit.spanX;
+    m_view.m_designSpanY = fit.spanY;
+    m_view.m_plotScale = fit.scale;
+    m_view.m_plotX = fit.startX;
+    m_view.m_plotY = fit.startY;
+}
+
+// The run settings every pass starts from: unit 1's size, a single copy.
+void CRunControl::ResetPassSettings() {
+    g_currentSize = g_unitSize[0];
+    g_repeatCountX = g_repeatCountY = 1;
+    g_repeatIntervalXIndex = g_repeatIntervalYIndex = 1;
+}
+
+CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
+    FitPlot();
+    ResetPassSettings();
+    PlotState plot;
+    const PreviewSettings settings{
+        {m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom},
+        {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY},
+        g_monitorType,
+        m_window.ScreenWidth()};
+    const DesignResult drawn =
+        DrawPreviewPass(m_window.ViewImage(), session.file.Get(), settings, plot, [this, &plot] {
+            m_window.BlockOperatorInput(true);
+            m_view.m_stitchCount = plot.stitchCount;
+            m_window.RefreshViewThrottled();
+        });
+    m_view.m_plotX = plot.x;
+    m_view.m_plotY = plot.y;
+    m_view.m_markX = plot.markX;
+    m_view.m_markY = plot.markY;
+    m_view.m_markColor = plot.markColor;
+    m_view.m_bStartMarked = plot.startMarked;
+    m_view.m_stitchCount = plot.stitchCount;
+    g_commErrorCode = 0;
+    if (!drawn.ok) {
+        ShowDesignError(session.path, drawn.Describe());
+        return PassEnd::Failed;
+    }
+    DrawPreviewSizeTexts(m_window.ViewImage(), g_designWidth, g_designHeight, m_view.m_stitchCount);
+    m_window.RefreshViewNow();
+    return PassEnd::Preview;
+}
+
+CRunControl::PassEnd CRunControl::RunMachinePass(DesignSession& session) {
+    FitPlot();
+    ResetPassSettings();
+    const PassEnd end = g_simulation == 1 ? SimulateRun(session) : SendRun(session);
+    session.runJustStarted = false;
+    return end;
+}
+
+// The red mark where the run starts: the design's origin, where the frame is.
+void CRunControl::MarkRunStart() {
+    m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
+    m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
+    m_view.m_markColor = kRunStartMarkColor;
+    m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
+}
+
+// The mark of a move the machine has been sent (or, simulated, worked).
+void CRunControl::MarkSentMove(std::int32_t dx, std::int32_t dy) {
+    m_window.BlockOperatorInput(true);
+    m_view.m_plotX += dx * m_view.m_plotScale;
+    m_view.m_plotY += dy * m_view.m_plotScale;
+    m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
+    m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
+    m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
+    m_view.m_bStartMarked = 1;
+    g_commErrorCode = 0;
+    ++m_view.m_stitchCount;
+}
+
+// The end record went out with 140 after it: the end-of-transfer dialog.
+CRunControl::PassEnd CRunControl::EndOfTransfer(DesignSession& session) {
+    (void)session;
+    m_window.SetStatusBarText(RunStatusText());
+    m_window.RefreshViewNow();
+    m_window.ShowWorkEnd();
+    return g_stopChoice == STOP_RUN_AGAIN ? PassEnd::RunAgain : PassEnd::Close;
+}
+
+// A simulated run talks to nobody but ends with 140 all the same.
+CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
+    DesignPass pass(session.file.Get(), PassMode::Run, false, session.speed);
+    PassStep step;
+    auto frameAt = Clock::now();
+    auto statusAt = Clock::time_point{};
+    while (pass.Next(step)) {
+        if (step.kind == PassStep::Kind::Skip)
+            continue;
+        if (step.kind == PassStep::Kind::PlaceStart) {
+            MarkRunStart();
+            continue;
+        }
+        g_currentSize = g_unitSize[step.unit - 1];
+        m_view.m_markColor = UnitColor(step.unit);
+        SimulationSpin();
+        if (step.kind == PassStep::Kind::End) {
+            m_port.SendByte(CMD_WORK_END);
+            return EndOfTransfer(session);
+        }
+        MarkSentMove(step.delta.dx, step.delta.dy);
+        const auto now = Clock::now();
+        if (now - frameAt >= RUN_FRAME_INTERVAL) {
+            if (now - statusAt >= STATUS_TEXT_INTERVAL) {
+                m_window.SetStatusBarText(RunStatusText());
+                statusAt = now;
+            }
+            m_window.RefreshDrawnMarks();
+            frameAt = now;
+        }
+    }
+    ShowDesignError(session.path, pass.Error().Describe());
+    return PassEnd::Failed;
+}
+
+// A run sent to the machine. Every packet is prepared first; the sender
+// thread then answers each ready byte with the next one, while this thread
+// draws what has been sent at the screen's pace, shows the count, and after
+// a few silent seconds offers the operator a way out.
+CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
+    const RunSpeed speedBefore = session.speed;
+    const bool placeFirst = session.runJustStarted;
+    if (placeFirst)
+        std::this_thread::sleep_for(RUN_START_PAUSE);
+    std::vector<PreparedMove> moves;
+    bool placeStart = false;
+    {
+        DesignPass pass(session.file.Get(), PassMode::Run, placeFirst, session.speed);
+        PassStep step;
+        bool ended = false;
+        while (!ended && pass.Next(step)) {
+            if (step.kind == PassStep::Kind::Skip)
+                continue;
+            if (step.kind == PassStep::Kind::PlaceStart) {
+                placeStart = true;
+                continue;
+            }
+            const std::optional<MovePacket> packet = BuildMovePacket(
+                step.delta.dx, step.delta.dy, step.moveType, step.speed, step.longMove);
+            if (!packet) {
+                session.speed = speedBefore;
+                ShowDesignError(session.path, "a move is longer than the machine takes in one "
+                                              "move (655.35 mm on an axis)");
+                return PassEnd::Failed;
+            }
+            moves.push_back({step, *packet, session.speed});
+            ended = step.kind == PassStep::Kind::End;
+        }
+        if (!ended) {
+            session.speed = speedBefore;
+            ShowDesignError(session.path, pass.Error().Describe());
+            return PassEnd::Failed;
+        }
+    }
+    if (placeStart)
+        MarkRunStart();
+
+    std::vector<MovePacket> packets;
+    packets.reserve(moves.size());
+    for (const PreparedMove& move : moves)
+        packets.push_back(move.packet);
+    RunSender sender(m_port, std::move(packets));
+    std::string error;
+    if (!sender.Start(error)) {
+        session.speed = speedBefore;
+        m_window.ShowOperatorMessage("The run cannot be sent: " + error,
+                                     OperatorMessageKind::Error);
+        return PassEnd::Aborted;
+    }
+
+    std::unique_ptr<RunWaitNotice> notice;
+    int drawn = 0;
+    auto progressAt = Clock::now();
+    auto statusAt = Clock::time_point{};
+    bool statusStale = false;
+    for (;;) {
+        // Done first: once it says so, Sent() is final.
+        const bool done = sender.Done();
+        const int sent = sender.Sent();
+        const auto now = Clock::now();
+        if (drawn < sent) {
+            for (; drawn < sent; ++drawn) {
+                const PassStep& step = moves[drawn].step;
+                g_currentSize = g_unitSize[step.unit - 1];
+                m_view.m_markColor = UnitColor(step.unit);
+                if (step.kind != PassStep::Kind::End)
+                    MarkSentMove(step.delta.dx, step.delta.dy);
+            }
+            progressAt = now;
+            statusStale = true;
+            notice.reset();
+        }
+        // The count as often as the operator can read it, and at once when
+        // the machine goes quiet.
+        if (statusStale && (now - statusAt >= STATUS_TEXT_INTERVAL || sender.WaitingForMachine())) {
+            m_window.SetStatusBarText(RunStatusText());
+            statusAt = now;
+            statusStale = false;
+        }
+        m_window.RefreshDrawnMarks();
+        if (done)
+            break;
+        if (sender.WaitingForMachine() && now - progressAt >= READY_NOTICE_AFTER) {
+            char text[160];
+            std::snprintf(text, sizeof text, "Waiting for the machine\u2026 %d of %ld sequins sent",
+                          sent, static_cast<long>(session.stats.moves));
+            if (!notice)
+                notice = m_window.OpenWaitNotice("Abort run");
+            notice->Show(text);
+            if (notice->Pressed())
+                sender.Abort();
+        }
+        m_window.KeepScreenAlive();
+        std::this_thread::sleep_for(RUN_FRAME_INTERVAL);
+    }
+    sender.Join();
+    notice.reset();
+    m_view.m_reply = sender.LastReply();
+    // The speed control goes on from where the run stopped, as if it had
+    // prepared no further than the packet it was waiting to send.
+    const int stoppedAt = std::min<int>(sender.Sent(), static_cast<int>(moves.size()) - 1);
+    session.speed = moves[static_cast<std::size_t>(stoppedAt)].speedAfter;
+
+    switch (sender.Result()) {
+    case RunSender::Outcome::Finished:
+        return EndOfTransfer(session);
+    case RunSender::Outcome::LineLost:
+        ReportLostLine();
+        return PassEnd::Aborted;
+    default:
+        return PassEnd::Aborted;
+    }
+}

@@ -1,0 +1,73 @@
+// What the run control needs of the window, and nothing more: the view's
+// image and its marks, showing it, the status bar, blocking operator input,
+// the operator dialogs (which report through the run settings), the file
+// chooser, message boxes, the wait notice and the opening of the machine
+// port with its report. The view implements it; tests implement it without
+// a display.
+#pragma once
+
+#include "platform/canvas/ViewCanvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+enum class OperatorMessageKind { Information, Warning, Error };
+
+// A notice shown during a long wait with one button; the wait goes on.
+class RunWaitNotice {
+public:
+    virtual ~RunWaitNotice() = default;
+    // Shows the notice (the first time) or changes its text.
+    virtual void Show(const std::string& text) = 0;
+    // The button (or Escape) was pressed since the notice was made.
+    virtual bool Pressed() const = 0;
+};
+
+class RunWindow {
+public:
+    virtual ~RunWindow() = default;
+
+    // ---- The view's image ----
+    virtual platform::ViewCanvas& ViewImage() = 0;
+    virtual int ClientWidth() const = 0;
+    virtual int ClientHeight() const = 0;
+    // The primary screen's width in pixels: the sequin radius grows with it.
+    virtual int ScreenWidth() const = 0;
+    // One sequin mark at the pixel point (x, y); filled in a run pass.
+    virtual void DrawSequin(std::int32_t x, std::int32_t y, bool filled) = 0;
+    // Shows the whole image now; at most every few milliseconds; only the
+    // marks drawn since the last refresh.
+    virtual void RefreshViewNow() = 0;
+    virtual void RefreshViewThrottled() = 0;
+    virtual void RefreshDrawnMarks() = 0;
+    // Asks for a repaint once the window handles its events again.
+    virtual void RequestRepaint() = 0;
+    // Text of the status bar's first pane.
+    virtual void SetStatusBarText(const std::string& text) = 0;
+
+    // ---- Operator input ----
+    // Blocks (or lifts the block on) operator input; the view stays enabled.
+    virtual void BlockOperatorInput(bool block) = 0;
+    // Lets the window paint and swallow input once, during long work.
+    virtual void KeepScreenAlive() = 0;
+
+    // ---- Dialogs: each runs modally and reports through the run settings ----
+    virtual void OnDesignSetup() = 0; // g_setupAction
+    virtual void OnMachine() = 0;     // unit sizes and switches
+    virtual void OnRepeat() = 0;      // repeat counts and intervals
+    virtual void ShowWorkEnd() = 0;   // g_stopChoice
+    // The communication error dialog with g_commError*; no port reset.
+    virtual void ShowCommErrorDialog() = 0;
+    // The file-open dialog with `filter`; empty when cancelled.
+    virtual std::optional<std::string> ChooseDesignFile(const char* filter) = 0;
+    virtual void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) = 0;
+    // A notice with one button (nothing is shown until its first Show).
+    virtual std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) = 0;
+
+    // ---- The machine port ----
+    // Opens the machine port and tells the operator why the line cannot
+    // serve, if it cannot.
+    virtual void OpenMachinePort() = 0;
+};

@@ -1,0 +1,150 @@
+// The pass loop of a loaded design and the Design set-up loop between its
+// passes: SEND, Machine setting, Repeat setting, Trace, Middle, Edge, EXIT.
+#include "control/RunControl.h"
+
+#include "design/CompiledDesign.h"
+#include "link/LinkTiming.h"
+#include "link/MachineProtocol.h"
+#include "link/MachineStatus.h"
+#include "link/PacketSending.h"
+#include "run/RepeatStep.h"
+#include "run/RunSettings.h"
+#include "run/RunSettingsBlock.h"
+
+void CRunControl::RunDesignLoop(DesignSession& session) {
+    session.mode = PassMode::Preview;
+    session.runJustStarted = false;
+    for (;;) {
+        const PassEnd end =
+            session.mode == PassMode::Run ? RunMachinePass(session) : RunPreviewPass(session);
+        if (end == PassEnd::Failed || end == PassEnd::Close) {
+            CloseDesign(session);
+            return;
+        }
+        if (end == PassEnd::RunAgain) {
+            session.mode = PassMode::Preview;
+            g_simulation = 0;
+            continue;
+        }
+        // The set-up loop: after a preview, an aborted run, a positioning or a trace.
+        bool nextPass = false;
+        while (!nextPass) {
+            m_window.SetStatusBarText(RunStatusText());
+            m_window.OnDesignSetup();
+            switch (g_setupAction) {
+            case SETUP_SEND:
+                nextPass = StartRun(session);
+                break;
+            case SETUP_MACHINE:
+                if (!ApplyMachineSetting(session)) {
+                    CloseDesign(session);
+                    return;
+                }
+                nextPass = true;
+                break;
+            case SETUP_REPEAT:
+                if (!ApplyRepeatSetting(session))
+                    return;
+                nextPass = true;
+                break;
+            case SETUP_TRACE:
+                TraceDesign(session);
+                break;
+            case SETUP_MIDDLE:
+                PositionFrame(session.stats.middleOffsetX, session.stats.middleOffsetY);
+                break;
+            case SETUP_EDGE:
+                PositionFrame(session.stats.edgeOffsetX, session.stats.edgeOffsetY);
+                break;
+            default:
+                CloseDesign(session);
+                return;
+            }
+        }
+    }
+}
+
+// SEND: true when a run pass follows, false to show the set-up dialog again.
+bool CRunControl::StartRun(DesignSession& session) {
+    m_view.m_bStartMarked = 1;
+    g_currentSize = g_unitSize[0];
+    m_window.BlockOperatorInput(true);
+    if (session.stats.unitWrapBlocked) {
+        // The unit cycle would have to go on with unit 1, which is sized None.
+        m_window.ShowOperatorMessage(
+            "The design cannot be sent: a colour change leads back to unit 1, which is "
+            "set to None.\nChoose a sequin size for unit 1 in Machine setting.",
+            OperatorMessageKind::Warning);
+        return false;
+    }
+    if (g_simulation == 0) {
+        m_view.m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
+        if (m_view.m_reply != RPL_READY)
+            return false;
+        if (!SendSettingsBlock(m_port, SettingsBlockFromRunSettings(m_view.m_stitchCount))) {
+            ReportLostLine();
+            return false;
+        }
+    }
+    session.mode = PassMode::Run;
+    session.runJustStarted = true;
+    return true;
+}
+
+// The System Preferences, the settings written into the header, and the
+// design read again; a new preview follows. False when the design must close.
+bool CRunControl::ApplyMachineSetting(DesignSession& session) {
+    m_window.OnMachine();
+    if (!RewriteHeader(session, REWRITE_LAST_SLOT_MACHINE_SETTING))
+        return false;
+    BlackenView();
+    if (!ReadLoadedDesign(session))
+        return false;
+    session.mode = PassMode::Preview;
+    return true;
+}
+
+// The Repeat setting dialog and the repeat step, then the design loaded
+// again as it now is; a new preview follows. False when it cannot be loaded
+// again (the operator has been told why; the file is closed).
+bool CRunControl::ApplyRepeatSetting(DesignSession& session) {
+    m_window.OnRepeat();
+    const RepeatResult repeated = RunRepeatStep(
+        session.path, RepeatInputsFromRunSettings(session.stats.colourBlocks, session.recordCount));
+    if (!repeated.result.ok) {
+        // The design on disk is as it was; the operator is told why.
+        std::string text = "The repeat arrangement cannot be made:\n";
+        text.append(repeated.Describe());
+        m_window.ShowOperatorMessage(text, OperatorMessageKind::Error);
+    }
+    BlackenView();
+    if (!LoadDesignFile(session)) {
+        session.file.Reset();
+        return false;
+    }
+    session.mode = PassMode::Preview;
+    return true;
+}
+
+bool CRunControl::RewriteHeader(DesignSession& session, int lastSlot) {
+    const DesignResult result = RewriteSettingsSlots(
+        session.file.Get(), DesignHeaderFromSettings(session.marker, session.recordCount),
+        lastSlot);
+    if (result.ok)
+        return true;
+    std::string text = "The settings cannot be stored in the design ";
+    text.append(session.path).append(":\n").append(result.Describe());
+    m_window.ShowOperatorMessage(text, OperatorMessageKind::Error);
+    return false;
+}
+
+void CRunControl::CloseDesign(DesignSession& session) {
+    if (!session.file.IsOpen())
+        return;
+    RewriteHeader(session, REWRITE_LAST_SLOT_CLOSE);
+    if (!session.file.Close()) {
+        std::string text = "The design ";
+        text.append(session.path).append(" could not be closed cleanly.");
+        m_window.ShowOperatorMessage(text, OperatorMessageKind::Error);
+    }
+}
