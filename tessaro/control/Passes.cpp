@@ -29,8 +29,12 @@ constexpr int SIMULATION_INNER = 5000;
 constexpr std::chrono::milliseconds RUN_START_PAUSE{1};
 // How long the machine may stay silent before the operator is offered a way out.
 constexpr std::chrono::seconds READY_NOTICE_AFTER{3};
-// While a run is sent, the screen follows the sender at this pace.
-constexpr std::chrono::milliseconds RUN_FRAME_INTERVAL{16};
+// While a run is sent, the marks follow the sender at this pace, and the
+// window handles its other events (a repaint, swallowed input) at the
+// second: fast enough to watch, cheap enough for a machine that takes many
+// minutes.
+constexpr std::chrono::milliseconds RUN_FRAME_INTERVAL{40};
+constexpr std::chrono::milliseconds RUN_EVENTS_INTERVAL{100};
 // The status bar's count during a run: a relayout of the bar is costly, and
 // a person reads a few changes a second.
 constexpr std::chrono::milliseconds STATUS_TEXT_INTERVAL{200};
@@ -188,7 +192,8 @@ CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
 }
 
 // A run sent to the machine. Every packet is prepared first; the sender
-// thread then answers each ready byte with the next one, while this thread
+// then answers each ready byte with the next one on the port's receive
+// thread, while this thread
 // draws what has been sent at the screen's pace, shows the count, and after
 // a few silent seconds offers the operator a way out.
 CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
@@ -234,11 +239,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     for (const PreparedMove& move : moves)
         packets.push_back(move.packet);
     RunSender sender(m_port, std::move(packets));
-    std::string error;
-    if (!sender.Start(error)) {
+    if (!sender.Start()) {
+        // The line went away after the settings block.
         session.speed = speedBefore;
-        m_window.ShowOperatorMessage("The run cannot be sent: " + error,
-                                     OperatorMessageKind::Error);
+        ReportLostLine();
         return PassEnd::Aborted;
     }
 
@@ -246,7 +250,9 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     int drawn = 0;
     auto progressAt = Clock::now();
     auto statusAt = Clock::time_point{};
+    auto eventsAt = Clock::time_point{};
     bool statusStale = false;
+    bool marksUnshown = false;
     for (;;) {
         // Done first: once it says so, Sent() is final.
         const bool done = sender.Done();
@@ -262,6 +268,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             }
             progressAt = now;
             statusStale = true;
+            marksUnshown = true;
             notice.reset();
         }
         // The count as often as the operator can read it, and at once when
@@ -271,7 +278,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             statusAt = now;
             statusStale = false;
         }
-        m_window.RefreshDrawnMarks();
+        if (marksUnshown) {
+            m_window.RefreshDrawnMarks();
+            marksUnshown = false;
+        }
         if (done)
             break;
         if (sender.WaitingForMachine() && now - progressAt >= READY_NOTICE_AFTER) {
@@ -284,7 +294,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             if (notice->Pressed())
                 sender.Abort();
         }
-        m_window.KeepScreenAlive();
+        if (now - eventsAt >= RUN_EVENTS_INTERVAL) {
+            m_window.KeepScreenAlive();
+            eventsAt = now;
+        }
         std::this_thread::sleep_for(RUN_FRAME_INTERVAL);
     }
     sender.Join();

@@ -51,8 +51,6 @@ bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits, ui
 
 void CommPort::Close() {
     m_bConnected.store(false, std::memory_order_release);
-    // A consumer asleep on the queue must see that the line is gone.
-    m_rxQueue.WakeConsumer();
     ReleaseDevice();
 }
 
@@ -85,6 +83,71 @@ void CommPort::QueueReceivedByte(uint8_t b) {
     }
 }
 
+bool CommPort::StartResponder(PortResponder* responder) {
+    if (!IsReceiving())
+        return false;
+    PortResponder* none = nullptr;
+    if (!m_responder.compare_exchange_strong(none, responder, std::memory_order_acq_rel))
+        return false;
+    m_hComm.wake();
+    return true;
+}
+
+void CommPort::DeliverReceivedByte(uint8_t b) {
+    PortResponder* responder = m_responder.load(std::memory_order_acquire);
+    if (responder == nullptr) {
+        QueueReceivedByte(b);
+        return;
+    }
+    if (!m_bResponderFed)
+        ServeResponderOnWake();
+    if (m_responder.load(std::memory_order_acquire) == nullptr) {
+        QueueReceivedByte(b);
+        return;
+    }
+    responder->OnByte(b);
+    ReleaseResponderIfFinished();
+}
+
+void CommPort::ServeResponderOnWake() {
+    PortResponder* responder = m_responder.load(std::memory_order_acquire);
+    if (responder == nullptr)
+        return;
+    if (!m_bResponderFed) {
+        m_bResponderFed = true;
+        uint8_t b = 0;
+        while (!responder->Finished() && m_rxQueue.Pop(b))
+            responder->OnByte(b);
+    }
+    if (!responder->Finished())
+        responder->OnWake();
+    ReleaseResponderIfFinished();
+}
+
+void CommPort::ReleaseResponderIfFinished() {
+    PortResponder* responder = m_responder.load(std::memory_order_acquire);
+    if (responder == nullptr || !responder->Finished())
+        return;
+    m_responder.store(nullptr, std::memory_order_release);
+    m_bResponderFed = false;
+    responder->Released();
+}
+
+void CommPort::ReleaseResponderAtLineEnd() {
+    PortResponder* responder = m_responder.load(std::memory_order_acquire);
+    if (responder == nullptr)
+        return;
+    if (!m_bResponderFed)
+        ServeResponderOnWake();
+    responder = m_responder.load(std::memory_order_acquire);
+    if (responder == nullptr)
+        return;
+    responder->OnLineGone();
+    m_responder.store(nullptr, std::memory_order_release);
+    m_bResponderFed = false;
+    responder->Released();
+}
+
 void ThreadWatchComm(CommPort* port) {
     uint8_t chunk[RECEIVE_CHUNK];
     bool hungUp = false;
@@ -92,6 +155,7 @@ void ThreadWatchComm(CommPort* port) {
         platform::SerialDevice::WaitResult waited = port->m_hComm.waitReadable();
         if (waited == platform::SerialDevice::WaitResult::Woken) {
             port->m_hComm.clearWake();
+            port->ServeResponderOnWake();
             continue;
         }
         if (waited == platform::SerialDevice::WaitResult::HungUp) {
@@ -103,7 +167,7 @@ void ThreadWatchComm(CommPort* port) {
             platform::SerialDevice::ReadResult result =
                 port->m_hComm.read(chunk, sizeof chunk, got);
             for (size_t i = 0; i < got; ++i) {
-                port->QueueReceivedByte(chunk[i]);
+                port->DeliverReceivedByte(chunk[i]);
             }
             if (result == platform::SerialDevice::ReadResult::HungUp) {
                 hungUp = true;
@@ -117,7 +181,7 @@ void ThreadWatchComm(CommPort* port) {
     if (hungUp) {
         port->m_bHungUp.store(true, std::memory_order_release);
         port->m_bConnected.store(false, std::memory_order_release);
-        port->m_rxQueue.WakeConsumer();
     }
+    port->ReleaseResponderAtLineEnd();
     port->m_bReceiving.store(false, std::memory_order_release);
 }

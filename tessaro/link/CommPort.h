@@ -3,6 +3,7 @@
 // ThreadWatchComm, that moves every received byte into the receive queue.
 #pragma once
 
+#include "link/PortResponder.h"
 #include "link/RxQueue.h"
 #include "platform/serial/SerialDevice.h"
 
@@ -39,6 +40,14 @@ public:
     // nothing sent while the port is not connected.
     int32_t Write(const uint8_t* bytes, int32_t count);
 
+    // Hands every received byte to `responder` from now on, on the receive
+    // thread, until it says it is finished (see PortResponder). False, and
+    // nothing installed, while the receive thread is not running or another
+    // responder is installed.
+    bool StartResponder(PortResponder* responder);
+    // Wakes the receive thread so that the responder looks at its state.
+    void WakeResponder() { m_hComm.wake(); }
+
     // True while the receive thread runs.
     bool IsReceiving() const { return m_bReceiving.load(std::memory_order_acquire); }
     // True when the line hung up (device gone, far end closed) since the last
@@ -63,10 +72,22 @@ private:
     void ReleaseDevice();
     // Receive thread: queues one byte, counting and reporting a full queue.
     void QueueReceivedByte(uint8_t b);
+    // Receive thread: a received byte to the responder, or to the queue.
+    void DeliverReceivedByte(uint8_t b);
+    // Receive thread: the responder's turn after a wake-up; it first gets
+    // the bytes the queue held when it was installed.
+    void ServeResponderOnWake();
+    // Receive thread: removes a finished responder.
+    void ReleaseResponderIfFinished();
+    // Receive thread: the line is gone; the responder is told and removed.
+    void ReleaseResponderAtLineEnd();
 
     std::atomic<bool> m_bReceiving;
     std::atomic<bool> m_bHungUp;
     std::atomic<uint64_t> m_lostBytes;
+    std::atomic<PortResponder*> m_responder{nullptr};
+    // Receive thread only: the installed responder has had the queue's bytes.
+    bool m_bResponderFed = false;
     // Receive thread only: the queue refused the last byte.
     bool m_bDropping = false;
     std::string m_strLastError;

@@ -3,8 +3,15 @@
 #include "link/MachineProtocol.h"
 #include "link/PacketSending.h"
 
-#include <pthread.h>
-#include <system_error>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// How often Join looks whether the port has let go of the sender.
+constexpr std::chrono::milliseconds JOIN_POLL{1};
+
+} // namespace
 
 RunSender::RunSender(CMachinePort& port, std::vector<MovePacket> packets)
     : m_port(port), m_packets(std::move(packets)) {}
@@ -14,74 +21,67 @@ RunSender::~RunSender() {
     Join();
 }
 
-bool RunSender::Start(std::string& error) {
-    try {
-        m_thread = std::thread([this] { Run(); });
-        pthread_setname_np(m_thread.native_handle(), RUN_SENDER_THREAD_NAME);
-    } catch (const std::system_error& e) {
-        error = std::string("cannot start the sending thread: ") + e.what();
+bool RunSender::Start() {
+    if (!m_port.Port().StartResponder(this)) {
         m_outcome.store(Outcome::LineLost, std::memory_order_release);
+        m_released.store(true, std::memory_order_release);
         return false;
     }
+    m_started.store(true, std::memory_order_release);
     return true;
 }
 
 void RunSender::Abort() {
     m_abort.store(true, std::memory_order_release);
-    m_port.Queue().WakeConsumer();
+    if (m_started.load(std::memory_order_acquire) && !Done())
+        m_port.Port().WakeResponder();
 }
 
 void RunSender::Join() {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_started.load(std::memory_order_acquire))
+        return;
+    while (!Done())
+        std::this_thread::sleep_for(JOIN_POLL);
 }
 
-RunSender::Outcome RunSender::WaitUntilReady() {
-    RxQueue& queue = m_port.Queue();
-    std::uint8_t reply = 0;
-    m_reply.store(0, std::memory_order_release);
-    m_waiting.store(true, std::memory_order_release);
-    for (;;) {
-        // Read before every test below, so that a push, an abort or a
-        // hang-up after them ends the sleep at once.
-        const std::uint32_t signal = queue.Signal();
-        if (queue.Pop(reply)) {
-            m_reply.store(reply, std::memory_order_release);
-            if (reply == RPL_NEXT_MOVE)
-                break;
-            continue;
-        }
-        if (m_abort.load(std::memory_order_acquire)) {
-            m_waiting.store(false, std::memory_order_release);
-            return Outcome::Aborted;
-        }
-        if (!m_port.IsConnected()) {
-            // A byte may have landed between the pop and the test.
-            if (queue.Count() != 0)
-                continue;
-            m_waiting.store(false, std::memory_order_release);
-            return Outcome::LineLost;
-        }
-        queue.WaitForPush(signal);
-    }
+void RunSender::Finish(Outcome outcome) {
     m_waiting.store(false, std::memory_order_release);
-    return Outcome::Running;
+    m_outcome.store(outcome, std::memory_order_release);
 }
 
-void RunSender::Run() {
-    Outcome outcome = Outcome::Finished;
-    for (const MovePacket& packet : m_packets) {
-        outcome = WaitUntilReady();
-        if (outcome != Outcome::Running)
-            break;
-        if (!SendPreparedPacket(m_port, packet)) {
-            outcome = Outcome::LineLost;
-            break;
-        }
-        m_sent.fetch_add(1, std::memory_order_acq_rel);
-        outcome = Outcome::Finished;
+// Every byte the machine sends while the run waits is taken; only the ready
+// byte is answered, the others are dropped.
+void RunSender::OnByte(std::uint8_t b) {
+    if (Finished())
+        return;
+    m_reply.store(b, std::memory_order_release);
+    if (m_abort.load(std::memory_order_acquire)) {
+        Finish(Outcome::Aborted);
+        return;
     }
-    if (outcome == Outcome::Finished)
+    if (b != RPL_NEXT_MOVE)
+        return;
+    m_waiting.store(false, std::memory_order_release);
+    if (!SendPreparedPacket(m_port, m_packets[m_next])) {
+        Finish(Outcome::LineLost);
+        return;
+    }
+    ++m_next;
+    m_sent.store(static_cast<int>(m_next), std::memory_order_release);
+    if (m_next == m_packets.size()) {
         m_port.SendByte(CMD_WORK_END);
-    m_outcome.store(outcome, std::memory_order_release);
+        Finish(Outcome::Finished);
+        return;
+    }
+    m_waiting.store(true, std::memory_order_release);
+}
+
+void RunSender::OnWake() {
+    if (!Finished() && m_abort.load(std::memory_order_acquire))
+        Finish(Outcome::Aborted);
+}
+
+void RunSender::OnLineGone() {
+    if (!Finished())
+        Finish(Outcome::LineLost);
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 
-
 namespace {
 
 uint8_t LowByte(int32_t value) {
