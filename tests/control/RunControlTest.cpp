@@ -1,0 +1,377 @@
+// The run control without a window: "Design Load", the set-up loop and its
+// actions, driven through the window interface against the machine emulator
+// on a pseudo-terminal, with the emulator's byte log compared.
+#include "TestRunWindow.h"
+
+#include "StitchBuilders.h"
+#include "TestFiles.h"
+#include "control/RunControl.h"
+#include "design/CompiledDesign.h"
+#include "link/CommPort.h"
+#include "link/MachineProtocol.h"
+#include "link/MovePacket.h"
+#include "machine-sim/MachineSim.h"
+#include "run/DesignStatistics.h"
+#include "run/PassStepper.h"
+#include "run/RunSettings.h"
+#include "run/RunSettingsBlock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace std::chrono_literals;
+using controltest::Dialog;
+using controltest::TestRunWindow;
+using machinesim::MachineSim;
+using machinesim::SimState;
+
+namespace {
+
+class RunControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetRunSettings(); }
+    void TearDown() override {
+        m_machine.CloseMachinePort();
+        ResetRunSettings();
+    }
+
+    // Starts the emulator and opens the line to it; the machine answered ready.
+    void Connect(machinesim::Options options = {}) {
+        options.flatOut = true;
+        m_sim = std::make_unique<MachineSim>(options);
+        std::string error;
+        ASSERT_TRUE(m_sim->start(error)) << error;
+        setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
+        ASSERT_TRUE(m_machine.OpenMachinePort()) << m_machine.LastOpenError();
+        m_view.m_bMachineReady = 1;
+    }
+
+    // "Design Load" of `path`; returns when the design is closed.
+    void Load(const std::string& path) {
+        m_window.chosenFile = path;
+        m_control.OnDesignLoad();
+    }
+
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = m_dir.File(name);
+        WriteWholeFile(path, bytes);
+        return path;
+    }
+
+    // X reaches -500 .. 2500 and Y -300 .. 700, with two colour blocks.
+    static Bytes BoxDesign() {
+        CompiledBuilder design;
+        design.Origin().Move(-500, 200).Move(3000, 500).ColorChange(0, -1000).Move(-1000, 300);
+        design.End();
+        return design.Data();
+    }
+
+    // Sequins in sequin mode, three colour blocks, an empty colour change.
+    static Bytes SequinDst() {
+        DstBuilder dst;
+        dst.SequinModeToggle();
+        for (int i = 0; i < 30; ++i)
+            dst.SequinDrop(i % 7 - 3, 5);
+        dst.ColorChange();
+        for (int i = 0; i < 20; ++i)
+            dst.SequinDrop(10, i % 5 - 2);
+        dst.ColorChange(15, 15);
+        for (int i = 0; i < 12; ++i)
+            dst.SequinDrop(-8, 4);
+        dst.End();
+        return dst.Data();
+    }
+
+    // What a first SEND of the design sends after the status query, by the
+    // run library: the settings block, the packets, 140.
+    static Bytes ExpectedRun(const std::string& path) {
+        DesignResult result;
+        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+        EXPECT_TRUE(result.ok) << result.Describe();
+        DesignHeader header;
+        result = ReadDesignHeader(fd.Get(), header);
+        EXPECT_TRUE(result.ok) << result.Describe();
+        ApplyDesignHeader(header);
+        DesignStatistics count;
+        EXPECT_TRUE(WalkDesignStatistics(fd.Get(), count).ok);
+        const SettingsBlock block = BuildSettingsBlock(SettingsBlockFromRunSettings(count.moves));
+        Bytes bytes(block.begin(), block.end());
+        RunSpeed speed;
+        DesignPass pass(fd.Get(), PassMode::Run, true, speed);
+        PassStep step;
+        while (pass.Next(step)) {
+            if (step.kind != PassStep::Kind::Move && step.kind != PassStep::Kind::End)
+                continue;
+            const auto packet = BuildMovePacket(step.delta.dx, step.delta.dy, step.moveType,
+                                                step.speed, step.longMove);
+            bytes.insert(bytes.end(), packet->begin(), packet->end());
+        }
+        bytes.push_back(CMD_WORK_END);
+        return bytes;
+    }
+
+    static DesignHeader HeaderOf(const std::string& path) {
+        DesignResult result;
+        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+        DesignHeader header;
+        EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
+        return header;
+    }
+
+    bool WaitForWorkEnds(int count) {
+        return m_sim->waitFor([count](const SimState& s) { return s.workEnds >= count; }, 5s);
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<MachineSim> m_sim;
+    CommPort m_commPort;
+    CMachinePort m_machine{m_commPort};
+    CTessaroViewMembers m_view;
+    TestRunWindow m_window{m_view, m_machine};
+    CRunControl m_control{m_window, m_view, m_machine};
+};
+
+TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
+    Connect();
+    const std::string path = Write("star.dst", SequinDst());
+    m_window.On(Dialog::Setup, [] {
+        g_tSensor = 0;
+        g_setupAction = SETUP_SEND;
+    });
+    Load(path);
+
+    ASSERT_EQ(m_window.filters.size(), 1u);
+    EXPECT_EQ(m_window.filters[0],
+              "Glimra Designed File (*.dst,*.dsb)|*.dst;*.dsb|All Files(*.*)|*.*||");
+    EXPECT_EQ(m_window.shown,
+              (std::vector<Dialog>{Dialog::Preferences, Dialog::Setup, Dialog::WorkEnd}));
+    ASSERT_TRUE(WaitForWorkEnds(1));
+    const Bytes received = m_sim->received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front(), CMD_STATUS_QUERY);
+    EXPECT_EQ(HeaderOf(path).tSensor, 0);
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(path));
+    const SimState state = m_sim->state();
+    EXPECT_EQ(state.settingsBlocks, 1);
+    EXPECT_EQ(state.runPackets, m_view.m_stitchCount + 1);
+    EXPECT_TRUE(m_window.messages.empty());
+    EXPECT_EQ(g_startupState, 2);
+    // The status bar's last word on the run is the whole count.
+    ASSERT_FALSE(m_window.statusTexts.empty());
+    EXPECT_NE(m_window.statusTexts.back().find(std::to_string(m_view.m_stitchCount)),
+              std::string::npos);
+}
+
+TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    m_window.On(Dialog::Setup, [] {
+        g_simulation = 1;
+        g_setupAction = SETUP_SEND;
+    });
+    Load(path);
+    ASSERT_TRUE(WaitForWorkEnds(1));
+    EXPECT_EQ(m_sim->received(), Bytes{CMD_WORK_END});
+    // Simulation draws every record, the first one included.
+    EXPECT_EQ(m_view.m_stitchCount, 5);
+}
+
+TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    m_window.Setup(SETUP_MIDDLE).Setup(SETUP_EDGE).Setup(SETUP_TRACE);
+    Load(path);
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 4);
+    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
+
+    // Middle (15900, 400) and Edge, each after going home; then the trace
+    // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
+    Bytes expected = {CMD_GO_HOME, 233, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 54,
+                      CMD_GO_HOME, 233, 0x58, 0x02, 0x90, 0x01, 0xC8, 54};
+    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300}, {3000, 0}, {0, 1000},
+                                      {-3000, 0}, {0, -700}, {500, 0}};
+    for (const auto& move : trace) {
+        const auto packet = BuildMovePacket(move[0], move[1], MOVE_PLAIN, 0, true);
+        expected.insert(expected.end(), packet->begin(), packet->end());
+    }
+    EXPECT_EQ(m_sim->received(), expected);
+    EXPECT_NE(std::find(m_window.statusTexts.begin(), m_window.statusTexts.end(),
+                        "  Trace Move count:   500    "),
+              m_window.statusTexts.end());
+}
+
+TEST_F(RunControlTest, StoppedMachineEndsTheTrace) {
+    machinesim::Options options;
+    options.stopOnMovement = 2;
+    Connect(options);
+    m_window.Setup(SETUP_TRACE);
+    Load(Write("box.dat", BoxDesign()));
+    // 177 for the second move: the trace ends there, the set-up dialog returns.
+    EXPECT_EQ(m_sim->state().movements, 2);
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
+}
+
+TEST_F(RunControlTest, SilentMachineGetsTheErrorDialogAndTheLineIsReset) {
+    machinesim::Options options;
+    options.noAck = true;
+    Connect(options);
+    // The port is reset after the dialog: the reopen reaches a second line.
+    MachineSim next;
+    std::string error;
+    ASSERT_TRUE(next.start(error)) << error;
+    m_window.Setup(SETUP_TRACE);
+    m_window.On(Dialog::CommError, [&] { setenv("TESSARO_PORT", next.slavePath().c_str(), 1); });
+    Load(Write("box.dat", BoxDesign()));
+    EXPECT_EQ(m_sim->state().movements, 1);
+    ASSERT_EQ(m_window.commErrorTexts.size(), 1u);
+    EXPECT_EQ(m_window.commErrorTexts[0], "380| |Press the 'Rester' key.");
+    EXPECT_EQ(m_window.portOpens, 1);
+    m_machine.SendByte(CMD_STATUS_QUERY);
+    EXPECT_TRUE(next.waitFor([](const SimState& s) { return s.statusQueries == 1; }, 2s));
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+}
+
+TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    m_window.Setup(SETUP_MACHINE);
+    m_window.On(Dialog::Preferences, [] {});
+    m_window.On(Dialog::Preferences, [] { g_unitSize[3] = 0; });
+    Load(path);
+    EXPECT_EQ(m_window.shown, (std::vector<Dialog>{Dialog::Preferences, Dialog::Setup,
+                                                   Dialog::Preferences, Dialog::Setup}));
+    EXPECT_EQ(HeaderOf(path).unitSize[3], 0);
+    EXPECT_TRUE(m_sim->received().empty());
+}
+
+TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
+    m_window.On(Dialog::WorkEnd, [] { g_stopChoice = STOP_RUN_AGAIN; });
+    Load(path);
+    EXPECT_EQ(m_window.shown,
+              (std::vector<Dialog>{Dialog::Preferences, Dialog::Setup, Dialog::WorkEnd,
+                                   Dialog::Setup, Dialog::WorkEnd}));
+    ASSERT_TRUE(WaitForWorkEnds(2));
+    const SimState state = m_sim->state();
+    EXPECT_EQ(state.settingsBlocks, 2);
+    EXPECT_EQ(state.statusQueries, 2);
+    // Both runs are the same bytes: the speed control carries over unchanged.
+    const Bytes received = m_sim->received();
+    const Bytes one = ExpectedRun(path);
+    ASSERT_EQ(received.size(), 2 * (one.size() + 1));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.begin() + 1 + one.size()), one);
+    EXPECT_EQ(Bytes(received.begin() + 2 + one.size(), received.end()), one);
+}
+
+TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
+    Connect();
+    const Bytes original = BoxDesign();
+    const std::string path = Write("box.dat", original);
+    const std::string arrangedCopy = m_dir.File("arranged.copy");
+    std::int32_t arrangedCount = 0;
+    std::int32_t restoredCount = 0;
+    m_window.Setup(SETUP_REPEAT);
+    m_window.On(Dialog::Repeat, [] { g_repeatCountX = g_repeatCountY = 2; });
+    m_window.On(Dialog::Setup, [&] {
+        arrangedCount = m_view.m_stitchCount;
+        WriteWholeFile(arrangedCopy, ReadWholeFile(path));
+        g_setupAction = SETUP_SEND;
+    });
+    m_window.On(Dialog::WorkEnd, [] { g_stopChoice = STOP_RUN_AGAIN; });
+    m_window.Setup(SETUP_REPEAT);
+    m_window.On(Dialog::Repeat, [] { g_repeatCountX = g_repeatCountY = 1; });
+    m_window.On(Dialog::Setup, [&] {
+        restoredCount = m_view.m_stitchCount;
+        g_setupAction = SETUP_EXIT;
+    });
+    Load(path);
+    EXPECT_TRUE(m_window.messages.empty());
+    EXPECT_EQ(arrangedCount, 4 * 3 + 1 + 3);
+    EXPECT_EQ(restoredCount, 5);
+    ASSERT_TRUE(WaitForWorkEnds(1));
+    const Bytes received = m_sim->received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(arrangedCopy));
+    const Bytes restored = ReadWholeFile(path);
+    ASSERT_EQ(restored.size(), original.size());
+    EXPECT_TRUE(std::equal(restored.begin() + 512, restored.end(), original.begin() + 512));
+}
+
+TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
+    machinesim::Options options;
+    options.stopReadyAfter = 5;
+    Connect(options);
+    m_window.Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(Write("star.dst", SequinDst()));
+    ASSERT_FALSE(m_window.notices.empty());
+    EXPECT_NE(m_window.notices.front().find("5 of"), std::string::npos)
+        << m_window.notices.front();
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+    EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
+    const SimState state = m_sim->state();
+    EXPECT_EQ(state.runPackets, 5);
+    EXPECT_EQ(state.workEnds, 0);
+    // The screen caught up with the machine before the notice came.
+    EXPECT_EQ(m_view.m_stitchCount, 5);
+}
+
+TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
+    machinesim::Options options;
+    options.hangUpAfter = 5;
+    Connect(options);
+    m_window.Setup(SETUP_SEND);
+    Load(Write("star.dst", SequinDst()));
+    EXPECT_EQ(m_window.Count(Dialog::CommError), 1);
+    ASSERT_EQ(m_window.commErrorTexts.size(), 1u);
+    EXPECT_EQ(m_window.commErrorTexts[0],
+              "380|The line to the machine was lost.|Press the 'Rester' key.");
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+    EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
+    EXPECT_LE(m_sim->state().runPackets, 6);
+}
+
+TEST_F(RunControlTest, MachineNotReadyAtSendGetsNoSettingsBlock) {
+    machinesim::Options options;
+    options.status = machinesim::StatusReply::Silent;
+    Connect(options);
+    m_window.Setup(SETUP_SEND);
+    Load(Write("box.dat", BoxDesign()));
+    EXPECT_EQ(m_sim->received(), Bytes{CMD_STATUS_QUERY});
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+}
+
+TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
+    Connect();
+    const std::string path = Write("box.dat", BoxDesign());
+    m_window.On(Dialog::Preferences, [] {
+        g_unitSize[0] = 5;
+        g_unitSize[1] = 5;
+    });
+    m_window.Setup(SETUP_MACHINE);
+    m_window.Setup(SETUP_SEND);
+    Load(path);
+    ASSERT_EQ(m_window.messages.size(), 1u);
+    EXPECT_NE(m_window.messages[0].find("unit 1"), std::string::npos);
+    EXPECT_TRUE(m_sim->received().empty());
+}
+
+TEST_F(RunControlTest, NothingOpensWithoutAReadyMachineOrAChosenFile) {
+    Connect();
+    m_view.m_bMachineReady = 0;
+    Load(Write("box.dat", BoxDesign()));
+    EXPECT_EQ(m_window.filesChosen, 0);
+    m_view.m_bMachineReady = 1;
+    Load("");
+    EXPECT_EQ(m_window.filesChosen, 1);
+    EXPECT_TRUE(m_window.shown.empty());
+    EXPECT_EQ(g_startupState, 2);
+}
+
+} // namespace

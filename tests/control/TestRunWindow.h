@@ -1,0 +1,79 @@
+// A window for the run control without a display: an image of its own, the
+// marks drawn into it as the view draws them, and every dialog, message box,
+// file chooser and wait notice answered by the test's script. Dialogs report
+// through the run settings, as the real ones do, so a scripted answer sets
+// the values the dialog would have set.
+#pragma once
+
+#include "control/RunWindow.h"
+#include "control/ViewMembers.h"
+#include "drawing/SequinDrawing.h"
+#include "link/MachinePort.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace controltest {
+
+enum class Dialog { Setup, Preferences, Repeat, WorkEnd, CommError };
+
+class TestRunWindow : public RunWindow {
+public:
+    TestRunWindow(CTessaroViewMembers& view, CMachinePort& port);
+
+    // Queues what the next dialog of that kind does. A dialog with nothing
+    // queued ends the work: EXIT for the set-up and end-of-transfer dialogs,
+    // OK (nothing changed) for the others.
+    TestRunWindow& On(Dialog kind, std::function<void()> action);
+    // The set-up dialog's button.
+    TestRunWindow& Setup(std::int32_t action);
+    // The file the file chooser picks (empty: cancelled).
+    std::string chosenFile;
+    // Presses the wait notice's button the first time it is shown.
+    bool abortOnNotice = false;
+
+    std::vector<Dialog> shown;
+    std::vector<std::string> messages;
+    std::vector<std::string> notices;
+    std::vector<std::string> statusTexts;
+    std::vector<std::string> commErrorTexts;
+    int filesChosen = 0;
+    int portOpens = 0;
+    int Count(Dialog kind) const;
+
+    platform::ViewCanvas& ViewImage() override { return m_image; }
+    int ClientWidth() const override { return m_image.Width(); }
+    int ClientHeight() const override { return m_image.Height(); }
+    int ScreenWidth() const override { return m_image.Width(); }
+    void DrawSequin(std::int32_t x, std::int32_t y, bool filled) override;
+    void RefreshViewNow() override {}
+    void RefreshViewThrottled() override {}
+    void RefreshDrawnMarks() override {}
+    void RequestRepaint() override {}
+    void SetStatusBarText(const std::string& text) override { statusTexts.push_back(text); }
+    void BlockOperatorInput(bool) override {}
+    void KeepScreenAlive() override {}
+    void OnDesignSetup() override { Answer(Dialog::Setup); }
+    void OnMachine() override { Answer(Dialog::Preferences); }
+    void OnRepeat() override { Answer(Dialog::Repeat); }
+    void ShowWorkEnd() override { Answer(Dialog::WorkEnd); }
+    void ShowCommErrorDialog() override;
+    std::optional<std::string> ChooseDesignFile(const char* filter) override;
+    void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
+    std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
+    void OpenMachinePort() override;
+
+    std::vector<std::string> filters;
+
+private:
+    void Answer(Dialog kind);
+
+    CTessaroViewMembers& m_view;
+    CMachinePort& m_port;
+    platform::ViewCanvas m_image;
+    std::deque<std::function<void()>> m_queues[5];
+};
+
+} // namespace controltest
