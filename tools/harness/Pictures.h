@@ -1,0 +1,20 @@
+// The pictures the harness can take. Each is one small function of the
+// running program; the table's order is the order they are taken in.
+#pragma once
+
+#include "harness/HarnessOptions.h"
+
+#include <functional>
+#include <vector>
+
+struct Harness;
+
+struct Picture {
+    PictureName name;
+    // Takes the picture (or pictures); false, with a line on standard
+    // error, when the program was not in the state the picture shows.
+    std::function<bool(Harness&)> take;
+};
+
+const std::vector<Picture>& Pictures();
+std::vector<PictureName> PictureNames();
