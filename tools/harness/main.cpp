@@ -55,6 +55,13 @@ private:
     std::thread m_thread;
 };
 
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +81,15 @@ int main(int argc, char** argv) {
         return 2;
     case HarnessOptions::Action::Run:
         break;
+    }
+
+    // Without a display the toolkit's start-up ends the process on a trap,
+    // before the harness could clean up after itself.
+    if (!HasDisplay()) {
+        std::fputs("tessaro-harness: no display ($DISPLAY is not set); run it on one, for "
+                   "example with xvfb-run -a\n",
+                   stderr);
+        return 1;
     }
 
     // The program's settings (recent files, the monitor settings file that
