@@ -4,6 +4,7 @@
 #include "harness/Harness.h"
 #include "harness/Pictures.h"
 #include "platform/dialog/DialogBase.h"
+#include "platform/dialog/MessageBox.h"
 #include "shell/MainFrm.h"
 #include "shell/TessaroView.h"
 
@@ -15,6 +16,12 @@ CHarnessApp::CHarnessApp(std::filesystem::path folder, std::filesystem::path des
     : m_folder(std::move(folder)), m_design(std::move(design)), m_pictures(std::move(pictures)) {}
 
 bool CHarnessApp::OnInit() {
+    // Nobody is there to answer a message box: it is printed and answered
+    // Ok (a load answers its own, see ScriptedLoad).
+    SetMessageBoxHook([](const MessageBoxRequest& request) {
+        std::fprintf(stderr, "tessaro-harness: the program says: %s\n", request.text.c_str());
+        return MessageBoxAnswer::Ok;
+    });
     if (!CTessaroApp::OnInit())
         return false;
     // After the start-up has handed over to the main loop, as an operator's
@@ -32,15 +39,13 @@ void CHarnessApp::TakePictures() {
     CMainFrame* frame = GetMainFrame();
     Camera camera(*frame, m_folder);
     Harness harness{*this, *frame, *frame->GetView(), camera, m_design};
+    // A picture that fails does not stop the others: each says why.
     bool ok = camera.MakeFolder();
+    const auto& pictures = Pictures();
     for (const std::string& name : m_pictures) {
-        const auto& pictures = Pictures();
         const auto picture = std::find_if(pictures.begin(), pictures.end(),
                                           [&](const Picture& p) { return p.name.name == name; });
-        if (ok && picture != pictures.end())
-            ok = picture->take(harness) && ok;
-        else
-            ok = false;
+        ok = picture != pictures.end() && picture->take(harness) && ok;
     }
     m_allTaken = ok;
     if (!ok)

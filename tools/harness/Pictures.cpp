@@ -137,6 +137,8 @@ bool MainWindowSequins(Harness& harness) {
 // The demo session: load the design, look at its preview, SEND it, end the
 // transfer and EXIT; the preview and the finished run are saved on the way.
 bool Demo(Harness& harness) {
+    if (!StartupCheckDone(harness) || !MachineReady(harness))
+        return Refuse("demo", "the machine did not answer ready, so Design Load does nothing");
     bool saved = true;
     bool sent = false;
     int setupShown = 0;
@@ -163,8 +165,6 @@ bool Demo(Harness& harness) {
             dialog.PressEscape();
         }
     };
-    if (!MachineReady(harness))
-        return Refuse("demo", "the machine did not answer ready, so Design Load does nothing");
     if (!RunDesignLoad(harness, script))
         return Refuse("demo", "the design was not loaded and sent");
     if (setupShown == 0)
