@@ -11,7 +11,6 @@
 
 #include <wx/init.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
