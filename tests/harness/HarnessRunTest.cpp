@@ -212,8 +212,9 @@ TEST(ProductBinary, HoldsNoPictureOrDemoCode) {
     const Bytes program = ReadWholeFile(std::string(BIN_DIR) + "/tessaro");
     ASSERT_FALSE(program.empty());
     const std::string text(program.begin(), program.end());
-    for (const char* needle : {"TESSARO_SCREENSHOT_DIR", "TESSARO_DEMO_DESIGN",
-                               "SaveWindowSnapshot", "SaveDialogSnapshot", "Screenshot"})
+    for (const char* needle :
+         {"TESSARO_SCREENSHOT_DIR", "TESSARO_DEMO_DESIGN", "SaveWindowSnapshot",
+          "SaveDialogSnapshot", "Screenshot", "DemoSession"})
         EXPECT_EQ(text.find(needle), std::string::npos) << needle;
 }
 
