@@ -8,8 +8,6 @@
 #include "platform/dialog/MessageBox.h"
 #include "ProjectVersion.h"
 #include "drawing/Resources.h"
-#include "shell/DemoSession.h"
-#include "shell/Screenshots.h"
 #include "drawing/ShellPictures.h"
 #include "document/TessaroDoc.h"
 #include "shell/TessaroView.h"
@@ -18,7 +16,6 @@
 #include <wx/statbmp.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 CTessaroApp& TheTessaroApp() {
     return *static_cast<CTessaroApp*>(wxTheApp);
@@ -125,23 +122,7 @@ bool CTessaroApp::InitInstance() {
     m_pMainFrame->Show();
     m_pMainFrame->Maximize();
     m_pMainFrame->Update();
-
-    if (const char* folder = std::getenv("TESSARO_SCREENSHOT_DIR"); folder != nullptr && *folder)
-        StartScreenshots(folder);
     return true;
-}
-
-void CTessaroApp::StartScreenshots(const std::string& folder) {
-    CallAfter([this, folder] {
-        bool ok = true;
-        if (const char* design = std::getenv("TESSARO_DEMO_DESIGN"); design != nullptr && *design)
-            ok = RunDemoSession(*m_pMainFrame, design, folder);
-        ok = TakeScreenshots(*m_pMainFrame, folder) && ok;
-        if (!ok)
-            std::fprintf(stderr, "tessaro: some screenshots could not be written to %s\n",
-                         folder.c_str());
-        m_pMainFrame->Close(true);
-    });
 }
 
 bool CTessaroApp::OnCmdMsg(int command) {

@@ -49,7 +49,6 @@ public:
 
 private:
     bool OpenDocumentFile(const std::string& path);
-    void StartScreenshots(const std::string& folder);
 
     std::unique_ptr<CTessaroDoc> m_pDocument;
     CMainFrame* m_pMainFrame = nullptr;
