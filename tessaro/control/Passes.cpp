@@ -10,6 +10,7 @@
 #include "link/MovePacket.h"
 #include "link/RunSender.h"
 #include "run/PlotFit.h"
+#include "run/RunPlan.h"
 #include "run/RunSettings.h"
 
 #include <chrono>
@@ -46,14 +47,6 @@ void SimulationSpin() {
             counter = counter + 1;
     }
 }
-
-// One packet of a run with what the screen needs of its record, and the
-// speed control's state once the run has come this far.
-struct PreparedMove {
-    PassStep step;
-    MovePacket packet;
-    RunSpeed speedAfter;
-};
 
 } // namespace
 
@@ -201,42 +194,20 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     const bool placeFirst = session.runJustStarted;
     if (placeFirst)
         std::this_thread::sleep_for(RUN_START_PAUSE);
-    std::vector<PreparedMove> moves;
-    bool placeStart = false;
-    {
-        DesignPass pass(session.file.Get(), PassMode::Run, placeFirst, session.speed);
-        PassStep step;
-        bool ended = false;
-        while (!ended && pass.Next(step)) {
-            if (step.kind == PassStep::Kind::Skip)
-                continue;
-            if (step.kind == PassStep::Kind::PlaceStart) {
-                placeStart = true;
-                continue;
-            }
-            const std::optional<MovePacket> packet = BuildMovePacket(
-                step.delta.dx, step.delta.dy, step.moveType, step.speed, step.longMove);
-            if (!packet) {
-                session.speed = speedBefore;
-                ShowDesignError(session.path, "a move is longer than the machine takes in one "
-                                              "move (655.35 mm on an axis)");
-                return PassEnd::Failed;
-            }
-            moves.push_back({step, *packet, session.speed});
-            ended = step.kind == PassStep::Kind::End;
-        }
-        if (!ended) {
-            session.speed = speedBefore;
-            ShowDesignError(session.path, pass.Error().Describe());
-            return PassEnd::Failed;
-        }
+    RunPlan plan;
+    const DesignResult planned = PlanRun(session.file.Get(), placeFirst, session.speed, plan);
+    if (!planned.ok) {
+        session.speed = speedBefore;
+        ShowDesignError(session.path, planned.Describe());
+        return PassEnd::Failed;
     }
-    if (placeStart)
+    if (plan.placeStart)
         MarkRunStart();
+    const std::vector<PlannedPacket>& moves = plan.packets;
 
     std::vector<MovePacket> packets;
     packets.reserve(moves.size());
-    for (const PreparedMove& move : moves)
+    for (const PlannedPacket& move : moves)
         packets.push_back(move.packet);
     RunSender sender(m_port, std::move(packets));
     if (!sender.Start()) {
