@@ -5,7 +5,9 @@
 
 #include "design/DesignFileIO.h"
 #include "run/DesignStatistics.h"
+#include "platform/canvas/ViewCanvas.h"
 #include "run/PassStepper.h"
+#include "run/RunPlan.h"
 
 #include <cstdint>
 #include <string>
@@ -23,4 +25,9 @@ struct DesignSession {
     PassMode mode = PassMode::Preview;
     bool runJustStarted = false;
     RunSpeed speed; // outlives the passes of one load
+    RunPlan plan;   // of the run SEND has opened
+    // The view as the last preview left it: every run starts from it, so
+    // that a second run does not draw over the first one's marks.
+    platform::ViewCanvas previewImage;
+    bool previewImageKept = false;
 };

@@ -107,11 +107,18 @@ CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
         return PassEnd::Failed;
     }
     DrawPreviewSizeTexts(m_window.ViewImage(), g_designWidth, g_designHeight, m_view.m_stitchCount);
+    session.previewImage.CopyFrom(m_window.ViewImage());
+    session.previewImageKept = true;
     m_window.RefreshViewNow();
     return PassEnd::Preview;
 }
 
 CRunControl::PassEnd CRunControl::RunMachinePass(DesignSession& session) {
+    // Every run starts from the preview's marks, never from an earlier run's.
+    if (session.previewImageKept) {
+        m_window.ViewImage().CopyFrom(session.previewImage);
+        m_window.RefreshViewNow();
+    }
     FitPlot();
     ResetPassSettings();
     const PassEnd end = g_simulation == 1 ? SimulateRun(session) : SendRun(session);
@@ -190,15 +197,12 @@ CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
 // draws what has been sent at the screen's pace, shows the count, and after
 // a few silent seconds offers the operator a way out.
 CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
-    const RunSpeed speedBefore = session.speed;
-    const bool placeFirst = session.runJustStarted;
-    if (placeFirst)
+    if (session.runJustStarted)
         std::this_thread::sleep_for(RUN_START_PAUSE);
-    RunPlan plan;
-    const DesignResult planned = PlanRun(session.file.Get(), placeFirst, session.speed, plan);
-    if (!planned.ok) {
-        session.speed = speedBefore;
-        ShowDesignError(session.path, planned.Describe());
+    const RunPlan plan = std::move(session.plan);
+    session.plan = RunPlan{};
+    if (plan.packets.empty()) {
+        ShowDesignError(session.path, "the design has no end record");
         return PassEnd::Failed;
     }
     if (plan.placeStart)
@@ -212,7 +216,6 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     RunSender sender(m_port, std::move(packets));
     if (!sender.Start()) {
         // The line went away after the settings block.
-        session.speed = speedBefore;
         ReportLostLine();
         return PassEnd::Aborted;
     }

@@ -8,6 +8,7 @@
 #include "link/MachineStatus.h"
 #include "link/PacketSending.h"
 #include "run/RepeatStep.h"
+#include "run/RunPlan.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
 
@@ -78,10 +79,24 @@ bool CRunControl::StartRun(DesignSession& session) {
         return false;
     }
     if (g_simulation == 0) {
-        m_view.m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
-        if (m_view.m_reply != RPL_READY)
+        // The transfer is planned first, so that its settings block counts
+        // exactly the moves it will send, whatever an earlier run left.
+        RunSpeed speed = session.speed;
+        const DesignResult planned = PlanRun(session.file.Get(), true, speed, session.plan);
+        if (!planned.ok) {
+            ShowDesignError(session.path, planned.Describe());
             return false;
-        if (!SendSettingsBlock(m_port, SettingsBlockFromRunSettings(m_view.m_stitchCount))) {
+        }
+        m_view.m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
+        if (m_view.m_reply != RPL_READY) {
+            m_window.ShowOperatorMessage(
+                "The machine did not answer that it is ready, so nothing was sent.\n"
+                "Check that the machine is switched on and shows its ready state, and that "
+                "the cable is plugged in; then press SEND again.",
+                OperatorMessageKind::Warning);
+            return false;
+        }
+        if (!SendSettingsBlock(m_port, SettingsBlockFromRunSettings(session.plan.MoveCount()))) {
             ReportLostLine();
             return false;
         }

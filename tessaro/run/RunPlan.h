@@ -22,10 +22,10 @@ struct RunPlan {
     bool placeStart = false;
     // In sending order; the last is the end packet.
     std::vector<PlannedPacket> packets;
-    // The count the settings block carries: the moves, the end not counted.
-    std::int32_t MoveCount() const {
-        return packets.empty() ? 0 : static_cast<std::int32_t>(packets.size()) - 1;
-    }
+    // The count the settings block carries: every packet of the transfer,
+    // the end packet included (the preview counts as many marks: it draws
+    // the placing record, which the run does not send, and not the end).
+    std::int32_t MoveCount() const { return static_cast<std::int32_t>(packets.size()); }
 };
 
 // Plans the run pass over the open design from byte 512 to its end record.

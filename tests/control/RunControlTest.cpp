@@ -121,6 +121,22 @@ protected:
         return header;
     }
 
+    // The move count of every settings block the emulator received.
+    std::vector<int> SettingsBlockCounts() const {
+        std::vector<int> counts;
+        for (const machinesim::Event& event : m_sim->state().events)
+            if (event.kind == machinesim::Event::Kind::SettingsBlock)
+                counts.push_back(event.bytes[15] | event.bytes[16] << 8);
+        return counts;
+    }
+
+    static Bytes Pixels(const platform::ViewCanvas& image) {
+        Bytes png;
+        std::string error;
+        EXPECT_TRUE(image.EncodePng(png, error)) << error;
+        return png;
+    }
+
     bool WaitForWorkEnds(int count) {
         return m_sim->waitFor([count](const SimState& s) { return s.workEnds >= count; }, 5s);
     }
@@ -153,7 +169,13 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front(), CMD_STATUS_QUERY);
     EXPECT_EQ(HeaderOf(path).tSensor, 0);
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(path));
+    const Bytes expectedRun = ExpectedRun(path);
+    const Bytes sentRun(received.begin() + 1, received.end());
+    EXPECT_EQ(sentRun, expectedRun);
+    const auto differ =
+        std::mismatch(sentRun.begin(), sentRun.end(), expectedRun.begin(), expectedRun.end());
+    EXPECT_EQ(differ.first, sentRun.end())
+        << "first difference at byte " << (differ.first - sentRun.begin());
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
     EXPECT_EQ(state.runPackets, m_view.m_stitchCount + 1);
@@ -311,8 +333,7 @@ TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
     m_window.abortOnNotice = true;
     Load(Write("star.dst", SequinDst()));
     ASSERT_FALSE(m_window.notices.empty());
-    EXPECT_NE(m_window.notices.front().find("5 of"), std::string::npos)
-        << m_window.notices.front();
+    EXPECT_NE(m_window.notices.front().find("5 of"), std::string::npos) << m_window.notices.front();
     EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
     EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
     const SimState state = m_sim->state();
@@ -372,6 +393,86 @@ TEST_F(RunControlTest, NothingOpensWithoutAReadyMachineOrAChosenFile) {
     EXPECT_EQ(m_window.filesChosen, 1);
     EXPECT_TRUE(m_window.shown.empty());
     EXPECT_EQ(g_startupState, 2);
+}
+
+// However the last run ended, the next settings block counts the whole
+// transfer it opens, as the first one did.
+class SettingsBlockCountTest : public RunControlTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SettingsBlockCountTest, CountsTheWholeTransferAfterAnEarlyEnd) {
+    machinesim::Options options;
+    const int how = GetParam();
+    if (how == 0)
+        options.stopReadyAfter = 5; // aborted by the operator
+    else
+        options.hangUpAfter = how == 1 ? 5 : 0; // the line lost mid-run, or at once
+    Connect(options);
+    MachineSim next;
+    std::string error;
+    ASSERT_TRUE(next.start(error)) << error;
+    m_window.On(Dialog::CommError, [&] { setenv("TESSARO_PORT", next.slavePath().c_str(), 1); });
+    m_window.abortOnNotice = how == 0;
+    m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
+    const std::string path = Write("star.dst", SequinDst());
+    Load(path);
+    DesignResult result;
+    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+    DesignStatistics stats;
+    ASSERT_TRUE(WalkDesignStatistics(fd.Get(), stats).ok);
+    std::vector<int> counts = SettingsBlockCounts();
+    for (const machinesim::Event& event : next.state().events)
+        if (event.kind == machinesim::Event::Kind::SettingsBlock)
+            counts.push_back(event.bytes[15] | event.bytes[16] << 8);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0], stats.moves);
+    EXPECT_EQ(counts[1], stats.moves);
+}
+
+INSTANTIATE_TEST_SUITE_P(AbortedOrLineLost, SettingsBlockCountTest, ::testing::Values(0, 1, 2));
+
+// When the machine goes quiet, the screen shows at once what was sent.
+TEST_F(RunControlTest, SilentMachineFindsTheScreenCaughtUp) {
+    machinesim::Options options;
+    options.stopReadyAfter = 40;
+    Connect(options);
+    m_window.Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(Write("star.dst", SequinDst()));
+    ASSERT_FALSE(m_window.notices.empty());
+    EXPECT_NE(m_window.notices.front().find("40 of"), std::string::npos);
+    // The status bar said 39 marks (the end packet is not drawn) before the notice.
+    const auto caughtUp = std::find_if(
+        m_window.statusTexts.begin(), m_window.statusTexts.end(), [](const std::string& text) {
+            return text.find("Stitch count:    40") != std::string::npos;
+        });
+    EXPECT_NE(caughtUp, m_window.statusTexts.end());
+}
+
+// Each run starts from the preview's grey marks, not over the last run's.
+TEST_F(RunControlTest, EveryRunStartsFromThePreview) {
+    machinesim::Options options;
+    options.stopReadyAfter = 20;
+    Connect(options);
+    Bytes preview;
+    std::vector<Bytes> runStarts;
+    m_window.On(Dialog::Setup, [&] {
+        preview = Pixels(m_window.ViewImage());
+        g_setupAction = SETUP_SEND;
+    });
+    m_window.Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    int refreshes = 0;
+    m_window.onRefreshNow = [&](const platform::ViewCanvas& image) {
+        ++refreshes;
+        if (g_setupAction == SETUP_SEND)
+            runStarts.push_back(Pixels(image));
+    };
+    Load(Write("star.dst", SequinDst()));
+    ASSERT_GE(runStarts.size(), 2u)
+        << refreshes << " refreshes, " << m_window.notices.size() << " notices";
+    EXPECT_EQ(runStarts[0], preview);
+    EXPECT_EQ(runStarts[1], preview);
+    EXPECT_GT(refreshes, 0);
 }
 
 } // namespace

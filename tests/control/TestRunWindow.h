@@ -48,7 +48,12 @@ public:
     int ClientHeight() const override { return m_image.Height(); }
     int ScreenWidth() const override { return m_image.Width(); }
     void DrawSequin(std::int32_t x, std::int32_t y, bool filled) override;
-    void RefreshViewNow() override {}
+    void RefreshViewNow() override {
+        if (onRefreshNow)
+            onRefreshNow(m_image);
+    }
+    // Called at each full refresh with the image as it is then.
+    std::function<void(const platform::ViewCanvas&)> onRefreshNow;
     void RefreshViewThrottled() override {}
     void RefreshDrawnMarks() override {}
     void RequestRepaint() override {}

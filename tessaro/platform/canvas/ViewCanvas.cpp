@@ -56,6 +56,17 @@ void ViewCanvas::Resize(int width, int height, Rgb fill) {
     m_height = height;
 }
 
+void ViewCanvas::CopyFrom(const ViewCanvas& other) {
+    Resize(other.m_width, other.m_height);
+    cairo_surface_flush(other.m_surface);
+    cairo_t* cr = cairo_create(m_surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, other.m_surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(m_surface);
+}
+
 void ViewCanvas::Fill(Rgb colour) {
     FillRect(0, 0, m_width, m_height, colour);
 }

@@ -31,6 +31,8 @@ public:
 
     // A new size keeps the pixels that still fit; new area gets `fill`.
     void Resize(int width, int height, Rgb fill = kWhite);
+    // Becomes a pixel-for-pixel copy of `other`, its size included.
+    void CopyFrom(const ViewCanvas& other);
     void Fill(Rgb colour);
     void FillRect(int x, int y, int width, int height, Rgb colour);
 

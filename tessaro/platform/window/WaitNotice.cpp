@@ -39,6 +39,18 @@ void WaitNotice::Show(const std::string& text) {
             else
                 event.Skip();
         });
+        // The window manager's close would take the way out with it: the
+        // notice stays until its button or Escape is pressed. A close that
+        // cannot be refused (the program ends) forgets the window.
+        m_frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            if (event.CanVeto()) {
+                event.Veto();
+                return;
+            }
+            m_frame->Destroy();
+            m_frame = nullptr;
+            m_label = nullptr;
+        });
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_label, 0, wxALL, 12);
         sizer->Add(button, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 12);

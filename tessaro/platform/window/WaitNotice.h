@@ -1,7 +1,7 @@
 // A small notice that a long wait shows without stopping it: a line of text
-// and one button (Escape presses it too). It is not modal: the waiting code
-// goes on polling and lets the toolkit handle the notice's events now and
-// then (YieldForUiAndInput), while the program's other windows stay disabled.
+// and one button (Escape presses it too). It cannot be closed otherwise. It is not modal: the
+// waiting code goes on polling and lets the toolkit handle the notice's events now and then
+// (YieldForUiAndInput), while the program's other windows stay disabled.
 #pragma once
 
 #include <functional>
@@ -31,6 +31,9 @@ public:
     bool Pressed() const { return m_pressed; }
     // What the button and Escape do.
     void Press() { m_pressed = true; }
+
+    // The toolkit's window of the notice while it is shown (for tests).
+    wxFrame* Window() const { return m_frame; }
 
     // Test seam: called with the notice each time it is shown or its text
     // changes. Returns the previous hook.
