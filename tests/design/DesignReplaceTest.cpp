@@ -1,4 +1,5 @@
 #include "design/DesignReplace.h"
+#include "design/KeptOriginal.h"
 #include "design/MoveListReader.h"
 #include "StitchBuilders.h"
 
@@ -30,8 +31,8 @@ TEST(CompileInPlace, ReplacesTheStitchFileUnderItsName) {
     const CompiledConversion compiled = CompileDesignInPlace(path);
     ASSERT_TRUE(compiled.result.ok) << compiled.result.Describe();
     EXPECT_EQ(compiled.recordCount, 41);
-    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"star.dst"})
-        << "machine.dat is gone after the rename";
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"star.dst", KEPT_ORIGINALS_FOLDER}))
+        << "no working file is left, and the original is kept";
 
     const Bytes after = ReadWholeFile(path);
     ASSERT_EQ(after.size(), 512u + 12u * 41u);
@@ -125,7 +126,8 @@ TEST(CompileInPlace, DesignNamedLikeTheWorkingFileIsNotTruncated) {
     const CompiledConversion compiled = CompileDesignInPlace(path);
     ASSERT_TRUE(compiled.result.ok) << compiled.result.Describe();
     EXPECT_EQ(compiled.recordCount, 11);
-    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{CONVERSION_WORKING_FILE});
+    EXPECT_EQ(ListFolder(dir.Path()),
+              (std::vector<std::string>{CONVERSION_WORKING_FILE, KEPT_ORIGINALS_FOLDER}));
     EXPECT_EQ(ReadWholeFile(path).size(), 512u + 12u * 11u);
 }
 
@@ -148,7 +150,7 @@ TEST(CompileInPlace, MissingFileIsReported) {
     EXPECT_TRUE(ListFolder(dir.Path()).empty());
 }
 
-TEST(ReplaceFile, RenameFailureRemovesTheWorkingFile) {
+TEST(ReplaceFile, AFolderIsNeverReplaced) {
     TempDir dir;
     const std::string target = dir.File("folder");
     ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
@@ -160,7 +162,7 @@ TEST(ReplaceFile, RenameFailureRemovesTheWorkingFile) {
             return DesignResult::Ok();
         });
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.message.find("cannot rename"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("is a folder"), std::string::npos) << result.message;
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"folder"});
 }
 

@@ -1,0 +1,33 @@
+// What "Design Load" does with the chosen file before it opens the design:
+// a compiled design is taken as it is; a stitch file is kept as an original
+// and compiled in place; a kept original is never replaced, and loads the
+// design it was kept from. The window shows the notices and asks the
+// question; this layer decides nothing a user must be asked about.
+#pragma once
+
+#include "design/DesignInput.h"
+#include "design/DesignResult.h"
+#include "design/StitchFile.h"
+
+#include <string>
+#include <vector>
+
+struct DesignLoadFile {
+    DesignResult result;
+    // The compiled design to open (OpenDesignForLoad) and to use from then
+    // on: the chosen file, or the design a chosen kept original belongs to.
+    std::string designPath;
+    bool compiledNow = false;         // a stitch file was compiled: the fresh settings apply
+    std::string keptOriginal;         // where the stitch file's bytes were kept
+    StitchConversion stitch;          // kind, why, and what an unterminated file holds
+    std::vector<std::string> notices; // to tell the operator, in order
+    // The file ends without an end code and the options did not accept it.
+    // Ask `question`; on yes, call again with acceptUnterminated set.
+    bool askUnterminated = false;
+    std::string question;
+};
+
+// Prepares `chosenPath` for a load. Working files that killed processes left
+// in its folder are removed first.
+DesignLoadFile PrepareDesignForLoad(const std::string& chosenPath,
+                                    const StitchDecodeOptions& options = {});
