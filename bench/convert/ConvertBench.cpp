@@ -2,6 +2,7 @@
 // the peak memory of both, for a file of 1,000,000 records and one ten times
 // larger. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own.
+#include "scratch/ScratchFolder.h"
 #include "design/DesignReplace.h"
 #include "FileBaselines.h"
 
@@ -122,19 +123,15 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child")
         return RunChild(argv[2], argv[3], argv[4]);
 
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-convert-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::fprintf(stderr, "bench-convert: cannot create %s\n", pattern.c_str());
+    const ScratchFolder scratch("bench-convert");
+    if (!scratch.Ok()) {
+        std::fprintf(stderr, "bench-convert: %s\n", scratch.Error().c_str());
         return 1;
     }
-    const std::string folder = buffer.data();
+    const std::string folder = scratch.Path();
     std::printf("bench-convert in %s (best of %d runs, each in its own process)\n", folder.c_str(),
                 REPETITIONS);
     Report(folder, 1000000);
     Report(folder, 10000000);
-    std::filesystem::remove_all(folder);
     return 0;
 }
