@@ -15,7 +15,7 @@
 
 namespace {
 
-// The header label: the output's name without its extension.
+// The header label: the design's own name, without its extension.
 std::string LabelFor(const std::string& outPath) {
     std::string name = BaseNameOf(outPath);
     const auto dot = name.find_last_of('.');
@@ -49,7 +49,7 @@ int RunExport(const std::vector<std::string>& given) {
     result = WriteOutputFile(
         outPath,
         [&](BufferedWriter& out) {
-            return WriteDstStitchFile(design.fd.Get(), out, LabelFor(outPath), counts);
+            return WriteDstStitchFile(design.fd.Get(), out, LabelFor(path), counts);
         },
         &outputFault);
     if (!result.ok) {
