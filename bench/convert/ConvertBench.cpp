@@ -1,9 +1,12 @@
 // bench-convert: stitch file conversion against copying the same bytes, and
 // the peak memory of both, for a file of 1,000,000 records and one ten times
-// larger. Each operation runs in a child process of its own so its peak
-// resident memory (VmHWM) is its own.
+// larger; and the export of the 1,000,000-record compiled design back to a
+// DST file against copying that compiled design. Each operation runs in a child process of its own
+// so its peak resident memory (VmHWM) is its own.
 #include "scratch/ScratchFolder.h"
+#include "design/DesignFileIO.h"
 #include "design/DesignReplace.h"
+#include "design/DstExport.h"
 #include "FileBaselines.h"
 
 #include <algorithm>
@@ -74,6 +77,17 @@ int RunChild(const std::string& what, const std::string& in, const std::string& 
         ok = exported.result.ok;
         if (!ok)
             std::fprintf(stderr, "bench-convert: %s\n", exported.result.Describe().c_str());
+    } else if (what == "export") {
+        DesignResult result;
+        UniqueFd design = OpenDesignPath(in, O_RDONLY, result);
+        DstExportCounts counts;
+        if (result.ok)
+            result = WriteOutputFile(out, [&](BufferedWriter& writer) {
+                return WriteDstStitchFile(design.Get(), writer, "BENCH", counts);
+            });
+        ok = result.ok;
+        if (!ok)
+            std::fprintf(stderr, "bench-convert: %s\n", result.Describe().c_str());
     } else {
         ok = CopyFile(in, out);
     }
@@ -117,6 +131,30 @@ void Report(const std::string& folder, long records) {
     std::filesystem::remove(in);
 }
 
+// Export of a compiled design to DST against copying the compiled design.
+void ReportExport(const std::string& folder, long records) {
+    const std::string stitch = folder + "/export-" + std::to_string(records) + ".dst";
+    const std::string compiled = folder + "/export-" + std::to_string(records) + ".dat";
+    GenerateDst(stitch, records);
+    const DesignExport made = ExportCompiledDesign(stitch, compiled);
+    if (!made.result.ok) {
+        std::fprintf(stderr, "bench-convert: %s\n", made.result.Describe().c_str());
+        std::exit(1);
+    }
+    std::filesystem::remove(stitch);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(compiled)) / 1e6;
+    const Measure copy = RunInChild("copy", compiled, folder + "/copy.dat");
+    const Measure exported = RunInChild("export", compiled, folder + "/exported.dst");
+    std::printf("export of a compiled design, %.1f MB\n", megabytes);
+    std::printf("  copy     %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB\n", copy.seconds * 1e3,
+                megabytes / copy.seconds, copy.peakKb / 1024.0);
+    std::printf("  export   %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB  (writes %.1f MB)\n",
+                exported.seconds * 1e3, megabytes / exported.seconds, exported.peakKb / 1024.0,
+                exported.outputMegabytes);
+    std::printf("  export / copy time ratio: %.2f\n", exported.seconds / copy.seconds);
+    std::filesystem::remove(compiled);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,5 +171,6 @@ int main(int argc, char** argv) {
                 REPETITIONS);
     Report(folder, 1000000);
     Report(folder, 10000000);
+    ReportExport(folder, 1000000);
     return 0;
 }
