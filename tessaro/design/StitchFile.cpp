@@ -281,7 +281,9 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
     conversion.kindReason = StitchKindReason::NoKindByte;
     if (conversion.result.ok || !dsbName || !target.Error().ok)
         return conversion;
-    const std::string dstFailure = conversion.result.Describe();
+    std::string dstFailure = conversion.result.message;
+    if (conversion.result.offset >= 0)
+        dstFailure += " at byte " + std::to_string(conversion.result.offset);
     if (!target.Restart()) {
         conversion.result = target.Error();
         return conversion;
@@ -301,20 +303,23 @@ std::string DescribeStitchKind(const StitchConversion& conversion) {
     case StitchKindReason::DsbName:
         break;
     }
-    return "DSB: byte 512 is not 0xE0, but as DST the file is refused (" + conversion.dstFailure +
-           ") and its name ends in .dsb";
+    return "DSB: byte 512 is not 0xE0, as DST the file is refused (" + conversion.dstFailure +
+           "), and its name ends in .dsb";
 }
 
 std::string DescribeUnterminated(const UnterminatedEnd& end) {
-    std::string text = "the file ends without an end code: " + std::to_string(end.stitchRecords) +
-                       " stitch records with " + std::to_string(end.sequinDrops) +
-                       " sequin drops and " + std::to_string(end.colourChanges) +
-                       " colour changes were found";
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = "the file ends without an end code after " +
+                       count(end.stitchRecords, "stitch record", "stitch records") + " (" +
+                       count(end.sequinDrops, "sequin drop", "sequin drops") + ", " +
+                       count(end.colourChanges, "colour change", "colour changes") + ")";
     if (end.lastRecordOffset >= 0)
-        text += ", the last whole record at byte " + std::to_string(end.lastRecordOffset);
+        text += "; the last whole record is at byte " + std::to_string(end.lastRecordOffset);
     if (end.trailingBytes > 0)
         text +=
-            ", followed by " + std::to_string(end.trailingBytes) + " bytes too few for a record";
+            ", followed by " + count(end.trailingBytes, "byte", "bytes") + " too few for a record";
     return text;
 }
 

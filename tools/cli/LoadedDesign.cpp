@@ -11,8 +11,8 @@
 DesignResult WithUnterminatedHint(const StitchConversion& stitch, DesignResult result) {
     if (!result.ok && stitch.unterminated.found &&
         result.message.find("without an end code") != std::string::npos)
-        result.message += " (" + DescribeUnterminated(stitch.unterminated) +
-                          "; --accept-unterminated takes the design up to that record)";
+        result.message = DescribeUnterminated(stitch.unterminated) +
+                         "; --accept-unterminated takes the design up to its last whole record";
     return result;
 }
 
