@@ -347,6 +347,36 @@ TEST(CliInputs, AnUnusableTmpdirIsNamedWithTheReason) {
     }
 }
 
+// Refused as before, naming the option; with it, every command that reads a
+// design takes it up to its last whole record and says so.
+TEST(CliInputs, AnUnterminatedFileIsTakenOnlyWithTheOption) {
+    TempDir dir;
+    DstBuilder dst;
+    dst.SequinModeToggle().SequinDrop(2, 2).SequinDrop(3, 1).ColorChange().SequinDrop(1, 1);
+    WriteWholeFile(dir.File("u.dst"), dst.Data());
+    const std::string in = Quote(dir.File("u.dst"));
+    const std::string out = " " + Quote(dir.File("out"));
+    for (const std::string& command :
+         {"compile " + in + out, "info " + in, "packets " + in, "export " + in + out,
+          "preview " + in + out, "repeat " + in + out + " --count 2x1"}) {
+        const CliRun refused = RunCli(command);
+        EXPECT_EQ(refused.status, 2) << command;
+        EXPECT_NE(refused.err.find("--accept-unterminated"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("3 sequin drops"), std::string::npos) << refused.err;
+        EXPECT_FALSE(FileExists(dir.File("out"))) << command;
+        const CliRun taken = RunCli(command + " --accept-unterminated");
+        EXPECT_EQ(taken.status, 0) << command << ": " << taken.err;
+        ::unlink(dir.File("out").c_str());
+    }
+    const CliRun json = RunCli("info --json " + in + " --accept-unterminated");
+    EXPECT_NE(json.out.find("\"unterminated\": \"the file ends without an end code after 5"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(RunCli("info " + in + " --accept-unterminated").out.find("Unterminated:"),
+              std::string::npos);
+    EXPECT_EQ(ReadWholeFile(dir.File("u.dst")), dst.Data());
+}
+
 // Kills by progress: the command's written bytes (/proc/PID/io) pass a mark.
 bool RunKilledAfterWriting(const std::vector<std::string>& args, long long bytes) {
     std::vector<char*> argv;
