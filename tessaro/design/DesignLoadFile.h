@@ -3,6 +3,16 @@
 // and compiled in place; a kept original is never replaced, and loads the
 // design it was kept from. The window shows the notices and asks the
 // question; this layer decides nothing a user must be asked about.
+//
+// The window's load, in order:
+//   1. load = PrepareDesignForLoad(chosen, options). When load.askUnterminated,
+//      ask load.question; on yes, call again with options.acceptUnterminated.
+//      Otherwise a failed load.result is shown as the design's error.
+//   2. Show load.notices; when load.compiledNow, the fresh settings apply.
+//   3. open = OpenDesignForLoad(load.designPath); from here on the design is
+//      load.designPath (for a kept original it is not the chosen file).
+//   4. When open.readOnly, show open.notice and neither rewrite the header
+//      nor run the repeat step on this design.
 #pragma once
 
 #include "design/DesignInput.h"
