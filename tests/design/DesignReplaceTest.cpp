@@ -211,3 +211,36 @@ TEST(ExportCompiled, RefusalLeavesNoOutputAndNeverTouchesTheInput) {
 }
 
 } // namespace
+
+namespace {
+
+// A design reached through links (absolute, relative, a chain) is replaced
+// where the links lead; every link stays a link.
+TEST(ReplaceFile, ALinkedDesignIsReplacedInItsTargetAndTheLinksStay) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("store").c_str(), 0755), 0);
+    WriteWholeFile(dir.File("store/design.dat"), Bytes{1, 2, 3});
+    ASSERT_EQ(::symlink(dir.File("store/design.dat").c_str(), dir.File("absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("absolute", dir.File("relative").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
+    std::uint8_t next = 10;
+    for (const char* name : {"absolute", "relative"}) {
+        const std::uint8_t value = next++;
+        const DesignResult result =
+            ReplaceFileAtomically(dir.File(name), REPEAT_WORKING_FILE, [&](BufferedWriter& out) {
+                return out.Write(&value, 1) ? DesignResult::Ok() : out.Error();
+            });
+        ASSERT_TRUE(result.ok) << name << ": " << result.Describe();
+        EXPECT_EQ(ReadWholeFile(dir.File("store/design.dat")), Bytes{value}) << name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.File(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    }
+    EXPECT_EQ(ListFolder(dir.File("store")), std::vector<std::string>{"design.dat"});
+    const DesignResult loop = ReplaceFileAtomically(
+        dir.File("loop"), "", [](BufferedWriter&) { return DesignResult::Ok(); });
+    EXPECT_FALSE(loop.ok);
+    EXPECT_NE(loop.message.find("symbolic links"), std::string::npos) << loop.message;
+}
+
+} // namespace
