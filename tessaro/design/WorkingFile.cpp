@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,10 @@ void SetReplaceStageHookForTesting(void (*hook)(ReplaceStage)) {
 void DisableUnnamedWorkingFilesForTesting(bool disable) {
     g_unnamedDisabled = disable;
 }
+
+WorkingFile::WorkingFile(WorkingFile&& other) noexcept
+    : m_fd(std::move(other.m_fd)), m_folder(std::move(other.m_folder)),
+      m_namedPath(std::exchange(other.m_namedPath, std::string())), m_unnamed(other.m_unnamed) {}
 
 WorkingFile::~WorkingFile() {
     if (!m_namedPath.empty())

@@ -18,8 +18,8 @@ inline constexpr const char* WORKING_FILE_PREFIX = ".tessaro-";
 class WorkingFile {
 public:
     WorkingFile() = default;
-    WorkingFile(WorkingFile&&) = default;
-    WorkingFile& operator=(WorkingFile&&) = default;
+    WorkingFile(WorkingFile&& other) noexcept;
+    WorkingFile& operator=(WorkingFile&&) = delete;
     WorkingFile(const WorkingFile&) = delete;
     WorkingFile& operator=(const WorkingFile&) = delete;
     // Removes a working file that was not linked in.
