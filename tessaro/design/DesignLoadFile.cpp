@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +36,12 @@ void TakeCompile(DesignLoadFile& load, const DesignCompile& compiled) {
         load.notices.push_back(compiled.notice + ".");
 }
 
+// False when the folder's file system is read-only or its permissions
+// refuse new files.
+bool FolderTakesWriting(const std::string& folder) {
+    return ::access(folder.c_str(), W_OK) == 0 || (errno != EROFS && errno != EACCES);
+}
+
 } // namespace
 
 DesignLoadFile PrepareDesignForLoad(const std::string& chosenPath,
@@ -58,6 +65,16 @@ DesignLoadFile PrepareDesignForLoad(const std::string& chosenPath,
     if (!load.result.ok)
         return load;
     if (!IsKeptOriginal(target)) {
+        if (!FolderTakesWriting(FolderOf(target))) {
+            TakeCompile(load, CompileDesignPrivately(chosenPath, options, load.privateDesign));
+            if (load.result.ok)
+                load.notices.push_back(
+                    chosenPath + " is on read-only media: it stays the stitch file it is, and "
+                                 "is loaded from a private compiled copy, so the settings are "
+                                 "not kept with it and it cannot be arranged.");
+            load.keptOriginal.clear();
+            return load;
+        }
         TakeCompile(load, CompileDesignInPlace(chosenPath, options));
         return load;
     }

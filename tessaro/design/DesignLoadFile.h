@@ -10,7 +10,8 @@
 //      Otherwise a failed load.result is shown as the design's error.
 //   2. Show load.notices; when load.compiledNow, the fresh settings apply.
 //   3. open = OpenDesignForLoad(load.designPath); from here on the design is
-//      load.designPath (for a kept original it is not the chosen file).
+//      load.designPath (for a kept original it is not the chosen file). When
+//      load.privateDesign is open, it is the design instead (read-only).
 //   4. When open.readOnly, show open.notice and neither rewrite the header
 //      nor run the repeat step on this design.
 #pragma once
@@ -35,6 +36,11 @@ struct DesignLoadFile {
     // Ask `question`; on yes, call again with acceptUnterminated set.
     bool askUnterminated = false;
     std::string question;
+    // A stitch file on read-only media, which cannot be compiled in place:
+    // its compiled design lives in this private file, open for reading and
+    // writing, until the descriptor is closed. Use it instead of opening
+    // designPath, and treat the design as read-only (notices say so).
+    UniqueFd privateDesign;
 };
 
 // Prepares `chosenPath` for a load. Working files that killed processes left

@@ -307,6 +307,31 @@ DesignCompile CompileDesignTo(const std::string& stitchPath, const std::string& 
     return CompileInto(source.Get(), stitchPath, target, options, false);
 }
 
+DesignCompile CompileDesignPrivately(const std::string& stitchPath,
+                                     const StitchDecodeOptions& given, UniqueFd& design) {
+    DesignCompile compiled;
+    UniqueFd source = OpenDesignInput(stitchPath, compiled.result);
+    if (!compiled.result.ok)
+        return compiled;
+    StitchDecodeOptions options = given;
+    if (options.fileName.empty())
+        options.fileName = BaseNameOf(stitchPath);
+    WorkingFile copy = WorkingFile::Create(ScratchBase(), 0600, compiled.result);
+    if (!compiled.result.ok) {
+        compiled.result.message =
+            "TMPDIR " + ScratchBase() + " cannot hold the design: " + compiled.result.message;
+        return compiled;
+    }
+    BufferedWriter out(copy.Fd());
+    static_cast<CompiledConversion&>(compiled) =
+        WriteCheckedCompiledDesign(source.Get(), out, options);
+    if (compiled.result.ok && !out.Flush())
+        compiled.result = out.Error();
+    if (compiled.result.ok)
+        design = copy.TakeUnnamed();
+    return compiled;
+}
+
 DesignExport ExportCompiledDesign(const std::string& inPath, const std::string& outPath,
                                   const StitchDecodeOptions& given) {
     DesignExport exported;

@@ -61,6 +61,13 @@ DesignCompile CompileDesignInPlace(const std::string& path,
 DesignCompile CompileDesignTo(const std::string& stitchPath, const std::string& designPath,
                               const StitchDecodeOptions& options = {});
 
+// Compiles the stitch file `stitchPath` into a private file without a name
+// under $TMPDIR, for a stitch file that cannot be compiled in place (read-only
+// media); `design` receives it, open for reading and writing. `stitchPath`
+// is only read, and nothing is kept.
+DesignCompile CompileDesignPrivately(const std::string& stitchPath,
+                                     const StitchDecodeOptions& options, UniqueFd& design);
+
 struct DesignExport {
     DesignResult result;
     std::string file; // on failure: the file the message is about

@@ -129,6 +129,14 @@ WorkingFile WorkingFile::Create(const std::string& folder, int mode, DesignResul
     return file;
 }
 
+UniqueFd WorkingFile::TakeUnnamed() {
+    if (!m_namedPath.empty()) {
+        ::unlink(m_namedPath.c_str());
+        m_namedPath.clear();
+    }
+    return std::move(m_fd);
+}
+
 DesignResult WorkingFile::SyncAndName(std::string& namedPath) {
     if (::fsync(m_fd.Get()) != 0)
         return DesignResult::Fail("cannot flush the working file to disk: " + Errno(errno));

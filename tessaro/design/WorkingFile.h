@@ -31,6 +31,10 @@ public:
     int Fd() const { return m_fd.Get(); }
     bool IsUnnamed() const { return m_unnamed; }
 
+    // The file itself, with no name on disk: a private file that goes with
+    // its last descriptor.
+    UniqueFd TakeUnnamed();
+
     // Syncs the file and renames it over `targetPath` (in the same folder).
     DesignResult ReplaceTarget(const std::string& targetPath);
     // Syncs the file and gives it the name `targetPath`, which must not exist:

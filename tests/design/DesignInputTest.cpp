@@ -1,6 +1,8 @@
 // What the user names as a design must be a regular file; a design on
 // read-only media is opened for reading and says so.
+#include "design/CompiledDesign.h"
 #include "design/DesignInput.h"
+#include "design/DesignLoadFile.h"
 #include "StitchBuilders.h"
 
 #include <cerrno>
@@ -83,6 +85,25 @@ void ExpectReadOnlyLoad(const std::string& path, const char* reason) {
     EXPECT_EQ(byte, COMPILED_MARKER) << reason;
 }
 
+Bytes Stitch() {
+    DstBuilder dst;
+    return dst.SequinModeToggle().SequinDrop(1, 1).SequinDrop(2, 1).End().Data();
+}
+
+// A stitch file in a folder that takes no new files stays as it is and is
+// loaded from a private compiled copy.
+bool StitchFileLoadsFromAPrivateCopy(const std::string& folder) {
+    const std::string path = folder + "/s.dst";
+    const DesignLoadFile load = PrepareDesignForLoad(path);
+    const bool ok = load.result.ok && load.privateDesign.IsOpen() &&
+                    IsCompiledDesign(load.privateDesign.Get()) && load.compiledNow &&
+                    load.keptOriginal.empty() && ReadWholeFile(path) == Stitch() &&
+                    !load.notices.empty() &&
+                    load.notices.back().find("read-only media") != std::string::npos;
+    EXPECT_TRUE(ok) << load.result.Describe();
+    return ok;
+}
+
 TEST(DesignInput, AWritableDesignIsOpenedForWriting) {
     TempDir dir;
     WriteWholeFile(dir.File("d.dat"), Compiled());
@@ -107,6 +128,10 @@ TEST(DesignInput, ADesignOnReadOnlyMediaIsOpenedForReading) {
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(dir.File("d.dat").c_str(), 0444), 0);
         ExpectReadOnlyLoad(dir.File("d.dat"), "no write permission");
+        WriteWholeFile(dir.File("s.dst"), Stitch());
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+        EXPECT_TRUE(StitchFileLoadsFromAPrivateCopy(dir.Path()));
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
         return;
     }
     ASSERT_EQ(::mkdir(dir.File("media").c_str(), 0755), 0);
@@ -119,20 +144,22 @@ TEST(DesignInput, ADesignOnReadOnlyMediaIsOpenedForReading) {
             ::mount("tmpfs", dir.File("media").c_str(), "tmpfs", 0, "size=1m") != 0)
             ::_exit(77);
         WriteWholeFile(dir.File("media/d.dat"), Compiled());
+        WriteWholeFile(dir.File("media/s.dst"), Stitch());
         if (::mount(nullptr, dir.File("media").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) !=
             0)
             ::_exit(77);
         const DesignOpen load = OpenDesignForLoad(dir.File("media/d.dat"));
         const bool asExpected = load.result.ok && load.readOnly &&
                                 load.notice.find("Read-only file system") != std::string::npos;
-        ::_exit(asExpected ? 0 : 1);
+        ::_exit(asExpected && StitchFileLoadsFromAPrivateCopy(dir.File("media")) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no private mount namespace here (unshare or mount refused)";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a read-only tmpfs design did not load read-only";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "a design or a stitch file on a read-only tmpfs did not load read-only";
 }
 
 } // namespace
