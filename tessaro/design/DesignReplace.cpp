@@ -84,17 +84,14 @@ DesignResult ReplaceResolved(const std::string& target, const WorkingFileWriter&
         return DesignResult::Fail(target + " is a folder");
     SweepStaleWorkingFiles(folder);
     DesignResult result;
-    WorkingFile working = WorkingFile::Create(folder, 0644, result);
+    // A new file gets the permissions the umask leaves; a replacement keeps
+    // those of the file it replaces.
+    const bool keepMode = exists && S_ISREG(previous.st_mode);
+    WorkingFile working = WorkingFile::Create(folder, 0666, result);
     if (!result.ok)
         return result;
-    // The replacement keeps the permissions of the file it replaces.
-    if (exists && S_ISREG(previous.st_mode))
+    if (keepMode)
         ::fchmod(working.Fd(), previous.st_mode & 07777);
-    else if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(working.Fd(), 0666 & ~mask);
-    }
 
     BufferedWriter out(working.Fd());
     result = writer(out);
