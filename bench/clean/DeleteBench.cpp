@@ -4,6 +4,7 @@
 //   bench-clean-delete [ROUNDS] [FOLDERS] [FILES_PER_FOLDER]
 // Each round builds both trees first, then times the two deletions in
 // alternating order; the medians are compared.
+#include "scratch/ScratchFolder.h"
 #include "support/ShellUtils.h"
 #include "platform/Text.h"
 
@@ -115,12 +116,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::string pattern = (fs::temp_directory_path() / "bench-clean-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const ScratchFolder scratch("bench-clean");
+    if (!scratch.Ok()) {
+        std::fprintf(stderr, "bench-clean-delete: %s\n", scratch.Error().c_str());
         return 2;
     }
-    const fs::path root = pattern;
+    const fs::path root = scratch.Path();
     const fs::path prefix = root / "prefix";
     fs::create_directories(prefix / "dosdevices");
     fs::create_directories(prefix / "drive_c");
@@ -145,7 +146,6 @@ int main(int argc, char** argv) {
                     round + 1, ours.back().wall, ours.back().cpu, baseline.back().wall,
                     baseline.back().cpu);
     }
-    fs::remove_all(root);
 
     const auto median = [](const std::vector<Timing>& timings, double Timing::*field) {
         std::vector<double> values;

@@ -1,8 +1,12 @@
 // bench-convert: stitch file conversion against copying the same bytes, and
 // the peak memory of both, for a file of 1,000,000 records and one ten times
-// larger. Each operation runs in a child process of its own so its peak
-// resident memory (VmHWM) is its own.
+// larger; and the export of the 1,000,000-record compiled design back to a
+// DST file against copying that compiled design. Each operation runs in a child process of its own
+// so its peak resident memory (VmHWM) is its own.
+#include "scratch/ScratchFolder.h"
+#include "design/DesignFileIO.h"
 #include "design/DesignReplace.h"
+#include "design/DstExport.h"
 #include "FileBaselines.h"
 
 #include <algorithm>
@@ -73,6 +77,17 @@ int RunChild(const std::string& what, const std::string& in, const std::string& 
         ok = exported.result.ok;
         if (!ok)
             std::fprintf(stderr, "bench-convert: %s\n", exported.result.Describe().c_str());
+    } else if (what == "export") {
+        DesignResult result;
+        UniqueFd design = OpenDesignPath(in, O_RDONLY, result);
+        DstExportCounts counts;
+        if (result.ok)
+            result = WriteOutputFile(out, [&](BufferedWriter& writer) {
+                return WriteDstStitchFile(design.Get(), writer, "BENCH", counts);
+            });
+        ok = result.ok;
+        if (!ok)
+            std::fprintf(stderr, "bench-convert: %s\n", result.Describe().c_str());
     } else {
         ok = CopyFile(in, out);
     }
@@ -116,25 +131,46 @@ void Report(const std::string& folder, long records) {
     std::filesystem::remove(in);
 }
 
+// Export of a compiled design to DST against copying the compiled design.
+void ReportExport(const std::string& folder, long records) {
+    const std::string stitch = folder + "/export-" + std::to_string(records) + ".dst";
+    const std::string compiled = folder + "/export-" + std::to_string(records) + ".dat";
+    GenerateDst(stitch, records);
+    const DesignExport made = ExportCompiledDesign(stitch, compiled);
+    if (!made.result.ok) {
+        std::fprintf(stderr, "bench-convert: %s\n", made.result.Describe().c_str());
+        std::exit(1);
+    }
+    std::filesystem::remove(stitch);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(compiled)) / 1e6;
+    const Measure copy = RunInChild("copy", compiled, folder + "/copy.dat");
+    const Measure exported = RunInChild("export", compiled, folder + "/exported.dst");
+    std::printf("export of a compiled design, %.1f MB\n", megabytes);
+    std::printf("  copy     %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB\n", copy.seconds * 1e3,
+                megabytes / copy.seconds, copy.peakKb / 1024.0);
+    std::printf("  export   %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB  (writes %.1f MB)\n",
+                exported.seconds * 1e3, megabytes / exported.seconds, exported.peakKb / 1024.0,
+                exported.outputMegabytes);
+    std::printf("  export / copy time ratio: %.2f\n", exported.seconds / copy.seconds);
+    std::filesystem::remove(compiled);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child")
         return RunChild(argv[2], argv[3], argv[4]);
 
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-convert-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::fprintf(stderr, "bench-convert: cannot create %s\n", pattern.c_str());
+    const ScratchFolder scratch("bench-convert");
+    if (!scratch.Ok()) {
+        std::fprintf(stderr, "bench-convert: %s\n", scratch.Error().c_str());
         return 1;
     }
-    const std::string folder = buffer.data();
+    const std::string folder = scratch.Path();
     std::printf("bench-convert in %s (best of %d runs, each in its own process)\n", folder.c_str(),
                 REPETITIONS);
     Report(folder, 1000000);
     Report(folder, 10000000);
-    std::filesystem::remove_all(folder);
+    ReportExport(folder, 1000000);
     return 0;
 }

@@ -3,6 +3,7 @@
 // marks at the same points straight into an image (no file, no stepper), and
 // the whole load of a 100,000-sequin DST file: compile in place, statistics
 // walk, preview pass.
+#include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
 #include "run/DesignStatistics.h"
@@ -82,13 +83,10 @@ UniqueFd Load(const std::string& path, DesignStatistics& stats) {
 } // namespace
 
 int main() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-preview-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data()))
-        Fail("cannot create " + pattern);
-    const std::string folder = buffer.data();
+    const ScratchFolder scratch("bench-preview");
+    if (!scratch.Ok())
+        Fail(scratch.Error());
+    const std::string folder = scratch.Path();
 
     const SequinDesign design{"BENCH", SequinGrid(SEQUINS, COLUMNS, SPACING, BLOCKS)};
     const EncodedStitchFile stitch = EncodeSequinStitchFile(design, StitchKind::DST);
@@ -173,6 +171,5 @@ int main() {
     std::printf("  header and walk   %8.1f ms\n", walk * 1e3);
     std::printf("  preview pass      %8.1f ms\n", preview * 1e3);
     std::printf("  whole load        %8.1f ms\n", total * 1e3);
-    std::filesystem::remove_all(folder);
     return 0;
 }

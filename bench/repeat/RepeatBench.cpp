@@ -3,6 +3,7 @@
 // (same buffered blocks, same sync and rename), with the peak memory of
 // both. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own. The goal is a time ratio of at most 3.
+#include "scratch/ScratchFolder.h"
 #include "design/DesignReplace.h"
 #include "FileBaselines.h"
 #include "design/MoveRecord.h"
@@ -195,15 +196,12 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child")
         return RunChild(argv[2], argv[3], argv[4]);
 
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-repeat-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        std::fprintf(stderr, "bench-repeat: cannot create %s\n", pattern.c_str());
+    const ScratchFolder scratch("bench-repeat");
+    if (!scratch.Ok()) {
+        std::fprintf(stderr, "bench-repeat: %s\n", scratch.Error().c_str());
         return 1;
     }
-    const std::string folder = buffer.data();
+    const std::string folder = scratch.Path();
     std::printf("bench-repeat in %s (best of %d runs, each in its own process)\n", folder.c_str(),
                 REPETITIONS);
     Report(folder, 10000, 3);
@@ -211,6 +209,5 @@ int main(int argc, char** argv) {
     Report(folder, 100000, 3);
     // Colour blocks of two records: every copy replays from the read window.
     Report(folder, 10000, 3333);
-    std::filesystem::remove_all(folder);
     return 0;
 }

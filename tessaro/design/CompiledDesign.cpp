@@ -124,9 +124,11 @@ DesignResult RewriteSettingsSlots(int fd, const DesignHeader& header, int lastSl
     return WriteAllAt(fd, HEADER_OFFSET, bytes.data(), 4 * static_cast<std::size_t>(lastSlot + 1));
 }
 
-CompiledConversion WriteCompiledDesign(int stitchFd, BufferedWriter& target) {
+CompiledConversion WriteCompiledDesign(int stitchFd, BufferedWriter& target,
+                                       const StitchDecodeOptions& options) {
     CompiledConversion compiled;
-    const StitchConversion conversion = ConvertStitchFile(stitchFd, target);
+    const StitchConversion conversion = ConvertStitchFile(stitchFd, target, options);
+    compiled.stitch = conversion;
     compiled.result = conversion.result;
     compiled.kind = conversion.kind;
     compiled.recordCount = conversion.recordCount;

@@ -80,8 +80,11 @@ struct CompiledConversion {
     StitchKind kind = StitchKind::DST;
     std::int32_t recordCount = 0;
     DesignHeader header;
+    // The decoding as it went: why this kind, and what an unterminated file holds.
+    StitchConversion stitch;
 };
 
 // Converts the stitch file into the empty working file behind `target` and
 // writes the fresh header: the whole compiled design.
-CompiledConversion WriteCompiledDesign(int stitchFd, BufferedWriter& target);
+CompiledConversion WriteCompiledDesign(int stitchFd, BufferedWriter& target,
+                                       const StitchDecodeOptions& options = {});

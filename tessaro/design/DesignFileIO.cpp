@@ -180,6 +180,17 @@ bool BufferedWriter::Flush() {
     return true;
 }
 
+bool BufferedWriter::Restart() {
+    m_used = 0;
+    m_flushed = 0;
+    m_error = DesignResult::Ok();
+    if (::ftruncate(m_fd, 0) != 0) {
+        m_error = DesignResult::Fail("cannot empty the working file: " + ErrnoText(errno), 0);
+        return false;
+    }
+    return true;
+}
+
 bool BufferedWriter::WriteAt(std::int64_t offset, const void* data, std::size_t n) {
     if (!Flush())
         return false;

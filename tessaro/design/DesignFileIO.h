@@ -73,6 +73,8 @@ public:
     bool Write(const void* data, std::size_t n);
     bool WriteAt(std::int64_t offset, const void* data, std::size_t n);
     bool Flush();
+    // Empties the file and starts again at offset 0.
+    bool Restart();
     std::int64_t Offset() const { return m_flushed + static_cast<std::int64_t>(m_used); }
     const DesignResult& Error() const { return m_error; }
     // The file written; read it back only after Flush().

@@ -1,8 +1,12 @@
 #include "design/DesignReplace.h"
 
+#include "design/DesignInput.h"
+#include "design/KeptOriginal.h"
 #include "design/MoveListReader.h"
+#include "design/WorkingFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,51 +16,10 @@
 
 namespace {
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder == ".")
-        return name;
-    if (folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
+constexpr int MAX_LINK_HOPS = 40;
 
-std::string Errno() {
-    return std::strerror(errno);
-}
-
-// Makes the rename itself durable.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool SameFile(const std::string& a, const std::string& b);
-
-UniqueFd CreateWorkingFile(const std::string& folder, const std::string& workingName,
-                           const std::string& targetPath, std::string& workingPath,
-                           DesignResult& result) {
-    // A design that itself carries the working file's name must not be
-    // truncated before it is read: it gets a unique working name instead.
-    if (!workingName.empty() && workingName != BaseNameOf(targetPath) &&
-        !SameFile(JoinPath(folder, workingName), targetPath)) {
-        workingPath = JoinPath(folder, workingName);
-        return OpenDesignPath(workingPath, O_RDWR | O_CREAT | O_TRUNC, result, 0644);
-    }
-    std::string pattern = JoinPath(folder, ".tessaro-XXXXXX");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) {
-        result = DesignResult::Fail("cannot create a working file in " + folder + ": " + Errno());
-        return UniqueFd();
-    }
-    workingPath = buffer.data();
-    ::fchmod(fd, 0644);
-    result = DesignResult::Ok();
-    return UniqueFd(fd);
+std::string Errno(int error) {
+    return std::strerror(error);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -84,8 +47,9 @@ DesignResult CopyFileContents(int inFd, BufferedWriter& out) {
 // same check a compiled input gets, so that a design the load would refuse
 // never replaces anything. A fault found in a record is named by the stitch
 // record that ends its move: the offset the user can find in their file.
-CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out) {
-    CompiledConversion written = WriteCompiledDesign(stitchFd, out);
+CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out,
+                                              const StitchDecodeOptions& options) {
+    CompiledConversion written = WriteCompiledDesign(stitchFd, out, options);
     if (!written.result.ok)
         return written;
     if (!out.Flush()) {
@@ -95,9 +59,136 @@ CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out)
     written.result = CheckCompiledDesign(out.Fd());
     if (!written.result.ok && written.result.offset >= MOVE_LIST_OFFSET)
         written.result.offset =
-            StitchOffsetOfRecord(stitchFd, (written.result.offset - MOVE_LIST_OFFSET) /
-                                               static_cast<std::int64_t>(MOVE_RECORD_SIZE));
+            StitchOffsetOfRecord(stitchFd, written.kind,
+                                 (written.result.offset - MOVE_LIST_OFFSET) /
+                                     static_cast<std::int64_t>(MOVE_RECORD_SIZE));
     return written;
+}
+
+std::string ScratchBase() {
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
+
+// The replacement proper, on a target whose links are resolved.
+// `beforeReplace` runs once the working file is whole, just before the
+// rename; a failure there abandons the replacement.
+DesignResult ReplaceResolved(const std::string& target, const WorkingFileWriter& writer,
+                             const std::function<DesignResult()>& beforeReplace,
+                             bool& outputFault) {
+    outputFault = true;
+    const std::string folder = FolderOf(target);
+    struct stat previous {};
+    const bool exists = ::stat(target.c_str(), &previous) == 0;
+    if (exists && S_ISDIR(previous.st_mode))
+        return DesignResult::Fail(target + " is a folder");
+    SweepStaleWorkingFiles(folder);
+    DesignResult result;
+    // A new file gets the permissions the umask leaves; a replacement keeps
+    // those of the file it replaces.
+    const bool keepMode = exists && S_ISREG(previous.st_mode);
+    WorkingFile working = WorkingFile::Create(folder, 0666, result);
+    if (!result.ok)
+        return result;
+    if (keepMode)
+        ::fchmod(working.Fd(), previous.st_mode & 07777);
+
+    BufferedWriter out(working.Fd());
+    result = writer(out);
+    if (!result.ok) {
+        outputFault = !out.Error().ok;
+        return result;
+    }
+    if (!out.Flush())
+        return out.Error();
+    if (beforeReplace) {
+        result = beforeReplace();
+        if (!result.ok) {
+            outputFault = false;
+            return result;
+        }
+    }
+    return working.ReplaceTarget(target);
+}
+
+// Writes the whole content into an unnamed scratch file first, so a refused
+// input writes nothing, then streams it into the device or FIFO.
+DesignResult StreamInto(const std::string& target, const WorkingFileWriter& writer,
+                        bool& outputFault) {
+    outputFault = true;
+    DesignResult result;
+    WorkingFile scratch = WorkingFile::Create(ScratchBase(), 0600, result);
+    if (!result.ok) {
+        result.message =
+            "TMPDIR " + ScratchBase() + " cannot hold a working file: " + result.message;
+        return result;
+    }
+    BufferedWriter out(scratch.Fd());
+    result = writer(out);
+    if (!result.ok) {
+        outputFault = !out.Error().ok;
+        return result;
+    }
+    if (!out.Flush())
+        return out.Error();
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return DesignResult::Fail("cannot open " + target + ": " + Errno(errno));
+    UniqueFd device(fd);
+    BufferedReader in(scratch.Fd(), 0);
+    std::vector<std::uint8_t> block(DESIGN_IO_BLOCK);
+    std::int64_t written = 0;
+    for (;;) {
+        const std::size_t got = in.Read(block.data(), block.size());
+        if (!in.Error().ok)
+            return in.Error();
+        if (got == 0)
+            break;
+        for (std::size_t done = 0; done < got;) {
+            const ssize_t n = ::write(device.Get(), block.data() + done, got - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return DesignResult::Fail(
+                    "cannot write " + target + ": " + Errno(n < 0 ? errno : ENOSPC), written);
+            done += static_cast<std::size_t>(n);
+            written += n;
+        }
+    }
+    if (!device.Close())
+        return DesignResult::Fail("cannot write " + target + ": " + Errno(errno));
+    return DesignResult::Ok();
+}
+
+DesignCompile CompileInto(int source, const std::string& sourcePath, const std::string& target,
+                          const StitchDecodeOptions& given, bool keepSource) {
+    DesignCompile compiled;
+    StitchDecodeOptions options = given;
+    if (options.fileName.empty())
+        options.fileName = BaseNameOf(sourcePath);
+    bool outputFault = false;
+    compiled.result = ReplaceResolved(
+        target,
+        [&](BufferedWriter& out) {
+            const CompiledConversion written = WriteCheckedCompiledDesign(source, out, options);
+            static_cast<CompiledConversion&>(compiled) = written;
+            return written.result;
+        },
+        [&]() {
+            if (!keepSource)
+                return DesignResult::Ok();
+            return KeepOriginal(source, target, compiled.keptOriginal);
+        },
+        outputFault);
+    if (compiled.result.ok && keepSource)
+        compiled.notice = sourcePath +
+                          " was a stitch file: it is now the compiled design, and "
+                          "its original bytes are kept as " +
+                          compiled.keptOriginal + ", which other embroidery programs can open";
+    return compiled;
 }
 
 } // namespace
@@ -116,61 +207,138 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-DesignResult ReplaceFileAtomically(const std::string& targetPath, const std::string& workingName,
-                                   const WorkingFileWriter& writer) {
-    const std::string folder = FolderOf(targetPath);
-    std::string workingPath;
-    DesignResult result;
-    UniqueFd working = CreateWorkingFile(folder, workingName, targetPath, workingPath, result);
-    if (!result.ok)
-        return result;
-    // The replacement keeps the permissions of the file it replaces.
-    struct stat previous {};
-    if (::stat(targetPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
-        ::fchmod(working.Get(), previous.st_mode & 07777);
-
-    BufferedWriter out(working.Get());
-    result = writer(out);
-    if (result.ok && !out.Flush())
-        result = out.Error();
-    if (result.ok && ::fsync(working.Get()) != 0)
-        result = DesignResult::Fail("cannot flush " + workingPath + " to disk: " + Errno());
-    if (result.ok && !working.Close())
-        result = DesignResult::Fail("cannot close " + workingPath + ": " + Errno());
-    if (result.ok && ::rename(workingPath.c_str(), targetPath.c_str()) != 0)
-        result = DesignResult::Fail("cannot rename " + workingPath + " to " + targetPath + ": " +
-                                    Errno());
-    if (!result.ok) {
-        working.Reset();
-        ::unlink(workingPath.c_str());
-        return result;
+DesignResult ResolveLinkTarget(const std::string& path, std::string& target) {
+    std::string current = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return DesignResult::Fail("cannot look at " + current + ": " + Errno(errno));
+            target = current; // a link into a file yet to be made
+            return DesignResult::Ok();
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = current;
+            return DesignResult::Ok();
+        }
+        std::vector<char> link(PATH_MAX + 1);
+        const ssize_t n = ::readlink(current.c_str(), link.data(), PATH_MAX);
+        if (n < 0)
+            return DesignResult::Fail("cannot read the link " + current + ": " + Errno(errno));
+        const std::string to(link.data(), static_cast<std::size_t>(n));
+        if (to.empty())
+            return DesignResult::Fail("the link " + current + " is empty");
+        const std::string folder = FolderOf(current);
+        current = to[0] == '/' || folder == "." ? to
+                  : folder.back() == '/'        ? folder + to
+                                                : folder + "/" + to;
     }
-    SyncFolder(folder);
+    return DesignResult::Fail(path + ": " + Errno(ELOOP));
+}
+
+DesignResult ReplaceFileAtomically(const std::string& targetPath, const std::string&,
+                                   const WorkingFileWriter& writer, bool* outputFault) {
+    bool fault = true;
+    std::string target;
+    DesignResult result = ResolveLinkTarget(targetPath, target);
+    if (result.ok)
+        result = ReplaceResolved(target, writer, nullptr, fault);
+    if (outputFault)
+        *outputFault = fault;
     return result;
 }
 
-CompiledConversion CompileDesignInPlace(const std::string& path) {
-    CompiledConversion compiled;
-    UniqueFd source = OpenDesignPath(path, O_RDONLY, compiled.result);
+DesignResult WriteOutputFile(const std::string& outPath, const WorkingFileWriter& writer,
+                             bool* outputFault) {
+    bool fault = true;
+    std::string target;
+    DesignResult result = ResolveLinkTarget(outPath, target);
+    struct stat st {};
+    if (result.ok && ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            result = DesignResult::Fail(outPath + " is a folder");
+        else if (S_ISSOCK(st.st_mode))
+            result = DesignResult::Fail(outPath + " is a socket");
+        else
+            result = StreamInto(target, writer, fault);
+    } else if (result.ok) {
+        result = ReplaceResolved(target, writer, nullptr, fault);
+    }
+    if (outputFault)
+        *outputFault = fault;
+    return result;
+}
+
+DesignCompile CompileDesignInPlace(const std::string& path, const StitchDecodeOptions& options) {
+    DesignCompile compiled;
+    std::string target;
+    compiled.result = ResolveLinkTarget(path, target);
     if (!compiled.result.ok)
         return compiled;
-    compiled.result =
-        ReplaceFileAtomically(path, CONVERSION_WORKING_FILE, [&](BufferedWriter& out) {
-            const CompiledConversion written = WriteCheckedCompiledDesign(source.Get(), out);
-            const DesignResult status = written.result;
-            compiled = written;
-            return status;
-        });
+    if (IsKeptOriginal(target)) {
+        compiled.result =
+            DesignResult::Fail(path + " is a stitch file tessaro keeps as the original of " +
+                               DesignOfKeptOriginal(target) + "; it is never compiled in place");
+        return compiled;
+    }
+    UniqueFd source = OpenDesignInput(path, compiled.result);
+    if (!compiled.result.ok)
+        return compiled;
+    return CompileInto(source.Get(), path, target, options, true);
+}
+
+DesignCompile CompileDesignTo(const std::string& stitchPath, const std::string& designPath,
+                              const StitchDecodeOptions& options) {
+    DesignCompile compiled;
+    std::string target;
+    compiled.result = ResolveLinkTarget(designPath, target);
+    if (!compiled.result.ok)
+        return compiled;
+    UniqueFd source = OpenDesignInput(stitchPath, compiled.result);
+    if (!compiled.result.ok)
+        return compiled;
+    if (SameFile(stitchPath, target)) {
+        compiled.result = DesignResult::Fail(designPath + " is the stitch file itself");
+        return compiled;
+    }
+    return CompileInto(source.Get(), stitchPath, target, options, false);
+}
+
+DesignCompile CompileDesignPrivately(const std::string& stitchPath,
+                                     const StitchDecodeOptions& given, UniqueFd& design) {
+    DesignCompile compiled;
+    UniqueFd source = OpenDesignInput(stitchPath, compiled.result);
+    if (!compiled.result.ok)
+        return compiled;
+    StitchDecodeOptions options = given;
+    if (options.fileName.empty())
+        options.fileName = BaseNameOf(stitchPath);
+    WorkingFile copy = WorkingFile::Create(ScratchBase(), 0600, compiled.result);
+    if (!compiled.result.ok) {
+        compiled.result.message =
+            "TMPDIR " + ScratchBase() + " cannot hold the design: " + compiled.result.message;
+        return compiled;
+    }
+    BufferedWriter out(copy.Fd());
+    static_cast<CompiledConversion&>(compiled) =
+        WriteCheckedCompiledDesign(source.Get(), out, options);
+    if (compiled.result.ok && !out.Flush())
+        compiled.result = out.Error();
+    if (compiled.result.ok)
+        design = copy.TakeUnnamed();
     return compiled;
 }
 
-DesignExport ExportCompiledDesign(const std::string& inPath, const std::string& outPath) {
+DesignExport ExportCompiledDesign(const std::string& inPath, const std::string& outPath,
+                                  const StitchDecodeOptions& given) {
     DesignExport exported;
-    UniqueFd in = OpenDesignPath(inPath, O_RDONLY, exported.result);
+    exported.file = inPath;
+    UniqueFd in = OpenDesignInput(inPath, exported.result);
     if (!exported.result.ok)
         return exported;
     if (SameFile(inPath, outPath)) {
         exported.result = DesignResult::Fail("output " + outPath + " is the input file itself");
+        exported.file = outPath;
         return exported;
     }
     exported.wasCompiled = IsCompiledDesign(in.Get());
@@ -179,12 +347,22 @@ DesignExport ExportCompiledDesign(const std::string& inPath, const std::string& 
         if (!exported.result.ok)
             return exported;
     }
-    exported.result = ReplaceFileAtomically(outPath, "", [&](BufferedWriter& out) {
-        if (exported.wasCompiled)
-            return CopyFileContents(in.Get(), out);
-        const CompiledConversion written = WriteCheckedCompiledDesign(in.Get(), out);
-        exported.kind = written.kind;
-        return written.result;
-    });
+    StitchDecodeOptions options = given;
+    if (options.fileName.empty())
+        options.fileName = BaseNameOf(inPath);
+    bool outputFault = false;
+    exported.result = WriteOutputFile(
+        outPath,
+        [&](BufferedWriter& out) {
+            if (exported.wasCompiled)
+                return CopyFileContents(in.Get(), out);
+            const CompiledConversion written = WriteCheckedCompiledDesign(in.Get(), out, options);
+            exported.kind = written.kind;
+            exported.stitch = written.stitch;
+            return written.result;
+        },
+        &outputFault);
+    if (!exported.result.ok && outputFault)
+        exported.file = outPath;
     return exported;
 }

@@ -145,27 +145,12 @@ private:
     std::int32_t m_recordCount = 0;
 };
 
-} // namespace
-
-const char* StitchKindName(StitchKind kind) {
-    return kind == StitchKind::DSB ? "DSB" : "DST";
-}
-
-StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target) {
+// One decoding pass as one kind; the caller has checked there is a record.
+StitchConversion DecodeAs(StitchKind kind, int sourceFd, BufferedWriter& target,
+                          bool acceptUnterminated) {
     StitchConversion conversion;
+    conversion.kind = kind;
     BufferedReader source(sourceFd, STITCH_DATA_OFFSET);
-
-    const std::uint8_t* data = nullptr;
-    if (source.Peek(STITCH_RECORD_SIZE, data) < STITCH_RECORD_SIZE) {
-        conversion.result = source.Error().ok
-                                ? DesignResult::Fail("stitch file is shorter than its 512-byte "
-                                                     "header and one record",
-                                                     source.Offset())
-                                : source.Error();
-        return conversion;
-    }
-    conversion.kind = data[0] == DSB_KIND_BYTE ? StitchKind::DSB : StitchKind::DST;
-
     const std::uint8_t zeros[STITCH_DATA_OFFSET] = {};
     if (!target.Write(zeros, sizeof zeros)) {
         conversion.result = target.Error();
@@ -174,19 +159,44 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target) {
 
     MoveListEncoder encoder(target);
     bool sequinMode = false;
-    const bool isDsb = conversion.kind == StitchKind::DSB;
+    const bool isDsb = kind == StitchKind::DSB;
     constexpr std::size_t CHUNK = DESIGN_IO_BLOCK - DESIGN_IO_BLOCK % STITCH_RECORD_SIZE;
+    UnterminatedEnd& found = conversion.unterminated;
+    const std::uint8_t* data = nullptr;
+
+    const auto finish = [&](StitchEvent event, std::int64_t offset) {
+        if (!encoder.FirstWritten()) {
+            conversion.result = DesignResult::Fail(
+                found.found ? "the design holds no sequin drops: its data ends before any event"
+                            : "the design holds no sequin drops: its first event is the end code",
+                offset);
+            return;
+        }
+        if (!encoder.Emit(event, offset, conversion.result))
+            return;
+        conversion.recordCount = encoder.RecordCount();
+        if (encoder.FlushBlock(conversion.result) && !target.Flush())
+            conversion.result = target.Error();
+    };
 
     for (;;) {
         const std::size_t available = source.Peek(CHUNK, data);
         const std::size_t records = available / STITCH_RECORD_SIZE;
         if (records == 0) {
-            if (!source.Error().ok)
+            if (!source.Error().ok) {
                 conversion.result = source.Error();
-            else
+                return conversion;
+            }
+            found.found = true;
+            found.trailingBytes = static_cast<std::int64_t>(available);
+            const std::int64_t endOffset = source.Offset() + found.trailingBytes;
+            if (!acceptUnterminated) {
                 conversion.result =
-                    DesignResult::Fail("stitch file ends without an end code",
-                                       source.Offset() + static_cast<std::int64_t>(available));
+                    DesignResult::Fail("stitch file ends without an end code", endOffset);
+                return conversion;
+            }
+            // As if the end code followed the last whole record.
+            finish(StitchEvent::End, found.lastRecordOffset);
             return conversion;
         }
         const std::int64_t chunkOffset = source.Offset();
@@ -207,36 +217,120 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target) {
                     sequinMode = !sequinMode;
                 event = ClassifyDstRecord(r[2], sequinMode);
             }
-            if (event == StitchEvent::None)
-                continue;
             const std::int64_t offset =
                 chunkOffset + static_cast<std::int64_t>(i * STITCH_RECORD_SIZE);
-            if (event == StitchEvent::End && !encoder.FirstWritten()) {
-                conversion.result = DesignResult::Fail(
-                    "the design holds no sequin drops: its first event is the end code", offset);
+            ++found.stitchRecords;
+            found.lastRecordOffset = offset;
+            if (event == StitchEvent::None)
+                continue;
+            if (event == StitchEvent::SequinDrop)
+                ++found.sequinDrops;
+            else if (event == StitchEvent::ColorChange)
+                ++found.colourChanges;
+            if (event == StitchEvent::End) {
+                finish(event, offset);
                 return conversion;
             }
             if (!encoder.Emit(event, offset, conversion.result))
                 return conversion;
-            if (event == StitchEvent::End) {
-                conversion.recordCount = encoder.RecordCount();
-                if (encoder.FlushBlock(conversion.result) && !target.Flush())
-                    conversion.result = target.Error();
-                return conversion;
-            }
         }
         source.Skip(records * STITCH_RECORD_SIZE);
     }
 }
 
-std::int64_t StitchOffsetOfRecord(int sourceFd, std::int64_t recordIndex) {
+bool EndsInDsb(const std::string& name) {
+    if (name.size() < 4)
+        return false;
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ending == ".dsb";
+}
+
+} // namespace
+
+const char* StitchKindName(StitchKind kind) {
+    return kind == StitchKind::DSB ? "DSB" : "DST";
+}
+
+StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
+                                   const StitchDecodeOptions& options) {
+    StitchConversion conversion;
+    {
+        BufferedReader source(sourceFd, STITCH_DATA_OFFSET);
+        const std::uint8_t* data = nullptr;
+        if (source.Peek(STITCH_RECORD_SIZE, data) < STITCH_RECORD_SIZE) {
+            conversion.result = source.Error().ok
+                                    ? DesignResult::Fail("stitch file is shorter than its 512-byte "
+                                                         "header and one record",
+                                                         source.Offset())
+                                    : source.Error();
+            return conversion;
+        }
+        if (data[0] == DSB_KIND_BYTE) {
+            conversion = DecodeAs(StitchKind::DSB, sourceFd, target, options.acceptUnterminated);
+            conversion.kindReason = StitchKindReason::KindByte;
+            return conversion;
+        }
+    }
+    const bool dsbName = EndsInDsb(options.fileName);
+    // The kind is settled on the strict rule; only then is an unterminated
+    // file accepted, so a DSB file never passes for an unterminated DST one.
+    conversion =
+        DecodeAs(StitchKind::DST, sourceFd, target, options.acceptUnterminated && !dsbName);
+    conversion.kindReason = StitchKindReason::NoKindByte;
+    if (conversion.result.ok || !dsbName || !target.Error().ok)
+        return conversion;
+    std::string dstFailure = conversion.result.message;
+    if (conversion.result.offset >= 0)
+        dstFailure += " at byte " + std::to_string(conversion.result.offset);
+    if (!target.Restart()) {
+        conversion.result = target.Error();
+        return conversion;
+    }
+    conversion = DecodeAs(StitchKind::DSB, sourceFd, target, options.acceptUnterminated);
+    conversion.kindReason = StitchKindReason::DsbName;
+    conversion.dstFailure = dstFailure;
+    return conversion;
+}
+
+std::string DescribeStitchKind(const StitchConversion& conversion) {
+    switch (conversion.kindReason) {
+    case StitchKindReason::KindByte:
+        return "DSB: byte 512 is 0xE0";
+    case StitchKindReason::NoKindByte:
+        return "DST: byte 512 is not 0xE0";
+    case StitchKindReason::DsbName:
+        break;
+    }
+    return "DSB: byte 512 is not 0xE0, as DST the file is refused (" + conversion.dstFailure +
+           "), and its name ends in .dsb";
+}
+
+std::string DescribeUnterminated(const UnterminatedEnd& end) {
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = "the file ends without an end code after " +
+                       count(end.stitchRecords, "stitch record", "stitch records") + " (" +
+                       count(end.sequinDrops, "sequin drop", "sequin drops") + ", " +
+                       count(end.colourChanges, "colour change", "colour changes") + ")";
+    if (end.lastRecordOffset >= 0)
+        text += "; the last whole record is at byte " + std::to_string(end.lastRecordOffset);
+    if (end.trailingBytes > 0)
+        text +=
+            ", followed by " + count(end.trailingBytes, "byte", "bytes") + " too few for a record";
+    return text;
+}
+
+std::int64_t StitchOffsetOfRecord(int sourceFd, StitchKind kind, std::int64_t recordIndex) {
     if (recordIndex < 0)
         return -1;
     BufferedReader source(sourceFd, STITCH_DATA_OFFSET);
     const std::uint8_t* data = nullptr;
     if (source.Peek(STITCH_RECORD_SIZE, data) < STITCH_RECORD_SIZE)
         return -1;
-    const bool isDsb = data[0] == DSB_KIND_BYTE;
+    const bool isDsb = kind == StitchKind::DSB;
     bool sequinMode = false;
     std::int64_t events = 0;
     for (;;) {

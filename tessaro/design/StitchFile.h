@@ -7,6 +7,7 @@
 #include "design/DesignResult.h"
 
 #include <cstdint>
+#include <string>
 
 enum class StitchKind { DST, DSB };
 
@@ -17,22 +18,60 @@ inline constexpr std::uint8_t DSB_KIND_BYTE = 0xE0;
 
 const char* StitchKindName(StitchKind kind);
 
+// Why a file was decoded as the kind it was.
+enum class StitchKindReason {
+    KindByte,   // byte 512 is 0xE0: DSB
+    NoKindByte, // byte 512 is not 0xE0: DST
+    DsbName,    // not 0xE0, DST decoding failed, and the name ends in ".dsb"
+};
+
+struct StitchDecodeOptions {
+    // The file's name as the user knows it; a name ending in ".dsb" (any
+    // case) lets a file that fails as DST be decoded as DSB.
+    std::string fileName;
+    // A file whose data ends without an end code is taken up to its last
+    // whole record, as if the end code followed it.
+    bool acceptUnterminated = false;
+};
+
+// What a file that ends without its end code holds.
+struct UnterminatedEnd {
+    bool found = false;                 // the data ran out before an end code
+    std::int64_t stitchRecords = 0;     // whole 3-byte records in the file
+    std::int64_t sequinDrops = 0;       // of them, sequin drops
+    std::int64_t colourChanges = 0;     // of them, colour changes
+    std::int64_t lastRecordOffset = -1; // byte offset of the last whole record
+    std::int64_t trailingBytes = 0;     // bytes after it, too few for a record
+};
+
 struct StitchConversion {
     DesignResult result;
     StitchKind kind = StitchKind::DST;
+    StitchKindReason kindReason = StitchKindReason::NoKindByte;
+    std::string dstFailure;       // with DsbName: why the file failed as DST
     std::int32_t recordCount = 0; // records written, first and end record included
+    // Set whenever the data ran out before an end code, accepted or not.
+    UnterminatedEnd unterminated;
 };
 
 // Reads the stitch file `sourceFd` from byte 512 and writes into the empty
 // working file behind `target` the zero bytes 0..511 and the move list from
-// byte 512. The header slots are the caller's. A file without an end code, or
-// whose first event is the end code, is refused; the output is then
-// incomplete and must be discarded.
-StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target);
+// byte 512. The header slots are the caller's. The kind comes from byte 512
+// (0xE0: DSB, else DST); a file that fails as DST but whose name ends in
+// ".dsb" is decoded as DSB instead. A file without an end code (unless the
+// options accept it), or whose first event is the end code, is refused; the
+// output is then incomplete and must be discarded.
+StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
+                                   const StitchDecodeOptions& options = {});
 
-// The byte offset in the stitch file `sourceFd` of the stitch record whose
-// event produced record `recordIndex` (0 = the first record) of the compiled
-// move list, found by decoding the file again as ConvertStitchFile does; -1
-// when the file holds fewer events. Refusals about a converted design name
-// this offset, the one the user can look up in the file they gave.
-std::int64_t StitchOffsetOfRecord(int sourceFd, std::int64_t recordIndex);
+// "DSB: byte 512 is 0xE0", and the like: the kind used and why.
+std::string DescribeStitchKind(const StitchConversion& conversion);
+// What an unterminated file holds, in one sentence for the operator.
+std::string DescribeUnterminated(const UnterminatedEnd& end);
+
+// The byte offset in the stitch file `sourceFd`, decoded as `kind`, of the
+// stitch record whose event produced record `recordIndex` (0 = the first
+// record) of the compiled move list; -1 when the file holds fewer events.
+// Refusals about a converted design name this offset, the one the user can
+// look up in the file they gave.
+std::int64_t StitchOffsetOfRecord(int sourceFd, StitchKind kind, std::int64_t recordIndex);

@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 #include "design/DesignReplace.h"
+#include "design/KeptOriginal.h"
 #include "run/DesignStatistics.h"
 #include "run/RepeatStep.h"
 #include "run/RunSettings.h"
@@ -134,7 +135,8 @@ TEST_F(CliRepeat, AStitchFileIsCompiledAsALoadWouldAndLeftAlone) {
     EXPECT_EQ(ReadWholeFile(File("out.dat")), StepInPlace(compiled, 2, 3));
     EXPECT_EQ(ReadWholeFile(File("design.dst")), stitch);
     EXPECT_EQ(ListFolder(m_dir.Path()),
-              (std::vector<std::string>{"design.dst", "out.dat", "reference.dst"}));
+              (std::vector<std::string>{"design.dst", "out.dat", "reference.dst",
+                                        KEPT_ORIGINALS_FOLDER}));
 }
 
 TEST_F(CliRepeat, RefusalsExitWithTwoOneLineAndNoOutput) {

@@ -102,7 +102,7 @@ TEST(Cli, InfoJsonOfAStitchFile) {
     const std::set<std::string> expected = {
         "kind",       "records", "colour_blocks", "min_x",         "max_x",
         "min_y",      "max_y",   "design_width",  "design_height", "moves",
-        "unit_sizes", "tape_cm", "tape_total_cm"};
+        "unit_sizes", "tape_cm", "tape_total_cm", "kind_reason",   "unterminated"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(Lines(run.out), 1);
 

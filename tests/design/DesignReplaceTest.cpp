@@ -1,4 +1,5 @@
 #include "design/DesignReplace.h"
+#include "design/KeptOriginal.h"
 #include "design/MoveListReader.h"
 #include "StitchBuilders.h"
 
@@ -30,8 +31,8 @@ TEST(CompileInPlace, ReplacesTheStitchFileUnderItsName) {
     const CompiledConversion compiled = CompileDesignInPlace(path);
     ASSERT_TRUE(compiled.result.ok) << compiled.result.Describe();
     EXPECT_EQ(compiled.recordCount, 41);
-    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"star.dst"})
-        << "machine.dat is gone after the rename";
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"star.dst", KEPT_ORIGINALS_FOLDER}))
+        << "no working file is left, and the original is kept";
 
     const Bytes after = ReadWholeFile(path);
     ASSERT_EQ(after.size(), 512u + 12u * 41u);
@@ -125,7 +126,8 @@ TEST(CompileInPlace, DesignNamedLikeTheWorkingFileIsNotTruncated) {
     const CompiledConversion compiled = CompileDesignInPlace(path);
     ASSERT_TRUE(compiled.result.ok) << compiled.result.Describe();
     EXPECT_EQ(compiled.recordCount, 11);
-    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{CONVERSION_WORKING_FILE});
+    EXPECT_EQ(ListFolder(dir.Path()),
+              (std::vector<std::string>{CONVERSION_WORKING_FILE, KEPT_ORIGINALS_FOLDER}));
     EXPECT_EQ(ReadWholeFile(path).size(), 512u + 12u * 11u);
 }
 
@@ -148,7 +150,7 @@ TEST(CompileInPlace, MissingFileIsReported) {
     EXPECT_TRUE(ListFolder(dir.Path()).empty());
 }
 
-TEST(ReplaceFile, RenameFailureRemovesTheWorkingFile) {
+TEST(ReplaceFile, AFolderIsNeverReplaced) {
     TempDir dir;
     const std::string target = dir.File("folder");
     ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
@@ -160,7 +162,7 @@ TEST(ReplaceFile, RenameFailureRemovesTheWorkingFile) {
             return DesignResult::Ok();
         });
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.message.find("cannot rename"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("is a folder"), std::string::npos) << result.message;
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"folder"});
 }
 
@@ -206,6 +208,39 @@ TEST(ExportCompiled, RefusalLeavesNoOutputAndNeverTouchesTheInput) {
               (std::vector<std::string>{"bad.dst", "broken.dat", "good.dst"}));
     EXPECT_EQ(ReadWholeFile(dir.File("good.dst")), SequinDesign(5));
     EXPECT_EQ(ReadWholeFile(dir.File("broken.dat")), brokenCompiled);
+}
+
+} // namespace
+
+namespace {
+
+// A design reached through links (absolute, relative, a chain) is replaced
+// where the links lead; every link stays a link.
+TEST(ReplaceFile, ALinkedDesignIsReplacedInItsTargetAndTheLinksStay) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("store").c_str(), 0755), 0);
+    WriteWholeFile(dir.File("store/design.dat"), Bytes{1, 2, 3});
+    ASSERT_EQ(::symlink(dir.File("store/design.dat").c_str(), dir.File("absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("absolute", dir.File("relative").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
+    std::uint8_t next = 10;
+    for (const char* name : {"absolute", "relative"}) {
+        const std::uint8_t value = next++;
+        const DesignResult result =
+            ReplaceFileAtomically(dir.File(name), REPEAT_WORKING_FILE, [&](BufferedWriter& out) {
+                return out.Write(&value, 1) ? DesignResult::Ok() : out.Error();
+            });
+        ASSERT_TRUE(result.ok) << name << ": " << result.Describe();
+        EXPECT_EQ(ReadWholeFile(dir.File("store/design.dat")), Bytes{value}) << name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.File(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    }
+    EXPECT_EQ(ListFolder(dir.File("store")), std::vector<std::string>{"design.dat"});
+    const DesignResult loop = ReplaceFileAtomically(
+        dir.File("loop"), "", [](BufferedWriter&) { return DesignResult::Ok(); });
+    EXPECT_FALSE(loop.ok);
+    EXPECT_NE(loop.message.find("symbolic links"), std::string::npos) << loop.message;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ConversionHelpers.h"
 #include "design/DesignReplace.h"
+#include "design/KeptOriginal.h"
 #include "design/MoveListReader.h"
 
 #include <filesystem>
@@ -11,18 +12,24 @@ struct Sample {
     const char* name;
     bool converts;
     const char* refusal; // part of the message when refused
+    StitchKind kind;
+    StitchKindReason reason;
+    std::int32_t records;
 };
 
-// The DSB samples do not start with 0xE0, so they are read as DST and find
-// no end code; two DST samples reach the end code before any other event.
+// The DSB samples do not start with 0xE0 and find no end code as DST: their
+// names let them be read as DSB. Two DST samples reach the end code before
+// any other event.
 const Sample SAMPLES[] = {
-    {"Star.DST", true, ""},
-    {"Cake_3.dst", true, ""},
-    {"Embroidermodder.DST", false, "holds no sequin drops"},
-    {"shamrockin.dst", false, "holds no sequin drops"},
-    {"Star.DSB", false, "ends without an end code"},
-    {"Embroidermodder.DSB", false, "ends without an end code"},
-    {"Cake_3.dsb", false, "ends without an end code"},
+    {"Star.DST", true, "", StitchKind::DST, StitchKindReason::NoKindByte, 2},
+    {"Cake_3.dst", true, "", StitchKind::DST, StitchKindReason::NoKindByte, 19},
+    {"Embroidermodder.DST", false, "holds no sequin drops", StitchKind::DST,
+     StitchKindReason::NoKindByte, 0},
+    {"shamrockin.dst", false, "holds no sequin drops", StitchKind::DST,
+     StitchKindReason::NoKindByte, 0},
+    {"Star.DSB", true, "", StitchKind::DSB, StitchKindReason::DsbName, 2},
+    {"Embroidermodder.DSB", true, "", StitchKind::DSB, StitchKindReason::DsbName, 13},
+    {"Cake_3.dsb", true, "", StitchKind::DSB, StitchKindReason::DsbName, 63},
 };
 
 TEST(Samples, EachIsConvertedOrRefusedCleanly) {
@@ -37,8 +44,8 @@ TEST(Samples, EachIsConvertedOrRefusedCleanly) {
         const CompiledConversion compiled = CompileDesignInPlace(path);
         EXPECT_EQ(compiled.result.ok, sample.converts)
             << sample.name << ": " << compiled.result.Describe();
-        EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{sample.name});
         if (!sample.converts) {
+            EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{sample.name});
             EXPECT_NE(compiled.result.message.find(sample.refusal), std::string::npos)
                 << sample.name << ": " << compiled.result.message;
             EXPECT_GE(compiled.result.offset, 512);
@@ -46,7 +53,14 @@ TEST(Samples, EachIsConvertedOrRefusedCleanly) {
             EXPECT_EQ(ReadWholeFile(path), original) << sample.name;
             continue;
         }
-        EXPECT_EQ(compiled.kind, StitchKind::DST);
+        EXPECT_EQ(compiled.kind, sample.kind) << sample.name;
+        EXPECT_EQ(compiled.stitch.kindReason, sample.reason) << sample.name;
+        EXPECT_EQ(compiled.recordCount, sample.records) << sample.name;
+        EXPECT_EQ(ListFolder(dir.Path()),
+                  (std::vector<std::string>{sample.name, KEPT_ORIGINALS_FOLDER}));
+        EXPECT_EQ(ReadWholeFile(dir.File(std::string(KEPT_ORIGINALS_FOLDER) + "/" + sample.name)),
+                  original)
+            << sample.name << ": the original is kept byte for byte";
         const Bytes output = ReadWholeFile(path);
         EXPECT_EQ(output.size(), 512u + 12u * static_cast<std::size_t>(compiled.recordCount));
         const auto records = RecordsOf(output);

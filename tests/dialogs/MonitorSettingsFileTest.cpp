@@ -1,4 +1,5 @@
 #include "dialogs/MonitorSettingsFile.h"
+#include "scratch/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,10 @@ namespace {
 class MonitorSettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("tessaro-monitor-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
+        m_dir = m_scratch.Path();
         m_path = m_dir / "monitor.dat";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::vector<std::uint8_t> Bytes() const {
         std::ifstream in(m_path, std::ios::binary);
@@ -34,6 +31,7 @@ protected:
                   static_cast<std::streamsize>(bytes.size()));
     }
 
+    ScratchFolder m_scratch{"tessaro-monitor-test"};
     fs::path m_dir;
     fs::path m_path;
 };

@@ -1,5 +1,6 @@
 // The emulator on its own terms: movement acknowledgements, pacing, line
 // settings, sleeping while no program is attached, and the program itself.
+#include "scratch/ScratchFolder.h"
 #include "LinkTestSupport.h"
 #include "link/MachineProtocol.h"
 #include "link/MovePacket.h"
@@ -131,9 +132,9 @@ int OpenDescriptorCount() {
 // A start that fails half-way gives back what it had taken: the
 // pseudo-terminal, the stop event, the log; a later start works.
 TEST(MachineSim, AFailedStartLeavesNothingBehind) {
-    char folderTemplate[] = "/tmp/tessaro-sim-start-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::string folder = folderTemplate;
+    const ScratchFolder scratch("tessaro-sim-test");
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    const std::string folder = scratch.Path();
     const int before = OpenDescriptorCount();
     machinesim::Options badLog;
     badLog.logPath = folder + "/missing/log.txt";
@@ -157,7 +158,6 @@ TEST(MachineSim, AFailedStartLeavesNothingBehind) {
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(good.linkPath)));
     EXPECT_EQ(OpenDescriptorCount(), before);
-    std::filesystem::remove_all(folder);
 }
 
 // A pseudo-terminal always carries 8 data bits without parity (the kernel
@@ -235,9 +235,9 @@ TEST(MachineSim, ForgetsAMessageCutOffByTheProgramsClose) {
 // The program: first line is the device, --link makes a link to it, --log
 // records the bytes, SIGTERM ends it and removes the link.
 TEST(MachineSimProgram, ServesTheLineUntilTerminated) {
-    char folderTemplate[] = "/tmp/tessaro-sim-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::string folder = folderTemplate;
+    const ScratchFolder scratch("tessaro-sim-test");
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    const std::string folder = scratch.Path();
     const std::string linkPath = folder + "/machine";
     const std::string logPath = folder + "/log.txt";
     const std::string program = std::string(BIN_DIR) + "/tessaro-machine-sim";
@@ -294,8 +294,6 @@ TEST(MachineSimProgram, ServesTheLineUntilTerminated) {
     EXPECT_NE(text.str().find("RX 0x21"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("TX 0x14"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("line settings 76800 8N2 raw"), std::string::npos) << text.str();
-    std::remove(logPath.c_str());
-    rmdir(folder.c_str());
 }
 
 // A command line as main() gets it: program name first, a null at the end.

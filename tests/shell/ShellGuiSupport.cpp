@@ -2,6 +2,7 @@
 
 #include "platform/dialog/DialogBase.h"
 #include "run/RunSettings.h"
+#include "scratch/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -9,7 +10,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace shelltest {
@@ -17,14 +18,14 @@ namespace shelltest {
 namespace {
 
 std::string g_configHome;
+std::unique_ptr<ScratchFolder> g_scratch;
 
 class ShellEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        g_configHome = (std::filesystem::temp_directory_path() /
-                        ("tessaro-shell-test-" + std::to_string(getpid())))
-                           .string();
-        std::filesystem::create_directories(g_configHome);
+        g_scratch = std::make_unique<ScratchFolder>("tessaro-shell-test");
+        ASSERT_TRUE(g_scratch->Ok()) << g_scratch->Error();
+        g_configHome = g_scratch->Path();
         setenv("XDG_CONFIG_HOME", g_configHome.c_str(), 1);
         setenv("TESSARO_PORT", kNoMachine, 1);
         wxApp::SetInstance(new CTessaroApp);
@@ -45,8 +46,7 @@ public:
         Pump(std::chrono::milliseconds(20));
         wxTheApp->OnExit();
         wxEntryCleanup();
-        std::error_code error;
-        std::filesystem::remove_all(g_configHome, error);
+        g_scratch.reset();
     }
 };
 

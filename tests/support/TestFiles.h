@@ -1,25 +1,26 @@
 // Temporary folders and whole-file helpers for tests.
 #pragma once
 
+#include "scratch/ScratchFolder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it; the
+// folders of a test run that was killed go at the next run. Throws when
+// TMPDIR cannot hold it, saying why.
 class TempDir {
 public:
     TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const { return m_folder.Path(); }
+    std::string File(const std::string& name) const { return m_folder.File(name); }
 
 private:
-    std::string m_path;
+    ScratchFolder m_folder{"tessaro-test"};
 };
 
 void WriteWholeFile(const std::string& path, const Bytes& bytes);

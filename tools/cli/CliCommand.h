@@ -24,6 +24,12 @@ int RunInfo(const std::vector<std::string>& args);
 int RunRepeat(const std::vector<std::string>& args);
 int RunPackets(const std::vector<std::string>& args);
 int RunPreview(const std::vector<std::string>& args);
+int RunExport(const std::vector<std::string>& args);
+
+// Takes the flag out of `args`: true when it was there once, false when it
+// was not; nullopt-like -1 when it was given more than once.
+int TakeFlag(std::vector<std::string>& args, const std::string& flag);
+inline constexpr const char* OPTION_ACCEPT_UNTERMINATED = "--accept-unterminated";
 
 // One line on standard error: "tessaro-cli: <text>".
 void ReportError(const std::string& text);

@@ -1,20 +1,37 @@
-// tessaro-cli compile IN OUT
+// tessaro-cli compile [--accept-unterminated] IN OUT
 #include "cli/CliCommand.h"
 
+#include "design/DesignInput.h"
 #include "design/DesignReplace.h"
+#include "cli/LoadedDesign.h"
 #include "cli/SourceOffsets.h"
 
-int RunCompile(const std::vector<std::string>& args) {
-    if (args.size() != 2)
+int RunCompile(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    const int accept = TakeFlag(args, OPTION_ACCEPT_UNTERMINATED);
+    if (args.size() != 2 || accept < 0)
         return UsageError(*FindCommand("compile"));
-    if (const DesignResult misread = CheckNotMisreadStitchFile(args[0]); !misread.ok) {
-        ReportError(args[0] + ": " + misread.Describe());
+    DesignResult checked;
+    {
+        UniqueFd in = OpenDesignInput(args[0], checked);
+        if (checked.ok)
+            checked = CheckNotMisreadStitchFile(in.Get());
+    }
+    if (!checked.ok) {
+        ReportError(args[0] + ": " + checked.Describe());
         return EXIT_REFUSED;
     }
-    const DesignExport exported = ExportCompiledDesign(args[0], args[1]);
+    StitchDecodeOptions options;
+    options.fileName = BaseNameOf(args[0]);
+    options.acceptUnterminated = accept == 1;
+    const DesignExport exported = ExportCompiledDesign(args[0], args[1], options);
     if (!exported.result.ok) {
-        ReportError(args[0] + ": " + exported.result.Describe());
+        ReportError(exported.file + ": " +
+                    WithUnterminatedHint(exported.stitch, exported.result).Describe());
         return EXIT_REFUSED;
     }
+    if (exported.stitch.unterminated.found)
+        ReportError("compile: " + args[0] + " taken up to its last whole record: " +
+                    DescribeUnterminated(exported.stitch.unterminated));
     return EXIT_OK;
 }

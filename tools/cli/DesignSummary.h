@@ -9,7 +9,10 @@
 #include <string>
 
 struct DesignSummary {
-    std::string kind; // "DST", "DSB" or "compiled"
+    std::string kind;          // "DST", "DSB" or "compiled"
+    std::string kindReason;    // why the file was read as that kind
+    bool unterminated = false; // taken up to its last whole record
+    std::string unterminatedText;
     DesignStatistics stats;
     std::int32_t unitSize[UNIT_COUNT] = {};
     std::int32_t tapeLength[UNIT_COUNT] = {};
@@ -20,4 +23,5 @@ struct DesignSummary {
 
 // Runs the load steps (header into the settings, statistics walk, tape rule)
 // on the settings of this process.
-DesignResult SummarizeDesign(const std::string& path, DesignSummary& summary);
+DesignResult SummarizeDesign(const std::string& path, DesignSummary& summary,
+                             bool acceptUnterminated = false);

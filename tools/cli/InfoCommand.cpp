@@ -16,12 +16,30 @@ std::string JoinInts(const std::int32_t* values, int count) {
     return out.str();
 }
 
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
 void PrintJson(const DesignSummary& d) {
     const DesignStatistics& s = d.stats;
-    std::cout << "{\"kind\": \"" << d.kind << "\", \"records\": " << s.records
-              << ", \"colour_blocks\": " << s.colourBlocks << ", \"min_x\": " << s.minX
-              << ", \"max_x\": " << s.maxX << ", \"min_y\": " << s.minY << ", \"max_y\": " << s.maxY
-              << ", \"design_width\": " << d.designWidth
+    std::cout << "{\"kind\": \"" << d.kind << "\", \"kind_reason\": " << JsonString(d.kindReason)
+              << ", \"unterminated\": "
+              << (d.unterminated ? JsonString(d.unterminatedText) : std::string("null"))
+              << ", \"records\": " << s.records << ", \"colour_blocks\": " << s.colourBlocks
+              << ", \"min_x\": " << s.minX << ", \"max_x\": " << s.maxX << ", \"min_y\": " << s.minY
+              << ", \"max_y\": " << s.maxY << ", \"design_width\": " << d.designWidth
               << ", \"design_height\": " << d.designHeight << ", \"moves\": " << s.moves
               << ", \"unit_sizes\": [" << JoinInts(d.unitSize, UNIT_COUNT) << "]"
               << ", \"tape_cm\": [" << JoinInts(d.tapeLength, UNIT_COUNT) << "]"
@@ -53,8 +71,11 @@ void PrintText(const std::string& path, const DesignSummary& d) {
     // Whole millimetres as the preview shows them: |value / 100|.
     const auto wholeMm = [](std::int32_t v) { return v / 100 < 0 ? -(v / 100) : v / 100; };
     std::cout << "File:          " << path << "\n"
-              << "Kind:          " << d.kind << "\n"
-              << "Records:       " << s.records << " (end record included)\n"
+              << "Kind:          " << d.kind << " (" << d.kindReason << ")\n";
+    if (d.unterminated)
+        std::cout << "Unterminated:  taken up to its last whole record: " << d.unterminatedText
+                  << "\n";
+    std::cout << "Records:       " << s.records << " (end record included)\n"
               << "Moves sent:    " << s.moves << "\n"
               << "Colour blocks: " << s.colourBlocks << "\n"
               << "X size:        " << wholeMm(d.designWidth) << " mm (" << Millimetres(s.minX)
@@ -72,10 +93,13 @@ void PrintText(const std::string& path, const DesignSummary& d) {
 
 int RunInfo(const std::vector<std::string>& args) {
     bool json = false;
+    bool acceptUnterminated = false;
     std::string path;
     for (const std::string& arg : args) {
         if (arg == "--json" && !json)
             json = true;
+        else if (arg == "--accept-unterminated" && !acceptUnterminated)
+            acceptUnterminated = true;
         else if (!arg.empty() && arg[0] != '-' && path.empty())
             path = arg;
         else
@@ -85,7 +109,7 @@ int RunInfo(const std::vector<std::string>& args) {
         return UsageError(*FindCommand("info"));
 
     DesignSummary summary;
-    const DesignResult result = SummarizeDesign(path, summary);
+    const DesignResult result = SummarizeDesign(path, summary, acceptUnterminated);
     if (!result.ok) {
         ReportError(path + ": " + result.Describe());
         return EXIT_REFUSED;

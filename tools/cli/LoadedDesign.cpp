@@ -1,40 +1,55 @@
 #include "cli/LoadedDesign.h"
 
 #include "design/CompiledDesign.h"
+#include "design/DesignInput.h"
 #include "design/DesignReplace.h"
 #include "run/RunSettings.h"
 #include "cli/SourceOffsets.h"
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <vector>
 
-DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design, DesignCopy copy) {
-    if (design.scratch.Path().empty())
-        return DesignResult::Fail("cannot create a temporary folder");
-    DesignResult result = CheckNotMisreadStitchFile(path);
+DesignResult WithUnterminatedHint(const StitchConversion& stitch, DesignResult result) {
+    if (!result.ok && stitch.unterminated.found &&
+        result.message.find("without an end code") != std::string::npos)
+        result.message = DescribeUnterminated(stitch.unterminated) +
+                         "; --accept-unterminated takes the design up to its last whole record";
+    return result;
+}
+
+DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design, DesignCopy copy,
+                                bool acceptUnterminated) {
+    if (!design.scratch.Ok())
+        return DesignResult::Fail(design.scratch.Error());
+    DesignResult result;
+    UniqueFd in = OpenDesignInput(path, result);
     if (!result.ok)
         return result;
-    UniqueFd in = OpenDesignPath(path, O_RDONLY, result);
+    result = CheckNotMisreadStitchFile(in.Get());
     if (!result.ok)
         return result;
 
     ResetRunSettings();
-    const bool compiled = IsCompiledDesign(in.Get());
+    design.compiledInput = IsCompiledDesign(in.Get());
     design.kind = "compiled";
-    if (compiled && copy == DesignCopy::WhenCompiling) {
+    design.kindReason = "byte 256 holds 100, the mark of a compiled design";
+    if (design.compiledInput && copy == DesignCopy::WhenCompiling) {
         design.compiledPath = path;
         design.fd = std::move(in);
     } else {
         in.Reset();
-        design.compiledPath = design.scratch.Path() + "/design.dat";
-        const DesignExport exported = ExportCompiledDesign(path, design.compiledPath);
+        design.compiledPath = design.scratch.File("design.dat");
+        StitchDecodeOptions options;
+        options.fileName = BaseNameOf(path);
+        options.acceptUnterminated = acceptUnterminated;
+        const DesignExport exported = ExportCompiledDesign(path, design.compiledPath, options);
+        design.stitch = exported.stitch;
         if (!exported.result.ok)
-            return exported.result;
-        if (!compiled)
+            return WithUnterminatedHint(exported.stitch, exported.result);
+        if (!design.compiledInput) {
             design.kind = StitchKindName(exported.kind);
+            design.kindReason = DescribeStitchKind(exported.stitch);
+            design.kindReason = design.kindReason.substr(design.kindReason.find(": ") + 2);
+        }
         design.fd = OpenDesignPath(design.compiledPath, O_RDONLY, result);
         if (!result.ok)
             return result;
@@ -42,7 +57,7 @@ DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design, D
     result = ReadDesignHeader(design.fd.Get(), design.header);
     if (!result.ok)
         return result;
-    if (compiled)
+    if (design.compiledInput)
         ApplyDesignHeader(design.header);
     else
         ApplyFreshDesignSettings();
@@ -50,7 +65,7 @@ DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design, D
     DeriveRepeatIntervals();
     result = WalkDesignStatistics(design.fd.Get(), design.stats);
     if (!result.ok)
-        return InTermsOfSource(path, result);
+        return InTermsOfSource(path, design, result);
     ApplyDesignStatistics(design.stats);
     return DesignResult::Ok();
 }

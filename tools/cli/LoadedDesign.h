@@ -8,17 +8,24 @@
 #include "design/CompiledDesign.h"
 #include "design/DesignFileIO.h"
 #include "design/DesignResult.h"
+#include "design/StitchFile.h"
 #include "run/DesignStatistics.h"
-#include "cli/ScratchFolder.h"
+#include "scratch/ScratchFolder.h"
 
 #include <string>
 
+// The prefix of the tools' scratch folders under $TMPDIR.
+inline constexpr const char* CLI_SCRATCH_PREFIX = "tessaro-cli";
+
 struct LoadedDesign {
-    ScratchFolder scratch;    // holds the compiled copy of a stitch file
+    ScratchFolder scratch{CLI_SCRATCH_PREFIX}; // holds the compiled copy of a stitch file
     std::string compiledPath; // the compiled design read (the input itself or the copy)
     UniqueFd fd;              // the compiled design, open for reading
     std::string kind;         // "DST", "DSB" or "compiled"
-    DesignHeader header;      // as read from the compiled design
+    std::string kindReason;   // why that kind: "byte 256 holds 100", "byte 512 is 0xE0", ...
+    bool compiledInput = false;
+    StitchConversion stitch; // for a stitch file: the decoding as it went
+    DesignHeader header;     // as read from the compiled design
     DesignStatistics stats;
 };
 
@@ -27,5 +34,11 @@ struct LoadedDesign {
 enum class DesignCopy { WhenCompiling, Always };
 
 // Opens `path` as a load does; refuses what compile and the load refuse.
+// A file without its end code is refused unless `acceptUnterminated`, with a
+// message that names --accept-unterminated.
 DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design,
-                                DesignCopy copy = DesignCopy::WhenCompiling);
+                                DesignCopy copy = DesignCopy::WhenCompiling,
+                                bool acceptUnterminated = false);
+
+// The refusal of a file without its end code, with the option that takes it.
+DesignResult WithUnterminatedHint(const StitchConversion& stitch, DesignResult result);

@@ -79,20 +79,22 @@ bool CopyToStandardOutput(int fd, std::string& error) {
 
 } // namespace
 
-int RunPackets(const std::vector<std::string>& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-')
+int RunPackets(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    const int accept = TakeFlag(args, OPTION_ACCEPT_UNTERMINATED);
+    if (accept < 0 || args.size() != 1 || args[0].empty() || args[0][0] == '-')
         return UsageError(*FindCommand("packets"));
     const std::string& path = args[0];
 
     LoadedDesign design;
-    DesignResult result = LoadDesignForTools(path, design);
-    const std::string bytesPath = design.scratch.Path() + "/packets.bin";
+    DesignResult result = LoadDesignForTools(path, design, DesignCopy::WhenCompiling, accept == 1);
+    const std::string bytesPath = design.scratch.File("packets.bin");
     UniqueFd bytes;
     if (result.ok)
         bytes = OpenDesignPath(bytesPath, O_RDWR | O_CREAT | O_TRUNC, result, 0600);
     if (result.ok) {
         BufferedWriter out(bytes.Get());
-        result = InTermsOfSource(path, WriteRunBytes(design, out));
+        result = InTermsOfSource(path, design, WriteRunBytes(design, out));
     }
     if (!result.ok) {
         ReportError(path + ": " + result.Describe());

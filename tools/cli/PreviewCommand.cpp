@@ -3,11 +3,12 @@
 // The preview pass of FILE drawn as the view draws it into a client area of
 // W x H pixels (1366 x 768 unless --size says otherwise) right after a load:
 // black background, every mark of the pass with the start cross-hair, the
-// three size texts, written as PNG. OUT is replaced in one step, so a
-// refusal leaves it as it was.
+// three size texts, written as PNG. OUT is written as WriteOutputFile
+// says, so a refusal leaves it as it was.
 #include "cli/CliCommand.h"
 
 #include "design/DesignReplace.h"
+#include "cli/FileIdentity.h"
 #include "cli/LoadedDesign.h"
 #include "drawing/PreviewPass.h"
 #include "cli/SourceOffsets.h"
@@ -59,8 +60,12 @@ DesignResult DrawPreview(const LoadedDesign& design, platform::ViewCanvas& canva
 
 } // namespace
 
-int RunPreview(const std::vector<std::string>& args) {
+int RunPreview(const std::vector<std::string>& given) {
     const CliCommand& command = *FindCommand("preview");
+    std::vector<std::string> args = given;
+    const int accept = TakeFlag(args, OPTION_ACCEPT_UNTERMINATED);
+    if (accept < 0)
+        return UsageError(command);
     std::vector<std::string> paths;
     int width = DEFAULT_CLIENT_WIDTH;
     int height = DEFAULT_CLIENT_HEIGHT;
@@ -86,12 +91,12 @@ int RunPreview(const std::vector<std::string>& args) {
     const std::string& outPath = paths[1];
 
     LoadedDesign design;
-    DesignResult result = LoadDesignForTools(path, design);
+    DesignResult result = LoadDesignForTools(path, design, DesignCopy::WhenCompiling, accept == 1);
     if (result.ok && IsSameFile(path, outPath))
         result = DesignResult::Fail("output " + outPath + " is the input file itself");
     platform::ViewCanvas canvas(width, height, platform::kBlack);
     if (result.ok)
-        result = InTermsOfSource(path, DrawPreview(design, canvas));
+        result = InTermsOfSource(path, design, DrawPreview(design, canvas));
     std::vector<std::uint8_t> png;
     std::string error;
     if (result.ok && !canvas.EncodePng(png, error))
@@ -100,7 +105,7 @@ int RunPreview(const std::vector<std::string>& args) {
         ReportError(path + ": " + result.Describe());
         return EXIT_REFUSED;
     }
-    result = ReplaceFileAtomically(outPath, "", [&](BufferedWriter& out) {
+    result = WriteOutputFile(outPath, [&](BufferedWriter& out) {
         return out.Write(png.data(), png.size()) ? DesignResult::Ok() : out.Error();
     });
     if (!result.ok) {

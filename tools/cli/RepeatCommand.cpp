@@ -7,6 +7,7 @@
 
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
+#include "cli/FileIdentity.h"
 #include "cli/LoadedDesign.h"
 #include "run/DesignStatistics.h"
 #include "run/RepeatFit.h"
@@ -106,8 +107,10 @@ std::string Outcome(const RepeatRequest& request, RepeatAction action, bool wasA
 
 } // namespace
 
-int RunRepeat(const std::vector<std::string>& args) {
-    const std::optional<RepeatRequest> parsed = ParseArguments(args);
+int RunRepeat(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    const int accept = TakeFlag(args, OPTION_ACCEPT_UNTERMINATED);
+    const std::optional<RepeatRequest> parsed = accept < 0 ? std::nullopt : ParseArguments(args);
     if (!parsed)
         return UsageError(*FindCommand("repeat"));
     const RepeatRequest& request = *parsed;
@@ -117,7 +120,8 @@ int RunRepeat(const std::vector<std::string>& args) {
     }
 
     LoadedDesign loaded;
-    const DesignResult load = LoadDesignForTools(request.in, loaded, DesignCopy::Always);
+    const DesignResult load =
+        LoadDesignForTools(request.in, loaded, DesignCopy::Always, accept == 1);
     if (!load.ok) {
         ReportError(request.in + ": " + load.Describe());
         return EXIT_REFUSED;
@@ -152,7 +156,8 @@ int RunRepeat(const std::vector<std::string>& args) {
     }
     const DesignExport written = ExportCompiledDesign(design, request.out);
     if (!written.result.ok) {
-        ReportError(request.out + ": " + written.result.Describe());
+        ReportError((written.file == request.out ? request.out : request.in) + ": " +
+                    written.result.Describe());
         return EXIT_REFUSED;
     }
     std::cerr << "tessaro-cli: repeat: " << Outcome(request, repeated.action, inputs.repeatApplied)

@@ -8,12 +8,15 @@
 
 #include <string>
 
-// Refuses `path` when byte 256 marks it as compiled but the rest of its
-// first 512 bytes shows it is not a compiled design.
-DesignResult CheckNotMisreadStitchFile(const std::string& path);
+struct LoadedDesign;
+
+// Refuses the open file when byte 256 marks it as compiled but the rest of
+// its first 512 bytes shows it is not a compiled design.
+DesignResult CheckNotMisreadStitchFile(int fd);
 
 // `result` came from the compiled copy of `path`. When `path` is a stitch
 // file, an offset in the copy's move list becomes the offset of the stitch
 // record whose event ends that move (the compile names such faults itself;
 // this covers what the passes find on the copy).
-DesignResult InTermsOfSource(const std::string& path, DesignResult result);
+DesignResult InTermsOfSource(const std::string& path, const LoadedDesign& design,
+                             DesignResult result);

@@ -12,15 +12,21 @@
 namespace {
 
 const CliCommand COMMANDS[] = {
-    {"compile", "IN OUT", "write the compiled design that loading IN gives to OUT", RunCompile},
-    {"info", "[--json] FILE", "kind, records, size and tape per unit of a design", RunInfo},
-    {"repeat", "FILE OUT --count NXxNY [--gap-x MM] [--gap-y MM]",
+    {"compile", "IN OUT [--accept-unterminated]",
+     "write the compiled design that loading IN gives to OUT", RunCompile},
+    {"info", "[--json] FILE [--accept-unterminated]",
+     "kind (and why), records, size and tape per unit of a design", RunInfo},
+    {"export", "FILE OUT.dst [--accept-unterminated]",
+     "write the design (single or arranged) as a DST stitch file that other embroidery "
+     "software opens and that compiles back to the same moves",
+     RunExport},
+    {"repeat", "FILE OUT --count NXxNY [--gap-x MM] [--gap-y MM] [--accept-unterminated]",
      "write to OUT the design arranged NX x NY (1..8) with gaps of 5, 10, 15, 20, 30 or 50 mm "
      "(default 10), or restored with 1x1",
      RunRepeat},
-    {"packets", "FILE", "write to standard output the bytes the first SEND of FILE sends",
-     RunPackets},
-    {"preview", "FILE OUT.png [--size WxH]",
+    {"packets", "FILE [--accept-unterminated]",
+     "write to standard output the bytes the first SEND of FILE sends", RunPackets},
+    {"preview", "FILE OUT.png [--size WxH] [--accept-unterminated]",
      "draw the preview of FILE as the view shows it (1366x768 by default) into OUT.png",
      RunPreview},
 };
@@ -39,7 +45,10 @@ void PrintUsage(std::ostream& out) {
            "  --version  show the version\n"
            "Exit status: 0 done; 2 not done: a command line it cannot take, a file it\n"
            "refuses or an output it cannot write, said in one line on standard error.\n"
-           "Offsets in messages are byte offsets in FILE.\n";
+           "Offsets in messages are byte offsets in FILE.\n"
+           "--accept-unterminated takes a stitch file that ends without its end code up to\n"
+           "its last whole record. OUT is replaced in one step; a symbolic link keeps its\n"
+           "place and its target is replaced; a device or FIFO is written in place.\n";
 }
 
 // What a command wrote to standard output reached it, or the run failed.
@@ -67,6 +76,19 @@ int UnknownOption(const std::string& option) {
 
 void ReportError(const std::string& text) {
     std::cerr << "tessaro-cli: " << text << std::endl;
+}
+
+int TakeFlag(std::vector<std::string>& args, const std::string& flag) {
+    int count = 0;
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it == flag) {
+            ++count;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return count > 1 ? -1 : count;
 }
 
 int UsageError(const CliCommand& command) {

@@ -1,15 +1,37 @@
 // Stitch decoder: any input converts or is refused; a conversion always ends
-// in a move list that a walker can finish.
+// in a move list that a walker can finish; a design the load takes comes
+// back byte for byte through a DST export and a second conversion.
 #include "MemoryFile.h"
 
 #include "design/CompiledDesign.h"
+#include "design/DstExport.h"
 #include "design/MoveListReader.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> WholeFile(int fd) {
+    const off_t length = ::lseek(fd, 0, SEEK_END);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length < 0 ? 0 : length));
+    if (!bytes.empty() && ::pread(fd, bytes.data(), bytes.size(), 0) != length)
+        std::abort();
+    return bytes;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     UniqueFd source = MemoryFileWith(data, size);
     UniqueFd target = MemoryFileWith(nullptr, 0);
     BufferedWriter writer(target.Get());
-    const CompiledConversion compiled = WriteCompiledDesign(source.Get(), writer);
+    // The last byte picks the name the file is known by and whether an
+    // unterminated file is taken.
+    StitchDecodeOptions options;
+    const std::uint8_t pick = size > 0 ? data[size - 1] : 0;
+    options.fileName = pick & 1 ? "design.dsb" : "design.dst";
+    options.acceptUnterminated = (pick & 2) != 0;
+    const CompiledConversion compiled = WriteCompiledDesign(source.Get(), writer, options);
     if (!compiled.result.ok) {
         if (compiled.result.message.empty())
             std::abort();
@@ -32,6 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const off_t length = ::lseek(target.Get(), 0, SEEK_END);
     if (length != MOVE_LIST_OFFSET + 12 * records)
+        std::abort();
+    if (!checked.ok)
+        return 0;
+
+    UniqueFd dst = MemoryFileWith(nullptr, 0);
+    BufferedWriter dstWriter(dst.Get());
+    DstExportCounts counts;
+    if (!WriteDstStitchFile(target.Get(), dstWriter, "FUZZ", counts).ok ||
+        counts.recordsInOtherForm != 0)
+        std::abort();
+    UniqueFd back = MemoryFileWith(nullptr, 0);
+    BufferedWriter backWriter(back.Get());
+    const CompiledConversion again = WriteCompiledDesign(dst.Get(), backWriter);
+    if (!again.result.ok || WholeFile(back.Get()) != WholeFile(target.Get()))
         std::abort();
     return 0;
 }
