@@ -4,6 +4,8 @@
 #include "control/RunControl.h"
 
 #include "design/CompiledDesign.h"
+#include "design/DesignInput.h"
+#include "design/DesignLoadFile.h"
 #include "design/DesignReplace.h"
 #include "drawing/StartupScreen.h"
 #include "run/RunSettings.h"
@@ -23,7 +25,13 @@ void CRunControl::OnDesignLoad(const std::string& path) {
 
 void CRunControl::LoadDesign(const std::optional<std::string>& given) {
     DesignSession session;
-    if (m_view.m_bMachineReady == 1) {
+    if (m_view.m_bMachineReady != 1) {
+        m_window.ShowOperatorMessage(
+            "No design can be loaded while the machine is not ready: the machine did not "
+            "answer the status check.\nCheck that it is switched on and that the cable is "
+            "plugged in, then choose Initialize.",
+            OperatorMessageKind::Warning);
+    } else {
         BlackenView();
         const std::optional<std::string> chosen =
             given ? given : m_window.ChooseDesignFile(kDesignFileFilter);
@@ -57,40 +65,46 @@ void CRunControl::ShowDesignError(const std::string& path, const std::string& wh
     m_window.ShowOperatorMessage(text, OperatorMessageKind::Error);
 }
 
-// Compiles a stitch file in place (the stitch file stays whole unless the
-// compiled design replaced it completely), then opens the design for
-// reading and writing.
+// Compiles a stitch file in place (its bytes are kept first as an original;
+// the stitch file stays whole unless the compiled design replaced it
+// completely), then opens the design, for reading and writing where it can.
 bool CRunControl::LoadDesignFile(DesignSession& session) {
     session.file.Reset();
-    DesignResult result;
-    {
-        UniqueFd chosen = OpenDesignPath(session.path, O_RDWR, result);
-        if (!result.ok) {
-            ShowDesignError(session.path, result.Describe());
+    StitchDecodeOptions options;
+    options.fileName = BaseNameOf(session.path);
+    DesignLoadFile load = PrepareDesignForLoad(session.path, options);
+    if (load.askUnterminated) {
+        if (!m_window.AskOperator(load.question))
             return false;
-        }
-        if (IsCompiledDesign(chosen.Get())) {
-            // A stitch file whose header happens to hold 100 at byte 256
-            // must not be worked, nor have its header rewritten at close.
-            result = CheckCompiledFrame(chosen.Get());
-            if (!result.ok) {
-                ShowDesignError(session.path, result.Describe());
-                return false;
-            }
-        } else {
-            chosen.Reset();
-            const CompiledConversion compiled = CompileDesignInPlace(session.path);
-            if (!compiled.result.ok) {
-                ShowDesignError(session.path, compiled.result.Describe());
-                return false;
-            }
-            ApplyFreshDesignSettings();
-        }
+        options.acceptUnterminated = true;
+        load = PrepareDesignForLoad(session.path, options);
     }
-    session.file = OpenDesignPath(session.path, O_RDWR, result);
-    if (!result.ok) {
-        ShowDesignError(session.path, result.Describe());
+    if (!load.result.ok) {
+        ShowDesignError(session.path, load.result.Describe());
         return false;
+    }
+    for (const std::string& notice : load.notices)
+        m_window.ShowOperatorMessage(notice, OperatorMessageKind::Information);
+    if (load.compiledNow)
+        ApplyFreshDesignSettings();
+    session.path = load.designPath;
+    g_designFileName = BaseNameOf(session.path);
+    if (load.privateDesign.IsOpen()) {
+        // A stitch file on read-only media: its compiled design is private.
+        session.file = std::move(load.privateDesign);
+        session.readOnly = true;
+        return ReadLoadedDesign(session);
+    }
+    DesignOpen opened = OpenDesignForLoad(session.path);
+    if (!opened.result.ok) {
+        ShowDesignError(session.path, opened.result.Describe());
+        return false;
+    }
+    session.file = std::move(opened.fd);
+    session.readOnly = opened.readOnly;
+    if (opened.readOnly && !session.readOnlyTold) {
+        m_window.ShowOperatorMessage(opened.notice, OperatorMessageKind::Information);
+        session.readOnlyTold = true;
     }
     return ReadLoadedDesign(session);
 }

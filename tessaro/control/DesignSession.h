@@ -21,6 +21,10 @@ struct DesignSession {
     std::uint16_t recordCount = 0; // slots 17/18 as read
     DesignStatistics stats;        // extents, colour blocks, offsets
     bool firstDisplayDone = false; // System Preferences shown for this load
+    // The design cannot be written (read-only media): it is worked, but its
+    // settings are not stored and the repeat step cannot rebuild it.
+    bool readOnly = false;
+    bool readOnlyTold = false;
 
     PassMode mode = PassMode::Preview;
     bool runJustStarted = false;

@@ -63,6 +63,8 @@ public:
     // The file-open dialog with `filter`; empty when cancelled.
     virtual std::optional<std::string> ChooseDesignFile(const char* filter) = 0;
     virtual void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool AskOperator(const std::string& question) = 0;
     // A notice with one button (nothing is shown until its first Show).
     virtual std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) = 0;
 

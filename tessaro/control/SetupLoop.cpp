@@ -124,6 +124,13 @@ bool CRunControl::ApplyMachineSetting(DesignSession& session) {
 // again (the operator has been told why; the file is closed).
 bool CRunControl::ApplyRepeatSetting(DesignSession& session) {
     m_window.OnRepeat();
+    if (session.readOnly) {
+        m_window.ShowOperatorMessage("The repeat arrangement cannot be made: the design " +
+                                         session.path + " cannot be written.",
+                                     OperatorMessageKind::Warning);
+        session.mode = PassMode::Preview;
+        return true;
+    }
     const RepeatResult repeated = RunRepeatStep(
         session.path, RepeatInputsFromRunSettings(session.stats.colourBlocks, session.recordCount));
     if (!repeated.result.ok) {
@@ -142,6 +149,10 @@ bool CRunControl::ApplyRepeatSetting(DesignSession& session) {
 }
 
 bool CRunControl::RewriteHeader(DesignSession& session, int lastSlot) {
+    // A design that cannot be written keeps its stored settings; the
+    // operator was told so when it was loaded.
+    if (session.readOnly)
+        return true;
     const DesignResult result = RewriteSettingsSlots(
         session.file.Get(), DesignHeaderFromSettings(session.marker, session.recordCount),
         lastSlot);

@@ -90,6 +90,7 @@ private:
     void ShowCommErrorDialog() override;
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
+    bool AskOperator(const std::string& question) override;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
 
     // Lift the input block, disable the view: the first steps of a launcher.

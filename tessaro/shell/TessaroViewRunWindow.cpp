@@ -68,6 +68,15 @@ void CTessaroView::ShowOperatorMessage(const std::string& text, OperatorMessageK
     ShowMessageBox(box);
 }
 
+bool CTessaroView::AskOperator(const std::string& question) {
+    MessageBoxRequest box;
+    box.text = question;
+    box.buttons = MessageBoxButtons::YesNo;
+    box.icon = MessageBoxIcon::Warning;
+    platform::BlockInput(false);
+    return ShowMessageBox(box) == MessageBoxAnswer::Yes;
+}
+
 std::unique_ptr<RunWaitNotice> CTessaroView::OpenWaitNotice(const std::string& buttonText) {
     return std::make_unique<ViewWaitNotice>(this, buttonText);
 }

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "control/RunControl.h"
 #include "design/CompiledDesign.h"
+#include "design/DesignInput.h"
 #include "link/CommPort.h"
 #include "link/MachineProtocol.h"
 #include "link/MovePacket.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -179,7 +181,11 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
     EXPECT_EQ(state.runPackets, m_view.m_stitchCount + 1);
-    EXPECT_TRUE(m_window.messages.empty());
+    // The stitch file's own bytes were kept, and the operator told where.
+    ASSERT_EQ(m_window.messages.size(), 1u);
+    EXPECT_NE(m_window.messages[0].find("tessaro-originals"), std::string::npos)
+        << m_window.messages[0];
+    EXPECT_EQ(ReadWholeFile(m_dir.File("tessaro-originals/star.dst")), SequinDst());
     EXPECT_EQ(g_startupState, 2);
     // The status bar's last word on the run is the whole count.
     ASSERT_FALSE(m_window.statusTexts.empty());
@@ -393,6 +399,50 @@ TEST_F(RunControlTest, NothingOpensWithoutAReadyMachineOrAChosenFile) {
     EXPECT_EQ(m_window.filesChosen, 1);
     EXPECT_TRUE(m_window.shown.empty());
     EXPECT_EQ(g_startupState, 2);
+}
+
+// A real DSB file loads and runs; one that ends without its end code is
+// loaded only when the operator says so.
+TEST_F(RunControlTest, RealDsbFileLoadsAndAnUnterminatedOneIsAskedAbout) {
+    Connect();
+    const std::string path = Write("Star.DSB", ReadWholeFile(SAMPLES_DIR "/Star.DSB"));
+    m_window.Setup(SETUP_SEND);
+    Load(path);
+    EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 1);
+    EXPECT_EQ(m_sim->state().settingsBlocks, 1);
+
+    DstBuilder dst;
+    dst.SequinModeToggle();
+    for (int i = 0; i < 10; ++i)
+        dst.SequinDrop(5, 5);
+    const std::string open = Write("open.dst", dst.Data());
+    Load(open);
+    ASSERT_EQ(m_window.questions.size(), 1u);
+    EXPECT_NE(m_window.questions[0].find("end code"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(open), dst.Data()); // No: nothing changed
+    m_window.answers.push_back(true);
+    Load(open);
+    EXPECT_EQ(m_window.questions.size(), 2u);
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+    EXPECT_NE(ReadWholeFile(open), dst.Data());
+}
+
+// A design on read-only media is worked, but its settings are not stored.
+TEST_F(RunControlTest, ReadOnlyDesignIsSentButNotRewritten) {
+    Connect();
+    const Bytes original = BoxDesign();
+    const std::string path = Write("box.dat", original);
+    InjectReadOnlyMediaForTesting(EROFS);
+    m_window.On(Dialog::Setup, [] {
+        g_tSensor = 0;
+        g_setupAction = SETUP_SEND;
+    });
+    Load(path);
+    InjectReadOnlyMediaForTesting(0);
+    ASSERT_FALSE(m_window.messages.empty());
+    EXPECT_NE(m_window.messages[0].find("read-only"), std::string::npos) << m_window.messages[0];
+    EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 1);
+    EXPECT_EQ(ReadWholeFile(path), original);
 }
 
 // However the last run ended, the next settings block counts the whole

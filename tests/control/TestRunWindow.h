@@ -67,6 +67,17 @@ public:
     void ShowCommErrorDialog() override;
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
+    // Questions are answered from `answers` in order; No when it is empty.
+    bool AskOperator(const std::string& question) override {
+        questions.push_back(question);
+        if (answers.empty())
+            return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<bool> answers;
+    std::vector<std::string> questions;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
     void OpenMachinePort() override;
 

@@ -176,7 +176,9 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     EXPECT_EQ(state.settingsBlocks, 1);
     EXPECT_EQ(state.workEnds, 1);
     EXPECT_EQ(state.runPackets, View().m_stitchCount + 1);
-    EXPECT_TRUE(script.messageBoxes.empty());
+    // The one box says where the stitch file's own bytes were kept.
+    ASSERT_EQ(script.messageBoxes.size(), 1u);
+    EXPECT_NE(script.messageBoxes[0].find("tessaro-originals"), std::string::npos);
     EXPECT_EQ(g_startupState, 2);
 }
 
@@ -445,17 +447,20 @@ TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
     Load(m_dir.File("gone.dst"));
     EXPECT_EQ(missing.messageBoxes.size(), 1u);
 
-    // Cancel in the file dialog, and a machine that is not ready: nothing at all.
+    // Cancel in the file dialog: nothing at all. A machine that is not
+    // ready: no file dialog, and a box that says why.
     OperatorScript quiet;
     {
         platform::ScopedFileDialogHook cancel(
             [](const platform::FileDialogRequest&) { return std::optional<std::string>(); });
         View().OnDesignLoad();
     }
+    EXPECT_TRUE(quiet.messageBoxes.empty());
     View().m_bMachineReady = 0;
     Load(path);
     EXPECT_TRUE(quiet.shown.empty());
-    EXPECT_TRUE(quiet.messageBoxes.empty());
+    ASSERT_EQ(quiet.messageBoxes.size(), 1u);
+    EXPECT_NE(quiet.messageBoxes[0].find("not ready"), std::string::npos);
     EXPECT_EQ(m_filters.size(), 3u);
 }
 

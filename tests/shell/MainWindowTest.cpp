@@ -200,13 +200,20 @@ TEST(MainFrame, LaunchersLiftTheBlockLeaveTheViewDisabledAndTheMenuUsable) {
 }
 
 TEST(MainFrame, DesignLoadReachesTheViewAndWaitsForAReadyMachine) {
-    // No machine answered: no dialog opens, only the view is blackened at
-    // its next paint.
+    // No machine answered: no dialog opens, a box says why, and the view
+    // is blackened at its next paint.
     DialogRecorder dialogs;
+    std::vector<std::string> boxes;
+    ScopedMessageBoxHook answer([&](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return MessageBoxAnswer::Ok;
+    });
     const std::uint8_t state = g_startupState;
     ASSERT_EQ(MainView().m_bMachineReady, 0);
     Frame().RouteCommand(ID_DESIGN_LOAD);
     EXPECT_TRUE(dialogs.opened.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("not ready"), std::string::npos);
     EXPECT_EQ(g_startupState, 2);
     EXPECT_TRUE(CTessaroView::HandlesCommand(ID_DESIGN_LOAD));
     g_startupState = state;

@@ -40,6 +40,9 @@ bool RunDesignLoad(Harness& harness, const LoadScript& script) {
         if (script.answerMessage)
             return script.answerMessage(request);
         std::fprintf(stderr, "tessaro-harness: the program says: %s\n", request.text.c_str());
+        // A notice (where the original was kept, say) is part of a good load.
+        if (request.icon == MessageBoxIcon::Information && request.buttons == MessageBoxButtons::Ok)
+            return MessageBoxAnswer::Ok;
         unanswered = true;
         return CautiousAnswer(request.buttons);
     });
