@@ -205,8 +205,16 @@ void CMainFrame::ShowPortReport(const std::string& text) {
                           ? 0
                           : std::min(m_wndStatusBar->GetTextExtent(report).x + kPortReportMargin,
                                      std::max(room, kIndicatorPaneWidth));
-    SetPortReportWidth(width);
-    m_wndStatusBar->SetStatusText(report, kPortReportPane);
+    // A pane's new text repaints the pane's rectangle, which must not be
+    // empty then: a report is shown once its pane is wide, and taken away
+    // before its pane shrinks to nothing.
+    if (report.empty()) {
+        m_wndStatusBar->SetStatusText(report, kPortReportPane);
+        SetPortReportWidth(width);
+    } else {
+        SetPortReportWidth(width);
+        m_wndStatusBar->SetStatusText(report, kPortReportPane);
+    }
 }
 
 std::string CMainFrame::PortReport() const {
