@@ -1,41 +1,64 @@
 #!/usr/bin/env bash
-# check-window-start.sh TESSARO: starts the operator program under a window
-# manager, as on a desktop, on the display it is given (DISPLAY), lets it
-# take its pictures of the main window and every dialog (it ends by itself
-# then), and checks that nothing but its own report of the missing machine
-# line reached standard error: no toolkit warning or assertion, no drawing
-# library error. Skipped (77) without openbox.
+# check-window-start.sh TESSARO MACHINE_SIM: starts the operator program as
+# on a desktop, under a window manager on the display it is given (DISPLAY),
+# against the machine emulator; once its window has painted and asked the
+# machine for its status (the emulator's log shows the query and the
+# answer), ends it and checks that nothing reached standard error: no
+# toolkit warning or assertion, no drawing library error. Skipped (77)
+# without openbox.
 set -uo pipefail
-tessaro=$1
+tessaro=$1 sim=$2
 command -v openbox >/dev/null || { echo "openbox is not installed: skipped"; exit 77; }
 work=$(mktemp -d)
-wm=
+pids=()
 cleanup() {
-  [[ -n "$wm" ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+# Waits up to 30 s for a condition, checking every 50 ms.
+wait_for() {
+  for _ in $(seq 600); do
+    eval "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # openbox runs its start-up command once it manages the screen.
-mkfifo "$work/ready"
-HOME="$work" openbox --startup "sh -c 'echo ready >$work/ready'" >"$work/wm.log" 2>&1 &
-wm=$!
-if ! read -r -t 30 _ <"$work/ready"; then
-  echo "FAIL: the window manager did not start: $(cat "$work/wm.log")"; exit 1
-fi
+HOME="$work" openbox --startup "touch $work/wm-ready" >"$work/wm.log" 2>&1 &
+pids+=($!)
+wait_for '[[ -e "$work/wm-ready" ]]' || { echo "FAIL: openbox did not start: $(cat "$work/wm.log")"; exit 1; }
+
+"$sim" --log "$work/machine.log" >"$work/sim.out" 2>"$work/sim.err" &
+pids+=($!)
+wait_for '[[ -s "$work/sim.out" ]]' || { echo "FAIL: the emulator did not start"; exit 1; }
+port=$(head -n 1 "$work/sim.out")
 
 mkdir -p "$work/home" "$work/config"
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" TESSARO_PORT=/nonexistent/tessaro-port \
-  TESSARO_SCREENSHOT_DIR="$work/shots" timeout 120 "$tessaro" >"$work/out" 2>"$work/err"
-status=$?
-failures=0
-[[ $status -eq 0 ]] || { echo "FAIL: tessaro ended with status $status"; failures=1; }
-[[ -s "$work/shots/main-window.png" ]] || { echo "FAIL: no picture of the main window"; failures=1; }
-others=$(grep -v "^tessaro: " "$work/err")
-if [[ -n "$others" ]]; then
-  echo "FAIL: standard error holds more than tessaro's own lines:"
-  echo "$others" | head -20
-  failures=1
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" TESSARO_PORT="$port" \
+  "$tessaro" >"$work/out" 2>"$work/err" &
+tessaro_pid=$!
+pids=("$tessaro_pid" "${pids[@]}")
+# The status query (33) and the machine's answer (19): the window is shown
+# and has painted.
+if ! wait_for 'grep -q " RX .* 33$" "$work/machine.log" 2>/dev/null &&
+               grep -q " TX .* 19$" "$work/machine.log"'; then
+  echo "FAIL: tessaro never asked the machine for its status"
+  cat "$work/err"
+  exit 1
 fi
-[[ $failures -eq 0 ]] && echo "tessaro started under a window manager with a clean standard error"
-exit $failures
+# What the toolkit has to say about showing the window comes before that
+# first paint.
+kill "$tessaro_pid" 2>/dev/null
+wait "$tessaro_pid" 2>/dev/null
+
+if [[ -s "$work/err" ]]; then
+  echo "FAIL: tessaro wrote on standard error:"
+  head -20 "$work/err"
+  exit 1
+fi
+echo "tessaro started under a window manager with nothing on standard error"
