@@ -7,6 +7,9 @@
 # rest is checked and the test reports itself skipped (77).
 set -uo pipefail
 cpack=$1 build=$2
+# A group-writable umask, common for user accounts: the package's files and
+# folders still get the modes Debian expects.
+umask 002
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
