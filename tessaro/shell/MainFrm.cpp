@@ -108,6 +108,7 @@ int CMainFrame::OnCreate() {
         return -1;
     }
     BuildAccelerators();
+    HoldBarsUntilShown();
     m_pView = new CTessaroView(this, m_pDocument);
     Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
     return 0;
@@ -151,6 +152,24 @@ bool CMainFrame::CreateToolBarWindow() {
         m_wndToolBar->SetToolLongHelp(ToolkitId(item), wxString::FromUTF8(CommandPrompt(item)));
     }
     return m_wndToolBar->Realize();
+}
+
+void CMainFrame::HoldBarsUntilShown() {
+    // Under a window manager the toolkit holds the frame's first show back
+    // until the manager reports the frame's decoration, and meanwhile lays
+    // the frame out at a placeholder width of 2 pixels: too narrow for the
+    // menu bar and the tool bar, which GTK reports on standard error. Both
+    // join the layout once the frame is shown at its own size.
+    GetMenuBar()->Hide();
+    m_wndToolBar->Hide();
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown() || m_wndToolBar->IsShown())
+            return;
+        GetMenuBar()->Show();
+        m_wndToolBar->Show();
+        SendSizeEvent();
+    });
 }
 
 bool CMainFrame::CreateStatusBarWindow() {
@@ -205,8 +224,16 @@ void CMainFrame::ShowPortReport(const std::string& text) {
                           ? 0
                           : std::min(m_wndStatusBar->GetTextExtent(report).x + kPortReportMargin,
                                      std::max(room, kIndicatorPaneWidth));
-    SetPortReportWidth(width);
-    m_wndStatusBar->SetStatusText(report, kPortReportPane);
+    // A pane's new text repaints the pane's rectangle, which must not be
+    // empty then: a report is shown once its pane is wide, and taken away
+    // before its pane shrinks to nothing.
+    if (report.empty()) {
+        m_wndStatusBar->SetStatusText(report, kPortReportPane);
+        SetPortReportWidth(width);
+    } else {
+        SetPortReportWidth(width);
+        m_wndStatusBar->SetStatusText(report, kPortReportPane);
+    }
 }
 
 std::string CMainFrame::PortReport() const {

@@ -57,6 +57,7 @@ private:
     bool CreateStatusBarWindow();
     void SetPortReportWidth(int width);
     void BuildMenuBar();
+    void HoldBarsUntilShown();
     void BuildAccelerators();
     void OnMenuCommand(wxCommandEvent& event);
 

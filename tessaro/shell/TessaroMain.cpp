@@ -35,5 +35,8 @@ int main(int argc, char** argv) {
         toolkitArguments.push_back(document.data());
     toolkitArguments.push_back(nullptr);
     int toolkitCount = static_cast<int>(toolkitArguments.size()) - 1;
-    return wxEntry(toolkitCount, toolkitArguments.data());
+    // The toolkit answers -1 when it cannot start (no display, a refused
+    // start-up); the program's own failure status is 1.
+    const int status = wxEntry(toolkitCount, toolkitArguments.data());
+    return status < 0 ? 1 : status;
 }

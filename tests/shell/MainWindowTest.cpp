@@ -19,10 +19,12 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -146,6 +148,49 @@ TEST(MainFrame, StatusBarHasMessagePortReportAndThreeIndicatorPanes) {
     MainView().SetStatusBarText("File name: x");
     EXPECT_EQ(bar->GetStatusText(0), "File name: x");
     MainView().SetStatusBarText("Ready");
+}
+
+namespace {
+
+// What the program writes on standard error while `action` runs.
+std::string StandardErrorOf(const std::function<void()>& action) {
+    std::fflush(stderr);
+    char path[] = "/tmp/tessaro-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    action();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    return text;
+}
+
+} // namespace
+
+TEST(MainFrame, PortReportPaneWidensForItsTextAndCollapsesWithoutDrawingErrors) {
+    wxStatusBar* bar = Frame().GetStatusBarWindow();
+    ASSERT_NE(bar, nullptr);
+    const std::string errors = StandardErrorOf([&] {
+        for (int round = 0; round < 2; ++round) {
+            Frame().ShowPortReport("the machine's line /dev/ttyUSB9 does not exist");
+            EXPECT_EQ(Frame().PortReport(), "the machine's line /dev/ttyUSB9 does not exist");
+            EXPECT_GT(bar->GetStatusWidth(1), 0);
+            shelltest::HandleQueuedEvents();
+            Frame().ShowPortReport("");
+            EXPECT_EQ(Frame().PortReport(), "");
+            EXPECT_EQ(bar->GetStatusWidth(1), 0);
+            shelltest::HandleQueuedEvents();
+        }
+    });
+    // A pane repainted while it has no width hands the drawing library an
+    // invalid rectangle, which it reports on standard error.
+    EXPECT_EQ(errors.find("Invalid rectangle"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
 }
 
 TEST(MainFrame, FrameOnlyButtonsAndEditKeysDoNothing) {
