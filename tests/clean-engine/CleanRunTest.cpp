@@ -114,7 +114,7 @@ TEST_F(CleanRun, AConfigurationErrorNamesThePlainFileThatWasRead) {
         const std::string text = Narrow(error.Message());
         EXPECT_THAT(text, HasSubstr(ProgramSibling(".nin").string()));
         EXPECT_THAT(text, HasSubstr(ProgramSibling(".ini").string() +
-                                    " was read first and holds no Caption"));
+                                    " holds no Caption in its Config section"));
     }
 }
 

@@ -48,9 +48,8 @@ TEST_F(CleanSafety, ARunningServerIsRefusedBeforeAnythingIsDeleted) {
         EXPECT_EQ(clean.ProgressCurrent(), 0); // no step started
     }
     EXPECT_EQ(Snapshot(), before);
-    const auto body = LogBody();
-    ASSERT_EQ(body.size(), 1u);
-    EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
+    EXPECT_THAT(LogBody(), ElementsAre(HasSubstr("Wine server is running"),
+                                       "Run stopped before its first step: nothing was deleted."));
 }
 
 TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
@@ -62,15 +61,17 @@ TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
     ::testing::internal::CaptureStdout();
     {
         HClean clean;
-        clean.Execute();
+        // The preview fails as the run would, and lists nothing past the stop.
+        EXPECT_THROW(clean.Execute(), ECleanError);
+        EXPECT_EQ(clean.ProgressCurrent(), 0);
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(Snapshot(), before);
     const auto body = LogBody();
-    ASSERT_EQ(body.size(), 9u);
-    EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
-    EXPECT_EQ(body[2], "Deleting Folder \"C:\\Vendor\\App\"");
-    EXPECT_EQ(out.substr(0, out.find('\n')), body[0]);
+    EXPECT_THAT(body, ElementsAre(HasSubstr("Wine server is running"),
+                                  "PREVIEW: the run would stop here; nothing would be deleted."));
+    ASSERT_EQ(body.size(), 2u);
+    EXPECT_EQ(out, body[0] + "\n" + body[1] + "\n");
 }
 
 TEST_F(CleanSafety, AServerThatStartsDuringTheRunStopsTheHiveWrite) {
