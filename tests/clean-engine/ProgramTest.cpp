@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The built program, quoted for the shell. Built by appending: GCC 12 warns
+// (-Wrestrict, a false alarm) about "text" + std::string&&, which inserts
+// at the front of the temporary.
+std::string BuiltProgram() {
+    return std::string("'").append(BIN_DIR).append("/clean'");
+}
+
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,12 +36,18 @@ protected:
     // Runs the program in the folder, without a display, on the folder's
     // prefix, and gives its exit code; out and err receive what it printed.
     // The program is the built one unless given (a copy beside a configuration).
-    int Run(const std::string& arguments,
-            const std::string& program = "'" + std::string(BIN_DIR) + "/clean'") {
-        const std::string command = "cd '" + dir.string() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + dir.string() +
-                                    "' WINEPREFIX='" + (dir / "prefix").string() + "' " + program +
-                                    " " + arguments + " >out.txt 2>err.txt";
+    int Run(const std::string& arguments, const std::string& program = BuiltProgram()) {
+        std::string command = "cd '";
+        command.append(dir.string())
+            .append("' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME='")
+            .append(dir.string())
+            .append("' WINEPREFIX='")
+            .append((dir / "prefix").string())
+            .append("' ")
+            .append(program)
+            .append(" ")
+            .append(arguments)
+            .append(" >out.txt 2>err.txt");
         const int status = std::system(command.c_str());
         out = Read("out.txt");
         err = Read("err.txt");
