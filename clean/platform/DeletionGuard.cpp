@@ -145,11 +145,11 @@ std::optional<std::wstring> DeletionGuard::RefusalIn(const std::string& realFold
 }
 
 std::optional<std::wstring> DeletionGuard::Judge(const std::string& entry) const {
-    if (entry == "/" || IsSameOrAbove(entry, mPrefix)) {
-        return std::wstring(kPrefixReason);
-    }
     if (IsSameOrAbove(entry, mHome)) {
         return std::wstring(kHomeReason);
+    }
+    if (entry == "/" || IsSameOrAbove(entry, mPrefix)) {
+        return std::wstring(kPrefixReason);
     }
     // The first one or two components of the entry.
     const auto second = entry.find('/', 1);
