@@ -151,3 +151,40 @@ TEST_F(Program, ARunThatNeedsItsWindowSaysSoInOneLine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Program, AnInstalledProgramReadsTheUsersConfiguration) {
+    MakePrefix();
+    const std::string config = "[Config]\nCaption=X\n[Ligth]\nFolders=D\n[D]\n1=C:\\Vendor\\App\n";
+    // The built program's own folder holds no configuration: ~/.config/clean
+    // (HOME is this test's folder) is where it looks first.
+    fs::create_directories(dir / ".config" / "clean");
+    Write(".config/clean/clean.ini", config);
+    ASSERT_EQ(Run("/PREVIEW"), 0) << err;
+    EXPECT_EQ(out, "-- EraseFolders: D\nDeleting Folder \"C:\\Vendor\\App\"\n");
+
+    // --config names another file, which alone is used.
+    Write("other.ini", "[Config]\nCaption=Y\n[Ligth]\nFiles=F\n[F]\n1=C:\\Vendor\\App\\app.exe\n");
+    ASSERT_EQ(Run("--config other.ini /PREVIEW"), 0) << err;
+    EXPECT_EQ(out, "-- EraseFiles: F\nDeleting File \"C:\\Vendor\\App\\app.exe\"\n");
+    ASSERT_EQ(Run("/CONFIG=other.ini --preview"), 0) << err;
+    EXPECT_EQ(out, "-- EraseFiles: F\nDeleting File \"C:\\Vendor\\App\\app.exe\"\n");
+
+    EXPECT_EQ(Run("/PREVIEW --config"), 2);
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "clean: --config needs the name of a configuration file");
+    EXPECT_TRUE(fs::exists(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe"));
+}
+
+TEST_F(Program, AFolderThatIsNoPrefixIsNamed) {
+    fs::create_directories(dir / "prefix" / "Documents");
+    fs::create_directories(dir / ".config" / "clean");
+    Write(".config/clean/clean.ini", "[Config]\nCaption=X\n");
+    EXPECT_EQ(Run("/PREVIEW"), 1);
+    EXPECT_EQ(err, "clean: The folder " + (dir / "prefix").string() +
+                       " is not a Wine prefix: it has neither a dosdevices folder nor a system.reg "
+                       "file. Set WINEPREFIX to the prefix to clean.\n");
+}
+
+} // namespace
