@@ -107,7 +107,7 @@ void RefuseMalformedLines(const ::IniFile& aIni, const std::wstring& aFile) {
 }
 
 std::wstring CaptionOf(const ::IniFile& aIni) {
-    return aIni.ReadString(L"Config", L"Caption", L"");
+    return aIni.ReadString(kConfig, L"Caption", L"");
 }
 
 struct LocalTime {
