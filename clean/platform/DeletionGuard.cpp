@@ -65,14 +65,25 @@ std::string Join(const std::string& folder, std::string_view name) {
     return joined;
 }
 
-std::string HomeFolder() {
+fs::path HomeFolder() {
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') {
         if (const passwd* entry = getpwuid(getuid()); entry != nullptr) {
             home = entry->pw_dir;
         }
     }
-    return home != nullptr && *home != '\0' ? DeletionGuard::RealFolder(home) : std::string();
+    return home != nullptr ? fs::path(home) : fs::path();
+}
+
+std::string AsNamed(const fs::path& folder) {
+    if (folder.empty()) {
+        return {};
+    }
+    std::string text = fs::absolute(folder).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
 }
 
 } // namespace
@@ -99,7 +110,10 @@ std::string DeletionGuard::RealFolder(const fs::path& folder) {
     }
 }
 
-DeletionGuard::DeletionGuard() : mHome(HomeFolder()), mPrefix(RealFolder(PrefixPath())) {
+DeletionGuard::DeletionGuard()
+    : mHome(HomeFolder().empty() ? std::string() : RealFolder(HomeFolder())),
+      mPrefix(RealFolder(PrefixPath())), mHomeAsNamed(AsNamed(HomeFolder())),
+      mPrefixAsNamed(AsNamed(PrefixPath())) {
     const fs::path devices = PrefixPath() / "dosdevices";
     DIR* dir = opendir(devices.c_str());
     if (dir == nullptr) {
@@ -145,10 +159,10 @@ std::optional<std::wstring> DeletionGuard::RefusalIn(const std::string& realFold
 }
 
 std::optional<std::wstring> DeletionGuard::Judge(const std::string& entry) const {
-    if (IsSameOrAbove(entry, mHome)) {
+    if (IsSameOrAbove(entry, mHome) || IsSameOrAbove(entry, mHomeAsNamed)) {
         return std::wstring(kHomeReason);
     }
-    if (entry == "/" || IsSameOrAbove(entry, mPrefix)) {
+    if (entry == "/" || IsSameOrAbove(entry, mPrefix) || IsSameOrAbove(entry, mPrefixAsNamed)) {
         return std::wstring(kPrefixReason);
     }
     // The first one or two components of the entry.

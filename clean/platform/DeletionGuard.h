@@ -38,8 +38,12 @@ public:
 private:
     std::optional<std::wstring> Judge(const std::string& entry) const;
 
-    std::string mHome;                // empty: no home folder known
-    std::string mPrefix;              // real path of the prefix
+    std::string mHome;   // real path; empty: no home folder known
+    std::string mPrefix; // real path of the prefix
+    // As named (absolute, without links resolved): a home folder or prefix
+    // reached through a link is kept under that name too.
+    std::string mHomeAsNamed;
+    std::string mPrefixAsNamed;
     std::vector<std::string> mDrives; // drive folders that lie inside the prefix
 };
 

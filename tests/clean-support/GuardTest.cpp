@@ -101,6 +101,20 @@ TEST_F(DeletionGuardTest, ZReachesOnlyBelowHomeAndInsideTheDrives) {
     }
 }
 
+TEST_F(DeletionGuardTest, AHomeFolderNamedThroughALinkIsKeptUnderBothNames) {
+    const fs::path link = Root() / "users" / "tester";
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(Home(), link);
+    setenv("HOME", link.c_str(), 1);
+    for (const fs::path& named : {link, link.parent_path(), Home()}) {
+        const auto refusal = winepfx::DeletionRefusal(Z(named));
+        ASSERT_TRUE(refusal) << named;
+        EXPECT_NE(refusal->find(L"home folder"), std::wstring::npos) << named;
+    }
+    WriteText(Home() / "old.txt", "old");
+    EXPECT_FALSE(winepfx::DeletionRefusal(Z(link / "old.txt")));
+}
+
 TEST_F(DeletionGuardTest, ThePlatformsDeletionsRefuseTheSamePlaces) {
     WriteText(Home() / "keep" / "thesis.odt", "years of work");
     WriteText(Home() / "old.tmp", "junk");
