@@ -114,6 +114,12 @@ DeletionGuard::DeletionGuard()
     : mHome(HomeFolder().empty() ? std::string() : RealFolder(HomeFolder())),
       mPrefix(RealFolder(PrefixPath())), mHomeAsNamed(AsNamed(HomeFolder())),
       mPrefixAsNamed(AsNamed(PrefixPath())) {
+    // A home folder of "/" (some service accounts) would put everything
+    // below it: it opens nothing.
+    if (mHome == "/" || mHomeAsNamed == "/") {
+        mHome.clear();
+        mHomeAsNamed.clear();
+    }
     const fs::path devices = PrefixPath() / "dosdevices";
     DIR* dir = opendir(devices.c_str());
     if (dir == nullptr) {

@@ -113,6 +113,12 @@ TEST_F(DeletionGuardTest, AHomeFolderNamedThroughALinkIsKeptUnderBothNames) {
     }
     WriteText(Home() / "old.txt", "old");
     EXPECT_FALSE(winepfx::DeletionRefusal(Z(link / "old.txt")));
+
+    // A home folder of "/" opens nothing outside the drives.
+    setenv("HOME", "/", 1);
+    EXPECT_TRUE(winepfx::DeletionRefusal(L"Z:\\usr\\share\\doc"));
+    EXPECT_TRUE(winepfx::DeletionRefusal(Z(Home() / "old.txt")));
+    EXPECT_FALSE(winepfx::DeletionRefusal(L"C:\\users\\tester"));
 }
 
 TEST_F(DeletionGuardTest, ThePlatformsDeletionsRefuseTheSamePlaces) {
