@@ -453,6 +453,9 @@ TEST_F(WinePrefix, AServerStartedWithAnotherTmpdirIsRefusedToo) {
     fs::create_directories(otherTmp);
     const std::string withTmp = "TMPDIR=" + Quote(otherTmp.string()) + " ";
     ASSERT_EQ(Shell(withTmp + "wineserver -p").status, 0);
+    // The server is up and answers (its start-up may go on after the
+    // command returned).
+    ASSERT_EQ(Shell(withTmp + "wine reg query 'HKCU\\Software\\Vendor'").status, 0);
     // Its socket lies below that TMPDIR, which this process does not have;
     // its working folder gives it away.
     EXPECT_TRUE(winepfx::WineServerProcessRunning(Prefix()));
