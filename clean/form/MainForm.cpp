@@ -126,8 +126,13 @@ void TFMain::FormCreate() {
         mCreateError = wxString::FromUTF8(error.what()).ToStdWstring();
     }
     if (!mClean) {
-        if (guidance.empty())
-            guidance = L"clean cannot start: " + mCreateError.substr(0, mCreateError.find(L'\n'));
+        if (guidance.empty()) {
+            // The message's first lines; the box shows all of it.
+            std::size_t end = 0;
+            for (int line = 0; line < 3 && end != std::wstring::npos; ++line)
+                end = mCreateError.find(L'\n', end == 0 ? 0 : end + 1);
+            guidance = L"clean cannot start: " + mCreateError.substr(0, end);
+        }
         SetTitle(ToWx(GetProgramBaseName()));
         ShowError(mCreateError);
         ShowWithoutEngine(guidance);

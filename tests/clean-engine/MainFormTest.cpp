@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -244,6 +245,25 @@ TEST_F(MainForm, WithoutAConfigurationTheWindowSaysHowToMakeOne) {
     EXPECT_FALSE(Closed());
     Press(form->BtnExit);
     EXPECT_TRUE(Closed());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, AMistypedConfigurationIsNamedInTheWindow) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders F\nFiles G\nFileMasks H\n");
+    Open();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_THAT(Narrow(dialogs[0].text), HasSubstr("line 6: \"FileMasks H\""));
+    // The label wraps its text; compare it as one line.
+    std::string label = form->Status->GetLabel().utf8_string();
+    std::replace(label.begin(), label.end(), '\n', ' ');
+    EXPECT_THAT(label, HasSubstr("clean cannot start: The configuration " +
+                                 ProgramSibling(".ini").string() + " cannot be used:"));
+    EXPECT_THAT(label, HasSubstr("line 5: \"Files G\""));
+    EXPECT_THAT(label, ::testing::Not(HasSubstr("line 6")));
+    EXPECT_FALSE(form->BtnClean->IsEnabled());
 }
 
 } // namespace
