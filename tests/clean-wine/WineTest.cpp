@@ -467,6 +467,13 @@ TEST_F(WinePrefix, AServerStartedWithAnotherTmpdirIsRefusedToo) {
     }
     EXPECT_THAT(LogBody(), ElementsAre(HasSubstr("Wine server is running"),
                                        "Run stopped before its first step: nothing was deleted."));
+    // The program's preview stops at the same point and fails.
+    PlaceProgram(kConfig);
+    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_THAT(preview.output,
+                HasSubstr("PREVIEW: the run would stop here; nothing would be deleted.\n"));
+    EXPECT_THAT(preview.output, Not(HasSubstr("Deleting")));
     EXPECT_EQ(Snapshot(), before);
     ASSERT_EQ(Shell(withTmp + "wineserver -k; " + withTmp + "wineserver -w").status, 0);
 }
