@@ -8,8 +8,10 @@
 #include "support/LogFile.h"
 #include "support/Params.h"
 #include "platform/Prefix.h"
+#include "platform/Registry.h"
 #include "support/StrParser.h"
 #include "platform/Text.h"
+#include "platform/WholeFile.h"
 #include "platform/WineServer.h"
 #include "support/Zip.h"
 
@@ -19,7 +21,9 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <pwd.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -28,12 +32,82 @@ const wchar_t* const kDefaultMode = L"Ligth";
 const wchar_t* const kDefaultModeShift = L"Strong";
 const wchar_t* const kDefaultConfirmMsg = L"Are you sure you want to delete the Application ?";
 const wchar_t* const kRebootQuestion = L"You must reboot your system. Reboot now ?";
+const wchar_t* const kRebootPreview =
+    L"Reboot requested: the Wine prefix would be restarted (PREVIEW: no restart)";
 
-// The program's path with its extension replaced (".ini", ".nin", ".$$$").
+namespace fs = std::filesystem;
+
+// The program's path with its extension replaced (".ini", ".nin").
 std::wstring ConfigPath(const wchar_t* aExtension) {
-    std::filesystem::path path(GetProgramPath());
+    fs::path path(GetProgramPath());
     path.replace_extension(aExtension);
     return path.wstring();
+}
+
+// $XDG_CONFIG_HOME/clean, else ~/.config/clean (a relative XDG_CONFIG_HOME
+// is ignored, as the base directory rules say).
+fs::path UserConfigFolder() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        return fs::path(xdg) / "clean";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr)
+            home = entry->pw_dir;
+    }
+    return fs::path(home != nullptr ? home : "/") / ".config" / "clean";
+}
+
+struct ConfigPlace {
+    std::wstring file;
+    bool packed = false;
+};
+
+bool EndsWithNoCase(const std::wstring& aText, const std::wstring& aEnd) {
+    return aText.size() >= aEnd.size() &&
+           winepfx::AsciiUpper(aText.substr(aText.size() - aEnd.size())) ==
+               winepfx::AsciiUpper(aEnd);
+}
+
+// Where a configuration is looked for, in order: only the file --config
+// names when it is given; else the user's configuration folder, then the
+// program's own folder, each the plain file before the compressed one.
+std::vector<ConfigPlace> ConfigPlaces() {
+    if (const auto given = ConfigOption()) {
+        if (given->empty())
+            throw ECleanError(L"--config needs the name of a configuration file");
+        const std::wstring file = fs::absolute(fs::path(*given)).lexically_normal().wstring();
+        return {{file, EndsWithNoCase(file, L".nin")}};
+    }
+    const fs::path user = UserConfigFolder();
+    return {{(user / "clean.ini").wstring(), false},
+            {(user / "clean.nin").wstring(), true},
+            {ConfigPath(L".ini"), false},
+            {ConfigPath(L".nin"), true}};
+}
+
+bool FileIsThere(const std::wstring& aFile) {
+    std::error_code ec;
+    return fs::exists(fs::path(aFile), ec);
+}
+
+// A configuration with a line that is no entry and no section header was
+// mistyped: reading on would quietly run something else than was meant.
+void RefuseMalformedLines(const ::IniFile& aIni, const std::wstring& aFile) {
+    const auto& problems = aIni.Problems();
+    if (problems.empty())
+        return;
+    std::wstring message = L"The configuration " + aFile + L" cannot be used:";
+    for (const auto& problem : problems) {
+        message += L"\nline " + std::to_wstring(problem.line) + L": \"" + problem.text + L"\" ";
+        message += problem.kind == ::IniFile::ProblemKind::UnclosedHeader
+                       ? L"is a section header without its closing \"]\""
+                       : L"has no \"=\" (an entry is written name=value)";
+    }
+    throw ECleanError(message);
+}
+
+std::wstring CaptionOf(const ::IniFile& aIni) {
+    return aIni.ReadString(kConfig, L"Caption", L"");
 }
 
 struct LocalTime {
@@ -96,16 +170,15 @@ HClean::HClean() {
             if (mIniFile->ReadString(kConfig, L"LogFile", baseName).empty())
                 return;
             const bool append = mIniFile->ReadInteger(kConfig, L"LogAppend", 0) != 0;
-            // The log name is appended to the program's folder and a separator,
+            // The log name is appended to the configuration's folder (the
+            // program's folder for a configuration there) and a separator,
             // so a name that starts with a backslash ("\logs\run.log") stays
             // below the folder too; Windows-style separators keep working.
             std::wstring logName = mIniFile->ReadString(kConfig, L"LogFile", baseName + L".log");
             for (wchar_t& c : logName)
                 if (c == L'\\')
                     c = L'/';
-            const std::wstring folder =
-                std::filesystem::path(GetProgramPath()).parent_path().wstring();
-            mLogFile = std::make_unique<HLogFile>(folder + L"/" + logName, append);
+            mLogFile = std::make_unique<HLogFile>(mConfigFolder + L"/" + logName, append);
             std::wstring begin = L"=========== BEGIN LOG " + FormatDateTime(Now());
             if (mPreview)
                 begin += L" (PREVIEW: nothing is deleted)";
@@ -144,35 +217,52 @@ void HClean::Destroy() noexcept {
 }
 
 std::unique_ptr<IniFile> HClean::OpenIniFile() {
-    const std::wstring plain = ConfigPath(L".ini");
-    auto ini = std::make_unique<::IniFile>(std::filesystem::path(plain));
-    if (!ini->ReadString(kConfig, L"Caption", L"").empty())
-        return ini;
-
-    const std::wstring packed = ConfigPath(L".nin");
-    try {
-        if (mPreview) {
-            // Nothing is written in a preview, not even the temporary copy.
-            const std::vector<std::uint8_t> bytes = DecompressFileToMemory(packed);
-            ini = std::make_unique<::IniFile>(::IniFile::FromText(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-        } else {
-            mAuxIniFile = ConfigPath(L".$$$");
-            DecompressFile(packed, mAuxIniFile);
-            ini = std::make_unique<::IniFile>(std::filesystem::path(mAuxIniFile));
+    std::vector<std::wstring> tried;
+    for (const ConfigPlace& place : ConfigPlaces()) {
+        if (!FileIsThere(place.file)) {
+            tried.push_back(place.file + L" not found");
+            continue;
         }
-        if (ini->ReadString(kConfig, L"Caption", L"").empty())
-            throw ECleanError(packed + L" not found");
-    } catch (const ECleanError& error) {
-        // A plain file that was there but gave no configuration is named
-        // too: it is the file the user most likely meant.
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::path(plain), ec))
-            throw ECleanError(error.Message() + L" (" + plain +
-                              L" was read first and holds no Caption in its Config section)");
-        throw;
+        std::unique_ptr<::IniFile> ini;
+        if (place.packed) {
+            ini = OpenPackedIniFile(place.file);
+        } else {
+            ini = std::make_unique<::IniFile>(fs::path(place.file));
+            RefuseMalformedLines(*ini, place.file);
+        }
+        if (CaptionOf(*ini).empty()) {
+            tried.push_back(place.file + L" holds no Caption in its Config section");
+            continue;
+        }
+        mConfigFile = place.file;
+        mConfigFolder = fs::path(place.file).parent_path().wstring();
+        return ini;
     }
-    return ini;
+    std::wstring message = L"No configuration found. clean looked for:";
+    for (const std::wstring& line : tried)
+        message += L"\n  " + line;
+    throw ENoConfiguration(message + L"\n" + ConfigurationHelp());
+}
+
+// The compressed configuration is read into memory first (a damaged file
+// fails before anything is written); a run keeps its plain copy ".$$$"
+// beside it while it lasts, a preview writes nothing.
+std::unique_ptr<IniFile> HClean::OpenPackedIniFile(const std::wstring& aPacked) {
+    const std::vector<std::uint8_t> bytes = DecompressFileToMemory(aPacked);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto ini = std::make_unique<::IniFile>(::IniFile::FromText(text));
+    RefuseMalformedLines(*ini, aPacked);
+    if (mPreview || CaptionOf(*ini).empty())
+        return ini;
+    fs::path aux(aPacked);
+    aux.replace_extension(L".$$$");
+    // A link left in its place is removed, never written through.
+    std::error_code ec;
+    fs::remove(aux, ec);
+    if (winepfx::ReplaceFileAtomically(aux, text) != 0)
+        return ini; // a folder that cannot be written: the copy in memory serves
+    mAuxIniFile = aux.wstring();
+    return std::make_unique<::IniFile>(aux);
 }
 
 std::wstring HClean::ModeValue(const wchar_t* aKey) const {
@@ -183,35 +273,54 @@ void HClean::UseModeShift() {
     mMode = mModeShift;
 }
 
+namespace {
+
+struct Step {
+    const wchar_t* key; // in the mode section
+    const wchar_t* name;
+    void (HClean::*operation)(const std::wstring&);
+};
+
+} // namespace
+
 void HClean::Execute() {
     // Before the first deletion: the prefix's Wine server would write its
     // registry back when it ends, restoring every deleted key while the
-    // deleted files stay gone.
-    // A preview changes nothing and goes on, but says what would stop the run.
+    // deleted files stay gone. A preview stops there as well and says so.
     try {
         winepfx::RefuseWhileServerRuns();
     } catch (const ECleanError& error) {
         WriteLog(error.Message());
-        if (!mPreview)
-            throw;
+        WriteLog(mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
+                          : L"Run stopped before its first step: nothing was deleted.");
+        throw;
     }
     std::optional<winepfx::DryRun> dryRun;
     if (mPreview)
         dryRun.emplace();
-    SetProgress(1);
-    EraseFolders(SectionFolders());
-    SetProgress(2);
-    EraseFiles(SectionFiles());
-    SetProgress(3);
-    EraseFileMasks(SectionFileMasks());
-    SetProgress(4);
-    EraseRegKeys(SectionRegKeys());
-    SetProgress(5);
-    EraseRegValues(SectionRegValues());
-    SetProgress(6);
-    UnregisterComServers(SectionComServer());
-    SetProgress(7);
-    CheckReboot(SectionReboot());
+    else
+        winepfx::RemoveStaleHiveReplacements();
+
+    static const Step kSteps[] = {
+        {L"Folders", L"EraseFolders", &HClean::EraseFolders},
+        {L"Files", L"EraseFiles", &HClean::EraseFiles},
+        {L"FileMasks", L"EraseFileMasks", &HClean::EraseFileMasks},
+        {L"RegKeys", L"EraseRegKeys", &HClean::EraseRegKeys},
+        {L"RegValues", L"EraseRegValues", &HClean::EraseRegValues},
+        {L"ComServers", L"UnregisterComServers", &HClean::UnregisterComServers},
+        {L"Reboot", L"CheckReboot", &HClean::CheckReboot},
+    };
+    std::int32_t number = 0;
+    for (const Step& step : kSteps) {
+        SetProgress(++number);
+        try {
+            (this->*step.operation)(ModeValue(step.key));
+        } catch (const ECleanError&) {
+            WriteLog(std::wstring(L"Run stopped in ") + step.name +
+                     L": the rest of its entries and the steps after it were not done.");
+            throw;
+        }
+    }
 }
 
 void HClean::SetProgress(std::int32_t aStep) {
@@ -246,7 +355,7 @@ void HClean::CheckReboot(const std::wstring& aReboot) {
     if (aReboot.empty() || winepfx::AsciiUpper(Trimmed(aReboot)) != L"TRUE")
         return;
     if (mPreview) {
-        WriteLog(L"Reboot requested (PREVIEW: no restart)");
+        WriteLog(kRebootPreview);
         return;
     }
     DialogRequest box;
@@ -254,6 +363,22 @@ void HClean::CheckReboot(const std::wstring& aReboot) {
     box.icon = DialogIcon::Question;
     box.buttons = DialogButtons::YesNo;
     box.centredOnScreen = true;
-    if (ShowDialog(box) == DialogAnswer::Yes)
-        ShutdownWindows(EWX_REBOOT);
+    if (ShowDialog(box) != DialogAnswer::Yes)
+        return;
+    // "The system" is the Wine prefix: it is restarted, never the computer.
+    std::wstring outcome;
+    const bool restarted = ShutdownWindows(EWX_REBOOT, &outcome);
+    WriteLog(outcome);
+    if (!restarted) {
+        DialogRequest failure;
+        failure.text = outcome;
+        failure.icon = DialogIcon::Error;
+        failure.buttons = DialogButtons::Ok;
+        ShowDialog(failure);
+    }
+}
+
+std::wstring ConfigurationHelp() {
+    return L"Write " + (UserConfigFolder() / "clean.ini").wstring() +
+           L" (clean.ini.example shows the format), or name a configuration with --config FILE.";
 }

@@ -15,11 +15,19 @@
 class HMacros;
 class HLogFile;
 
+// No configuration in any of the places looked at (the message names them).
+class ENoConfiguration : public ECleanError {
+public:
+    using ECleanError::ECleanError;
+};
+
 class HClean {
 public:
     using ProgressEvent = std::function<void(HClean&)>;
 
-    // Finds the configuration next to the program; throws when none is found.
+    // Finds the configuration: the file of --config, else clean.ini (or
+    // clean.nin) in $XDG_CONFIG_HOME/clean, else next to the program;
+    // throws when none is found, naming every place tried.
     HClean();
     virtual ~HClean();
     HClean(const HClean&) = delete;
@@ -49,9 +57,13 @@ public:
     const ::IniFile& IniFile() const { return *mIniFile; }
     const std::wstring& ConfirmMsg() const { return mConfirmMsg; }
     const std::wstring& Mode() const { return mMode; }
+    // The configuration file in use, as the user wrote it (the ".nin" file,
+    // not its temporary plain copy).
+    const std::wstring& ConfigFile() const { return mConfigFile; }
 
 private:
     std::unique_ptr<::IniFile> OpenIniFile();
+    std::unique_ptr<::IniFile> OpenPackedIniFile(const std::wstring& aPacked);
     std::wstring ModeValue(const wchar_t* key) const;
     void SetProgress(std::int32_t aStep);
     // Writes one line to the log; in a preview the steps' lines also go to
@@ -60,6 +72,22 @@ private:
     std::vector<std::wstring> ReadSectionList(const std::wstring& aSection);
     void CheckReboot(const std::wstring& aReboot);
     void Destroy() noexcept;
+
+    // One list step: its heading, then for every section its key text
+    // names, every entry (RunList, CleanOperations.cpp).
+    struct ListStep {
+        const wchar_t* heading;  // "-- EraseFolders: "
+        bool expandWholeEntries; // ReadSectionList, or the raw values
+        bool withProfiles;       // the per-profile folders follow each section
+    };
+    using EntryAction =
+        std::function<void(const std::wstring& aSection, const std::wstring& aEntry)>;
+    void RunList(const ListStep& aStep, const std::wstring& aSections, const EntryAction& aAction);
+    // A registry change: refused with a log line while the prefix's Wine
+    // server runs; a change that fails after its acting line gets a line
+    // that says it was not done.
+    void ChangeRegistry(const std::wstring& aSubject, const std::wstring& aActing,
+                        const wchar_t* aNotDone, const std::function<void()>& aChange);
 
     // The operations of the steps (CleanOperations.cpp).
     void EraseFolders(const std::wstring& aFolders);
@@ -87,7 +115,12 @@ private:
     ProgressEvent mOnProgress;
     std::wstring mAuxIniFile;
     bool mPreview = false;
+    std::wstring mConfigFile;
+    std::wstring mConfigFolder; // the log's name is taken from here
 };
+
+// How to give clean a configuration, in one sentence naming the places.
+std::wstring ConfigurationHelp();
 
 // Root key handle values by name ("HKEY_CURRENT_USER" -> 0x80000001); 0 for
 // any other text.

@@ -1,11 +1,13 @@
 // The clean-up operations of HClean: the six list operations of steps 1 to 6
-// and the entry operations behind them.  Each entry writes one log line
-// before it acts. A preview runs them inside a dry run of the platform
+// (one loop, RunList) and the entry operations behind them. Each entry
+// writes one log line before it acts; an entry that may not be deleted
+// gets a "REFUSED:" line instead. A preview runs them inside a dry run of the platform
 // (HClean::Execute): the deletions are recorded, not made, and later
 // entries see them, so the preview's lines are the real run's lines.
 #include "engine/Clean.h"
 
 #include "support/CleanMacros.h"
+#include "platform/CleanError.h"
 #include "platform/FileOps.h"
 #include "support/FileUtils.h"
 #include "platform/Prefix.h"
@@ -13,6 +15,7 @@
 #include "support/ShellUtils.h"
 #include "support/StrParser.h"
 #include "platform/Text.h"
+#include "platform/WineServer.h"
 
 #include <cwchar>
 
@@ -94,12 +97,12 @@ bool IsBracedGuid(const std::wstring& aText) {
     return true;
 }
 
-// The mask's folder is the root of its drive ("C:\*.txt"). A drive root
-// itself is never found as a folder, so folder entries need no such test.
-bool MaskFolderIsDriveRoot(const std::wstring& aMask) {
-    const auto [folder, name] = winepfx::SplitLastComponent(aMask);
-    const auto resolved = winepfx::ResolveWindowsPath(folder + L"\\");
-    return resolved && resolved->isDriveRoot;
+// "C:\Vendor\App\" names the folder "C:\Vendor\App"; "C:\" stays a drive
+// root ("C:").
+std::wstring WithoutTrailingSeparators(std::wstring aPath) {
+    while (!aPath.empty() && (aPath.back() == L'\\' || aPath.back() == L'/'))
+        aPath.pop_back();
+    return aPath;
 }
 
 // Field i of a registry entry; too few fields end the run with an error
@@ -122,20 +125,32 @@ std::uint32_t RootKeyFromName(const std::wstring& aName) {
     return 0;
 }
 
-void HClean::EraseFolders(const std::wstring& aFolders) {
-    if (aFolders.empty())
+void HClean::RunList(const ListStep& aStep, const std::wstring& aSections,
+                     const EntryAction& aAction) {
+    if (aSections.empty())
         return;
-    WriteLog(L"-- EraseFolders: " + aFolders);
-    const HStrParser sections(aFolders);
+    WriteLog(aStep.heading + aSections);
+    const HStrParser sections(aSections);
     for (const std::wstring& section : sections.SubStrings()) {
-        std::vector<std::wstring> entries = ReadSectionList(section);
-        if (mAllAppData) {
+        std::vector<std::wstring> entries;
+        if (aStep.expandWholeEntries) {
+            entries = ReadSectionList(section);
+        } else {
+            for (auto& [name, value] : mIniFile->ReadSectionValues(section))
+                entries.push_back(std::move(value));
+        }
+        if (aStep.withProfiles) {
             std::vector<std::wstring> profiles = ProfileFolders();
             entries.insert(entries.end(), profiles.begin(), profiles.end());
         }
         for (const std::wstring& entry : entries)
-            EraseFolder(entry);
+            aAction(section, entry);
     }
+}
+
+void HClean::EraseFolders(const std::wstring& aFolders) {
+    RunList({L"-- EraseFolders: ", true, mAllAppData}, aFolders,
+            [this](const std::wstring&, const std::wstring& aEntry) { EraseFolder(aEntry); });
 }
 
 std::vector<std::wstring> HClean::ProfileFolders() {
@@ -150,83 +165,88 @@ std::vector<std::wstring> HClean::ProfileFolders() {
 }
 
 void HClean::EraseFiles(const std::wstring& aFiles) {
-    if (aFiles.empty())
-        return;
-    WriteLog(L"-- EraseFiles: " + aFiles);
-    const HStrParser sections(aFiles);
-    for (const std::wstring& section : sections.SubStrings())
-        for (const std::wstring& entry : ReadSectionList(section))
-            EraseFile(entry);
+    RunList({L"-- EraseFiles: ", true, false}, aFiles,
+            [this](const std::wstring&, const std::wstring& aEntry) { EraseFile(aEntry); });
 }
 
 void HClean::EraseFileMasks(const std::wstring& aFileMasks) {
-    if (aFileMasks.empty())
-        return;
-    WriteLog(L"-- EraseFileMasks: " + aFileMasks);
-    const HStrParser sections(aFileMasks);
-    for (const std::wstring& section : sections.SubStrings())
-        for (const std::wstring& entry : ReadSectionList(section))
-            EraseFileMask(entry);
+    RunList({L"-- EraseFileMasks: ", true, false}, aFileMasks,
+            [this](const std::wstring&, const std::wstring& aEntry) { EraseFileMask(aEntry); });
 }
 
 void HClean::EraseRegKeys(const std::wstring& aRegKeys) {
-    if (aRegKeys.empty())
-        return;
-    WriteLog(L"-- EraseRegKeys: " + aRegKeys);
-    const HStrParser sections(aRegKeys);
-    for (const std::wstring& section : sections.SubStrings()) {
-        for (const auto& [name, value] : mIniFile->ReadSectionValues(section)) {
-            const HStrParser fields(value);
-            const std::wstring key = mMacros->Apply(Field(fields, 1, section, value));
-            const std::uint32_t root =
-                RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, section, value)));
-            EraseRegKey(root, key);
-        }
-    }
+    RunList({L"-- EraseRegKeys: ", false, false}, aRegKeys,
+            [this](const std::wstring& aSection, const std::wstring& aValue) {
+                const HStrParser fields(aValue);
+                const std::wstring key = mMacros->Apply(Field(fields, 1, aSection, aValue));
+                const std::uint32_t root =
+                    RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, aSection, aValue)));
+                EraseRegKey(root, key);
+            });
 }
 
 void HClean::EraseRegValues(const std::wstring& aRegValues) {
-    if (aRegValues.empty())
-        return;
-    WriteLog(L"-- EraseRegValues: " + aRegValues);
-    const HStrParser sections(aRegValues);
-    for (const std::wstring& section : sections.SubStrings()) {
-        for (const auto& [name, value] : mIniFile->ReadSectionValues(section)) {
-            const HStrParser fields(value);
-            const std::wstring valueName = mMacros->Apply(Field(fields, 2, section, value));
-            const std::wstring key = mMacros->Apply(Field(fields, 1, section, value));
-            const std::uint32_t root =
-                RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, section, value)));
-            EraseRegValue(root, key, valueName);
-        }
-    }
+    RunList({L"-- EraseRegValues: ", false, false}, aRegValues,
+            [this](const std::wstring& aSection, const std::wstring& aValue) {
+                const HStrParser fields(aValue);
+                const std::wstring valueName = mMacros->Apply(Field(fields, 2, aSection, aValue));
+                const std::wstring key = mMacros->Apply(Field(fields, 1, aSection, aValue));
+                const std::uint32_t root =
+                    RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, aSection, aValue)));
+                EraseRegValue(root, key, valueName);
+            });
 }
 
 void HClean::UnregisterComServers(const std::wstring& aComServers) {
-    if (aComServers.empty())
-        return;
-    WriteLog(L"-- UnregisterComServers: " + aComServers);
-    const HStrParser sections(aComServers);
-    for (const std::wstring& section : sections.SubStrings())
-        for (const std::wstring& entry : ReadSectionList(section))
-            UnregisterComServer(entry);
+    RunList(
+        {L"-- UnregisterComServers: ", true, false}, aComServers,
+        [this](const std::wstring&, const std::wstring& aEntry) { UnregisterComServer(aEntry); });
+}
+
+void HClean::ChangeRegistry(const std::wstring& aSubject, const std::wstring& aActing,
+                            const wchar_t* aNotDone, const std::function<void()>& aChange) {
+    // A preview changes nothing, so a server cannot undo it.
+    if (!mPreview) {
+        try {
+            winepfx::RefuseWhileServerRuns();
+        } catch (const ECleanError& error) {
+            WriteLog(aSubject + L" REFUSED: " + error.Message());
+            throw;
+        }
+    }
+    WriteLog(aActing);
+    try {
+        aChange();
+    } catch (const ECleanError& error) {
+        WriteLog(aSubject + L" " + aNotDone + L": " + error.Message());
+        throw;
+    }
 }
 
 void HClean::EraseFolder(const std::wstring& aPath) {
-    if (!FolderExists(aPath)) {
+    const std::wstring folder = WithoutTrailingSeparators(aPath);
+    if (const auto refusal = winepfx::DeletionRefusal(folder)) {
+        WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: " + *refusal + L".");
+        return;
+    }
+    if (!FolderExists(folder)) {
         WriteLog(L"Folder " + Quoted(aPath) + L" NOT FOUND.");
         return;
     }
-    if (aPath.size() > kMaxFolderPath) {
+    if (folder.size() > kMaxFolderPath) {
         WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: the path is longer than " +
                  std::to_wstring(kMaxFolderPath) + L" characters.");
         return;
     }
     WriteLog(L"Deleting Folder " + Quoted(aPath));
-    DeleteFolderTree(nullptr, aPath, FOLDER_TREE_FLAGS);
+    DeleteFolderTree(nullptr, folder, FOLDER_TREE_FLAGS);
 }
 
 void HClean::EraseFile(const std::wstring& aPath) {
+    if (const auto refusal = winepfx::DeletionRefusal(aPath)) {
+        WriteLog(L"File " + Quoted(aPath) + L" REFUSED: " + *refusal + L".");
+        return;
+    }
     if (!winepfx::FileExists(aPath)) {
         WriteLog(L"File " + Quoted(aPath) + L" NOT FOUND.");
         return;
@@ -240,9 +260,8 @@ void HClean::EraseFileMask(const std::wstring& aMask) {
         WriteLog(L"FileMasks " + Quoted(aMask) + L" NOT FOUND.");
         return;
     }
-    if (MaskFolderIsDriveRoot(aMask)) {
-        WriteLog(L"FileMasks " + Quoted(aMask) +
-                 L" REFUSED: files in a drive root are never deleted by mask.");
+    if (const auto refusal = winepfx::MaskDeletionRefusal(aMask)) {
+        WriteLog(L"FileMasks " + Quoted(aMask) + L" REFUSED: " + *refusal + L".");
         return;
     }
     if (aMask.size() > kMaxMaskPath) {
@@ -266,8 +285,8 @@ void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
         WriteLog(L"RegKey " + shown + L" NOT FOUND.");
         return;
     }
-    WriteLog(L"Deleting RegKey " + shown);
-    registry.DeleteKey(aKey);
+    ChangeRegistry(L"RegKey " + shown, L"Deleting RegKey " + shown, L"NOT DELETED",
+                   [&] { registry.DeleteKey(aKey); });
 }
 
 void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
@@ -280,8 +299,9 @@ void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
         WriteLog(L"RegValue " + Quoted(aName) + L" in " + Quoted(aKey) + L" NOT FOUND.");
         return;
     }
-    WriteLog(L"Deleting RegValue " + Quoted(aName) + L" in " + Quoted(aKey));
-    registry.DeleteValue(aName);
+    const std::wstring subject = L"RegValue " + Quoted(aName) + L" in " + Quoted(aKey);
+    ChangeRegistry(subject, L"Deleting " + subject, L"NOT DELETED",
+                   [&] { registry.DeleteValue(aName); });
 }
 
 void HClean::UnregisterComServer(const std::wstring& aProgId) {
@@ -310,7 +330,8 @@ void HClean::UnregisterComServer(const std::wstring& aProgId) {
                  L" is not one class identifier in braces.");
         return;
     }
-    WriteLog(shown);
-    RemoveRegKey(HKEY_CLASSES_ROOT, aProgId);
-    RemoveRegKey(HKEY_CLASSES_ROOT, L"CLSID\\" + classId);
+    ChangeRegistry(shown, shown, L"NOT DONE", [&] {
+        RemoveRegKey(HKEY_CLASSES_ROOT, aProgId);
+        RemoveRegKey(HKEY_CLASSES_ROOT, L"CLSID\\" + classId);
+    });
 }

@@ -102,15 +102,19 @@ int RunPreviewWithoutWindow() {
 }
 
 void PrintUsage(std::ostream& aOut) {
-    aOut << "usage: clean [/PREVIEW | --preview] [/LOG | --log]\n"
+    aOut << "usage: clean [--config FILE | /CONFIG=FILE] [/PREVIEW | --preview] [/LOG | --log]\n"
             "       clean /ZIP | --zip | /UNZIP | --unzip\n"
             "       clean --help | --version\n"
-            "Cleans the Wine prefix in $WINEPREFIX (else ~/.wine) as the configuration\n"
-            "next to the program says: clean.ini, or clean.nin (compressed). It asks first\n"
-            "and shows its progress in a window.\n"
+            "Cleans the Wine prefix in $WINEPREFIX (else ~/.wine) as its configuration says.\n"
+            "It asks first and shows its progress in a window. The configuration is the\n"
+            "FILE of --config (compressed when it ends in .nin), else clean.ini or the\n"
+            "compressed clean.nin in $XDG_CONFIG_HOME/clean (default ~/.config/clean), else\n"
+            "clean.ini or clean.nin next to the program.\n"
+            "  --config FILE, /CONFIG=FILE\n"
+            "                       use this configuration and no other\n"
             "  /PREVIEW, --preview  run the whole configuration and only list what it would\n"
             "                       delete (without a display the list goes to standard output)\n"
-            "  /LOG, --log          write the log file the configuration names\n"
+            "  /LOG, --log          write the log file the configuration names (next to it)\n"
             "  /ZIP, --zip          compress clean.ini in the current folder into clean.nin\n"
             "  /UNZIP, --unzip      decompress clean.nin in the current folder into clean.ini\n"
             "  --help               show this text\n"
@@ -130,6 +134,11 @@ int HandleLongOptions(int argc, char** argv) {
             std::cout << "clean " << PROJECT_VERSION_TEXT << '\n';
             return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
         }
+    }
+    if (const auto config = ConfigOption(); config && config->empty()) {
+        std::cerr << "clean: --config needs the name of a configuration file\n";
+        PrintUsage(std::cerr);
+        return 2;
     }
     const std::vector<std::wstring> unknown = UnknownLongOptions();
     if (!unknown.empty()) {

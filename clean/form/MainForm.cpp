@@ -14,7 +14,6 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -115,26 +114,53 @@ void TFMain::ShowError(const std::wstring& aMessage) {
 }
 
 void TFMain::FormCreate() {
+    std::wstring guidance;
     try {
         mClean = std::make_unique<HClean>();
+    } catch (const ENoConfiguration& error) {
+        mCreateError = error.Message();
+        guidance = L"No configuration found. " + ConfigurationHelp();
     } catch (const ECleanError& error) {
         mCreateError = error.Message();
     } catch (const std::exception& error) {
         mCreateError = wxString::FromUTF8(error.what()).ToStdWstring();
     }
     if (!mClean) {
+        if (guidance.empty()) {
+            // The message's first lines; the box shows all of it.
+            std::size_t end = 0;
+            for (int line = 0; line < 3 && end != std::wstring::npos; ++line)
+                end = mCreateError.find(L'\n', end == 0 ? 0 : end + 1);
+            guidance = L"clean cannot start: " + mCreateError.substr(0, end);
+        }
+        SetTitle(ToWx(GetProgramBaseName()));
         ShowError(mCreateError);
+        ShowWithoutEngine(guidance);
         return;
     }
     SetTitle(ToWx(mClean->IniFile().ReadString(L"Config", L"Caption", GetProgramBaseName())));
 }
 
+void TFMain::ShowWithoutEngine(const std::wstring& aText) {
+    constexpr int kTextWidth = 269;
+    constexpr int kGap = 8;
+    ProgressBar->Hide();
+    BtnClean->Disable();
+    Status->SetLabel(ToWx(aText));
+    Status->Wrap(kTextWidth);
+    const wxSize text = Status->GetBestSize();
+    Status->SetSize(16, 18, kTextWidth, text.y);
+    const int buttonsTop = std::max(56, 18 + text.y + kGap);
+    BtnClean->Move(128, buttonsTop);
+    BtnExit->Move(210, buttonsTop);
+    SetClientSize(kClientWidth, buttonsTop + 25 + kGap);
+    Status->GetParent()->SetSize(GetClientSize());
+    Centre(wxBOTH);
+}
+
 void TFMain::BtnCleanClick(wxCommandEvent&) {
-    if (!mClean) {
-        // Without an engine there is nothing to run: say why and stay open.
-        ShowError(mCreateError);
-        return;
-    }
+    if (!mClean)
+        return; // disabled then; nothing to run without a configuration
     DialogRequest question;
     question.text = mClean->ConfirmMsg();
     question.caption = FromWx(GetTitle());
@@ -179,7 +205,6 @@ void TFMain::FormClose(wxCloseEvent& event) {
     mClean.reset();
     event.Skip();
 }
-
 
 void InstallMessageBoxPresenter() {
     SetDialogPresenter([](const DialogRequest& request) {

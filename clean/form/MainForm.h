@@ -42,6 +42,8 @@ private:
     void BtnExitClick(wxCommandEvent& event);
     void CleanProgress(HClean& aClean);
     void ShowError(const std::wstring& aMessage);
+    // The form without an engine: the label says what to do, Clean is off.
+    void ShowWithoutEngine(const std::wstring& aText);
 
     std::unique_ptr<HClean> mClean;
     // Why the engine could not be created, for a later press of Clean.

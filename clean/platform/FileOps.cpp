@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include "platform/DeletionGuard.h"
 #include "platform/DryRun.h"
 #include "platform/Prefix.h"
 #include "platform/Text.h"
@@ -52,6 +53,14 @@ static bool IsDirectoryEntry(int dirFd, const dirent& entry) {
     return fstatat(dirFd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
+static bool IsLinkEntry(int dirFd, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) {
+        return entry.d_type == DT_LNK;
+    }
+    struct stat info {};
+    return fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* error) {
     std::uint32_t status = kErrorSuccess;
     std::vector<FindEntry> found;
@@ -71,7 +80,9 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
         } else {
             const bool isDir =
                 stat(resolved->unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-            found.push_back({Utf8ToWide(resolved->unixPath.filename().string()), isDir});
+            const bool isLink =
+                lstat(resolved->unixPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+            found.push_back({Utf8ToWide(resolved->unixPath.filename().string()), isDir, isLink});
         }
     } else {
         const auto resolved = ResolveWindowsPath(folder);
@@ -89,7 +100,8 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
                 std::wstring wide = Utf8ToWide(name);
                 if (WildcardMatch(last, wide) &&
                     !DryRunRemoved(resolved->unixPath / std::string(name))) {
-                    found.push_back({std::move(wide), IsDirectoryEntry(dirfd(dir), *entry)});
+                    found.push_back({std::move(wide), IsDirectoryEntry(dirfd(dir), *entry),
+                                     IsLinkEntry(dirfd(dir), *entry)});
                 }
             }
             closedir(dir);
@@ -136,10 +148,44 @@ bool IsSymbolicLink(std::wstring_view windowsPath) {
            S_ISLNK(info.st_mode);
 }
 
+std::optional<std::wstring> DeletionRefusal(std::wstring_view windowsPath) {
+    const auto resolved = ResolveWindowsPath(windowsPath);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    if (resolved->isDriveRoot) {
+        return std::wstring(L"it is the root of a drive");
+    }
+    return DeletionGuard().Refusal(resolved->unixPath);
+}
+
+std::optional<std::wstring> MaskDeletionRefusal(std::wstring_view windowsMask) {
+    const auto [folder, last] = SplitLastComponent(windowsMask);
+    const auto resolved = ResolveWindowsPath(folder);
+    if (!resolved || !resolved->exists) {
+        return std::nullopt;
+    }
+    if (resolved->isDriveRoot) {
+        return std::wstring(L"files in a drive root are never deleted by mask");
+    }
+    const DeletionGuard guard;
+    const std::string realFolder = DeletionGuard::RealFolder(resolved->unixPath);
+    for (const FindEntry& found : FindAll(windowsMask)) {
+        if (found.isDirectory && !found.isLink) {
+            continue; // a mask takes files only
+        }
+        if (auto refusal = guard.RefusalIn(realFolder, WideToUtf8(found.name))) {
+            return refusal;
+        }
+    }
+    return std::nullopt;
+}
+
 bool DeleteFile(std::wstring_view windowsPath) {
     const auto resolved = ResolveWindowsPath(windowsPath);
     struct stat info {};
     if (!resolved || !resolved->exists || resolved->isDriveRoot ||
+        DeletionGuard().Refusal(resolved->unixPath) ||
         lstat(resolved->unixPath.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
         return false;
     }
@@ -151,7 +197,8 @@ bool DeleteFile(std::wstring_view windowsPath) {
 
 bool RemoveDirectory(std::wstring_view windowsPath) {
     const auto resolved = ResolveWindowsPath(windowsPath);
-    if (!resolved || !resolved->exists || resolved->isDriveRoot) {
+    if (!resolved || !resolved->exists || resolved->isDriveRoot ||
+        DeletionGuard().Refusal(resolved->unixPath)) {
         return false;
     }
     if (DryRunRemoves(resolved->unixPath)) {
@@ -222,7 +269,8 @@ public:
     }
 };
 
-std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly) {
+std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly,
+                              const DeletionGuard& guard) {
     auto [folder, last] = SplitLastComponent(source);
     TreeEraser eraser;
     if (HasWildcards(last)) {
@@ -242,6 +290,7 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly) {
             close(fd);
             return WindowsErrorFromErrno(errno);
         }
+        const std::string realFolder = DeletionGuard::RealFolder(resolved->unixPath);
         const bool matchAll = last == L"*" || last == L"*.*";
         while (const dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
@@ -266,6 +315,10 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly) {
             if (type == DT_DIR && filesOnly) {
                 continue;
             }
+            if (guard.RefusalIn(realFolder, name)) {
+                eraser.Note(EACCES);
+                continue;
+            }
             eraser.EraseEntry(dirfd(dir), name, type);
         }
         closedir(dir);
@@ -276,7 +329,7 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly) {
     if (!resolved || !resolved->exists) {
         return resolved ? kErrorFileNotFound : kErrorPathNotFound;
     }
-    if (resolved->isDriveRoot) {
+    if (resolved->isDriveRoot || guard.Refusal(resolved->unixPath)) {
         return kErrorAccessDenied;
     }
     const fs::path parent = resolved->unixPath.parent_path();
@@ -314,18 +367,21 @@ std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags) {
     if (sources.empty()) {
         return kErrorFileNotFound;
     }
-    // Refuse before deleting anything when any source is a drive root.
+    // Refuse before deleting anything when any source is a drive root or a
+    // place no deletion may reach.
+    const DeletionGuard guard;
     for (const auto source : sources) {
         auto [folder, last] = SplitLastComponent(source);
-        const auto resolved =
-            ResolveWindowsPath(HasWildcards(last) ? std::wstring_view(folder) : source);
-        if (resolved && resolved->isDriveRoot) {
+        const bool wildcards = HasWildcards(last);
+        const auto resolved = ResolveWindowsPath(wildcards ? std::wstring_view(folder) : source);
+        if (resolved &&
+            (resolved->isDriveRoot || (!wildcards && guard.Refusal(resolved->unixPath)))) {
             return kErrorAccessDenied;
         }
     }
     std::uint32_t status = kErrorSuccess;
     for (const auto source : sources) {
-        const std::uint32_t result = DeleteOneSource(source, (flags & kFofFilesOnly) != 0);
+        const std::uint32_t result = DeleteOneSource(source, (flags & kFofFilesOnly) != 0, guard);
         if (status == kErrorSuccess) {
             status = result;
         }

@@ -29,7 +29,8 @@ std::uint32_t WindowsErrorFromErrno(int error);
 
 struct FindEntry {
     std::wstring name;
-    bool isDirectory = false;
+    bool isDirectory = false; // a folder, or a link to one
+    bool isLink = false;      // the entry itself is a symbolic link
 };
 
 struct FindResult {
@@ -48,7 +49,16 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
 bool FileExists(std::wstring_view windowsPath);
 // The path's own last component is a symbolic link (whatever it points to).
 bool IsSymbolicLink(std::wstring_view windowsPath);
-// Plain deletion of one file (a symbolic link is removed, never followed).
+// Why the entry may never be deleted (a drive root, or a place the
+// DeletionGuard keeps), as the end of a log line; nothing when it may be.
+// Paths that do not resolve give nothing: they are not found.
+std::optional<std::wstring> DeletionRefusal(std::wstring_view windowsPath);
+// The same for what a mask would delete: a mask in a drive root's folder,
+// or any file (or link) it matches that the guard keeps.
+std::optional<std::wstring> MaskDeletionRefusal(std::wstring_view windowsMask);
+
+// Plain deletion of one file (a symbolic link is removed, never followed);
+// what DeletionRefusal refuses is not deleted.
 bool DeleteFile(std::wstring_view windowsPath);
 // Removes an empty folder; a drive root is refused.
 bool RemoveDirectory(std::wstring_view windowsPath);
@@ -62,7 +72,9 @@ bool RemoveDirectory(std::wstring_view windowsPath);
 // kFofFilesOnly is set. Any other source deletes that file or that folder
 // tree. Deletion is permanent and link-safe: a symbolic link is removed,
 // never entered. A source that is a drive root, or wildcards in a drive
-// root's folder, is refused (kErrorAccessDenied). Returns 0 on success, else
+// root's folder, is refused (kErrorAccessDenied), as is a source the
+// DeletionGuard keeps; a match of a wildcard source that the guard keeps is
+// left alone and counts as an error. Returns 0 on success, else
 // the first error met; everything that could be deleted is deleted.
 inline constexpr std::size_t kShellSourceListMax = 254;
 inline constexpr unsigned kFofSilent = 0x0004;

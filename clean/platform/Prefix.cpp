@@ -34,6 +34,16 @@ void RequirePrefix() {
         throw ECleanError(L"The Wine prefix " + Utf8ToWide(prefix.string()) +
                           L" does not exist. Set WINEPREFIX to the prefix to clean.");
     }
+    // Wine makes both; a folder with neither is some other folder that
+    // WINEPREFIX names by mistake.
+    struct stat part {};
+    const bool drives = stat((prefix / "dosdevices").c_str(), &part) == 0 && S_ISDIR(part.st_mode);
+    const bool hive = stat((prefix / "system.reg").c_str(), &part) == 0 && S_ISREG(part.st_mode);
+    if (!drives && !hive) {
+        throw ECleanError(L"The folder " + Utf8ToWide(prefix.string()) +
+                          L" is not a Wine prefix: it has neither a dosdevices folder nor a "
+                          L"system.reg file. Set WINEPREFIX to the prefix to clean.");
+    }
 }
 
 static bool IsDriveLetter(wchar_t c) {

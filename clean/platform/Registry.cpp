@@ -240,6 +240,13 @@ void ForgetLoadedHives() {
     HiveCache().clear();
 }
 
+void RemoveStaleHiveReplacements() {
+    const fs::path prefix = PrefixPath();
+    for (const char* hive : {"system.reg", "user.reg", "userdef.reg"}) {
+        RemoveStaleReplacements(prefix / hive);
+    }
+}
+
 // ---- the registry object ----
 
 Registry::Registry(RegistryAccess access) : mAccess(access) {}

@@ -34,6 +34,10 @@ inline constexpr std::uint32_t kUsers = 0x80000003u;
 // file's size, time or inode changed).
 void ForgetLoadedHives();
 
+// Removes the replacement files an interrupted hive write left beside the
+// hives (or beside their targets, for hives that are links).
+void RemoveStaleHiveReplacements();
+
 // The key is a root key or the top of a hive below HKEY_USERS (".Default",
 // the user's SID): keys no deletion may take.
 bool IsTopKey(std::uint32_t root, std::wstring_view key);

@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -70,6 +72,73 @@ SocketState ProbeSocket(const fs::path& socketPath) {
     return error == ENOENT ? SocketState::Absent : SocketState::Unknown;
 }
 
+// The server's folder name for the prefix: server-<dev>-<ino> in hexadecimal.
+bool ServerFolderName(const fs::path& prefix, std::string& name) {
+    struct stat info {};
+    if (stat(prefix.c_str(), &info) != 0) {
+        return false;
+    }
+    char folder[96];
+    std::snprintf(folder, sizeof folder, "server-%llx-%llx",
+                  static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    name = folder;
+    return true;
+}
+
+bool IsNumber(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A server works in its own folder, so it is found by its working folder
+// whatever TMPDIR it was started with; its socket may lie anywhere.
+bool WineServerProcessRunning(const fs::path& prefix) {
+    std::string folder;
+    if (!ServerFolderName(prefix, folder)) {
+        return false;
+    }
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string_view pid(entry->d_name);
+        if (!IsNumber(pid)) {
+            continue;
+        }
+        const fs::path process = fs::path("/proc") / std::string(pid);
+        std::string comm;
+        if (ReadWholeFile(process / "comm", comm) != 0 || comm.rfind("wineserver", 0) != 0) {
+            continue;
+        }
+        char cwd[4096];
+        const ssize_t length = readlink((process / "cwd").c_str(), cwd, sizeof cwd - 1);
+        if (length <= 0) {
+            continue; // another user's process, or one that just ended
+        }
+        cwd[length] = '\0';
+        if (fs::path(cwd).filename() == folder) {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+namespace {
+
 ServerRunningCheck& InstalledCheck() {
     static ServerRunningCheck check;
     return check;
@@ -79,14 +148,10 @@ ServerRunningCheck& InstalledCheck() {
 
 bool WineServerSocketPaths(const fs::path& prefix, std::vector<fs::path>& paths) {
     paths.clear();
-    struct stat info {};
-    if (stat(prefix.c_str(), &info) != 0) {
+    std::string folder;
+    if (!ServerFolderName(prefix, folder)) {
         return errno == ENOENT; // no prefix, no server
     }
-    char folder[96];
-    std::snprintf(folder, sizeof folder, "server-%llx-%llx",
-                  static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
 
     std::string name;
     const bool known = ReadServerFolderName(prefix, name);
@@ -108,6 +173,9 @@ bool WineServerSocketPaths(const fs::path& prefix, std::vector<fs::path>& paths)
 }
 
 bool DefaultWineServerRunning(const fs::path& prefix) {
+    if (WineServerProcessRunning(prefix)) {
+        return true;
+    }
     std::vector<fs::path> paths;
     if (!WineServerSocketPaths(prefix, paths)) {
         return true;

@@ -7,7 +7,8 @@
 //   * <tmp>/<name>/ where <name> is written in the prefix's file
 //     "wineserver" (Debian's wine; <tmp> is $TMPDIR, else /tmp);
 //   * /tmp/.wine-<uid>/ (upstream Wine).
-// A server listens on the folder's "socket".
+// A server listens on the folder's "socket" and works in that folder, so a
+// server started with another TMPDIR is still found by its working folder.
 #pragma once
 
 #include <filesystem>
@@ -22,9 +23,13 @@ namespace winepfx {
 bool WineServerSocketPaths(const std::filesystem::path& prefix,
                            std::vector<std::filesystem::path>& paths);
 
-// True unless every place is ruled out: no socket there, or a socket that
-// refuses the connection (left over from a server that ended). A socket
-// that cannot be examined counts as a running server.
+// A wineserver process of this user works in the prefix's server folder
+// (wherever that lies), as /proc shows it.
+bool WineServerProcessRunning(const std::filesystem::path& prefix);
+
+// True when such a process runs, or unless every place is ruled out: no socket there, or a socket
+// that refuses the connection (left over from a server that ended). A socket that cannot be
+// examined counts as a running server.
 bool DefaultWineServerRunning(const std::filesystem::path& prefix);
 
 using ServerRunningCheck = std::function<bool(const std::filesystem::path& prefix)>;

@@ -16,8 +16,11 @@ bool IsWinNT() {
     return true;
 }
 
-// The NT family's shut-down privilege has no counterpart here: the login
-// manager decides whether this user may restart.
-void ShutdownWindows(unsigned aFlags) {
-    winepfx::RequestRestart(aFlags);
+// The NT family's shut-down privilege has no counterpart here: restarting
+// a prefix needs no privilege beyond owning it.
+bool ShutdownWindows(unsigned aFlags, std::wstring* aOutcome) {
+    winepfx::RestartOutcome outcome = winepfx::RequestRestart(aFlags);
+    if (aOutcome != nullptr)
+        *aOutcome = std::move(outcome.message);
+    return outcome.done;
 }

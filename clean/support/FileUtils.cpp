@@ -31,5 +31,7 @@ bool MaskExists(const std::wstring& aMask) {
     if (!found.first) {
         return found.error == winepfx::kErrorBadDevType;
     }
-    return !found.first->isDirectory;
+    // A link is a file to a mask, whatever it points to: it is removed as
+    // one, and the check must agree with the deletion.
+    return !found.first->isDirectory || found.first->isLink;
 }

@@ -15,5 +15,6 @@ std::wstring GetProgramBaseName();
 // The first match of a file search (wildcards allowed) is a folder. With
 // no match the result is true only for the error code 66 (bad device type).
 bool FolderExists(const std::wstring& aPath);
-// The first match is not a folder; the same rule without a match.
+// The first match is not a folder (a symbolic link counts as a file, even
+// one to a folder); the same rule without a match.
 bool MaskExists(const std::wstring& aMask);

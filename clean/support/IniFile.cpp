@@ -74,16 +74,20 @@ IniFile IniFile::FromText(std::string_view bytes) {
 
 void IniFile::Parse(std::string_view bytes) const {
     mSections.clear();
+    mProblems.clear();
     const std::wstring text = DecodeText(bytes);
 
     Section* current = nullptr; // lines before the first section belong to none
     std::size_t pos = 0;
+    std::size_t lineNumber = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find_first_of(L"\r\n", pos);
         if (end == std::wstring::npos)
             end = text.size();
         const std::wstring_view line = Trim(std::wstring_view(text).substr(pos, end - pos));
-        pos = end + 1;
+        // CR LF, LF and a lone CR each end one line.
+        pos = end + (end + 1 < text.size() && text[end] == L'\r' && text[end + 1] == L'\n' ? 2 : 1);
+        ++lineNumber;
 
         if (line.empty())
             continue;
@@ -94,6 +98,7 @@ void IniFile::Parse(std::string_view bytes) const {
                 current = &mSections.back();
                 continue;
             }
+            mProblems.push_back({lineNumber, ProblemKind::UnclosedHeader, std::wstring(line)});
         }
         if (current == nullptr)
             continue;
@@ -103,6 +108,8 @@ void IniFile::Parse(std::string_view bytes) const {
         const std::size_t eq = line.find(L'=');
         if (eq == std::wstring_view::npos) {
             entry.name = std::wstring(line);
+            if (line.front() != L'[')
+                mProblems.push_back({lineNumber, ProblemKind::MissingEquals, std::wstring(line)});
         } else {
             entry.name = std::wstring(Trim(line.substr(0, eq)));
             std::wstring_view value = Trim(line.substr(eq + 1));
@@ -113,6 +120,11 @@ void IniFile::Parse(std::string_view bytes) const {
         }
         current->entries.push_back(std::move(entry));
     }
+}
+
+const std::vector<IniFile::Problem>& IniFile::Problems() const {
+    Refresh();
+    return mProblems;
 }
 
 void IniFile::Refresh() const {

@@ -7,7 +7,10 @@
 //  * a value is the text after the first '=', blanks around it removed, then
 //    one enclosing pair of quotes (" or ') removed, then cut to 2047
 //    characters; a key present with an empty value reads as empty;
-//  * a line without '=' inside a section is a key with an empty value;
+//  * a line without '=' inside a section is a key with an empty value, and
+//    a line that starts with '[' but has no ']' is an entry too; both are
+//    also noted as problems (Problems), since a configuration that holds
+//    them is almost always mistyped;
 //  * lines whose first non-blank character is ';' are comments;
 //  * keys are listed in file order;
 //  * integers are decimal text or hexadecimal text after "0x".
@@ -51,6 +54,15 @@ public:
     std::vector<std::pair<std::wstring, std::wstring>>
     ReadSectionValues(std::wstring_view section) const;
 
+    enum class ProblemKind { MissingEquals, UnclosedHeader };
+    struct Problem {
+        std::size_t line = 0; // counted from 1
+        ProblemKind kind = ProblemKind::MissingEquals;
+        std::wstring text; // the line, blanks around it removed
+    };
+    // The lines a configuration should not hold, in file order.
+    const std::vector<Problem>& Problems() const;
+
     // Parses an integer as ReadInteger does; the default when it is no number.
     static std::int32_t ParseInteger(std::wstring_view text, std::int32_t defaultValue);
     // Decodes the file's bytes as described above.
@@ -75,6 +87,7 @@ private:
     std::filesystem::path mFileName;
     bool mFromFile = false;
     mutable std::vector<Section> mSections;
+    mutable std::vector<Problem> mProblems;
     mutable bool mLoaded = false;
     mutable std::uintmax_t mLoadedSize = 0;
     mutable std::filesystem::file_time_type mLoadedTime{};

@@ -5,6 +5,10 @@
 
 namespace {
 
+const wchar_t* const kConfigLong = L"--config";
+const wchar_t* const kConfigLongWithValue = L"--config=";
+const wchar_t* const kConfigSwitch = L"CONFIG=";
+
 std::wstring AsciiLower(const std::wstring& aText) {
     std::wstring lower = aText;
     for (auto& c : lower)
@@ -13,32 +17,63 @@ std::wstring AsciiLower(const std::wstring& aText) {
     return lower;
 }
 
+bool StartsWithSwitchCharacter(const std::wstring& aArgument) {
+    return !aArgument.empty() && (aArgument[0] == L'-' || aArgument[0] == L'/');
+}
+
+// The arguments that are options, with the FILE after "--config" left out.
+std::vector<std::wstring> OptionArguments() {
+    std::vector<std::wstring> options;
+    const std::vector<std::wstring> arguments = winepfx::ProgramArguments();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        options.push_back(arguments[i]);
+        if (arguments[i] == kConfigLong)
+            ++i;
+    }
+    return options;
+}
+
 } // namespace
 
 bool HasSwitch(const std::wstring& aName) {
     const std::wstring name = winepfx::AsciiUpper(aName);
     const std::wstring longForm = L"--" + AsciiLower(aName);
-    for (const auto& argument : winepfx::ProgramArguments()) {
+    for (const auto& argument : OptionArguments()) {
         if (argument.starts_with(L"--")) {
             if (argument == longForm)
                 return true;
             continue;
         }
-        if (argument.empty() || (argument[0] != L'-' && argument[0] != L'/')) {
+        if (!StartsWithSwitchCharacter(argument))
             continue;
-        }
         const std::wstring rest = winepfx::AsciiUpper(argument.substr(1));
-        if (!rest.empty() && rest.starts_with(name)) {
+        if (!rest.empty() && rest.starts_with(name))
             return true;
-        }
     }
     return false;
 }
 
+std::optional<std::wstring> ConfigOption() {
+    std::optional<std::wstring> file;
+    const std::vector<std::wstring> arguments = winepfx::ProgramArguments();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::wstring& argument = arguments[i];
+        if (argument == kConfigLong) {
+            file = i + 1 < arguments.size() ? arguments[++i] : std::wstring();
+        } else if (argument.starts_with(kConfigLongWithValue)) {
+            file = argument.substr(std::wstring(kConfigLongWithValue).size());
+        } else if (!argument.starts_with(L"--") && StartsWithSwitchCharacter(argument) &&
+                   winepfx::AsciiUpper(argument.substr(1)).starts_with(kConfigSwitch)) {
+            file = argument.substr(1 + std::wstring(kConfigSwitch).size());
+        }
+    }
+    return file;
+}
+
 std::vector<std::wstring> UnknownLongOptions() {
     std::vector<std::wstring> unknown;
-    for (const auto& argument : winepfx::ProgramArguments()) {
-        if (!argument.starts_with(L"--"))
+    for (const auto& argument : OptionArguments()) {
+        if (!argument.starts_with(L"--") || argument.starts_with(kConfigLongWithValue))
             continue;
         bool known = false;
         for (const wchar_t* option : kLongOptions)

@@ -46,7 +46,9 @@ bool DeleteFolderTree(HWND aOwner, const std::wstring& aPath, unsigned aFlags) {
         return false;
     }
     const auto resolved = winepfx::ResolveWindowsPath(aPath);
-    if (!resolved || resolved->isDriveRoot) {
+    // The folder itself is judged before its contents: the contents of the
+    // home folder lie below it, the home folder does not.
+    if (!resolved || resolved->isDriveRoot || winepfx::DeletionRefusal(aPath)) {
         return false;
     }
     // A folder that is a link (say into the user's home) goes as the link:

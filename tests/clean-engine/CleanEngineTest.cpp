@@ -297,17 +297,25 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"BothMissing", nullptr, nullptr, nullptr, "clean.nin"},
         SearchCase{"IniWithoutCaptionNoPacked", "[Config]\n", nullptr, nullptr, "clean.nin"},
         SearchCase{"PackedWithoutCaption", nullptr, "[Config]\nMode=X\n", nullptr,
-                   "clean.nin not found"},
+                   "clean.nin holds no Caption"},
         SearchCase{"PackedGarbage", nullptr, "garbage", nullptr, "clean.nin"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CleanEngine, NotFoundMessageIsTheFullPathOfThePackedFile) {
+TEST_F(CleanEngine, TheNotFoundMessageNamesEveryPlaceTriedAndHowToMakeOne) {
     WritePackedConfig("[Config]\nMode=X\n");
+    const std::string user = (Home() / ".config" / "clean").string();
     try {
         HClean clean;
         FAIL() << "Create succeeded";
-    } catch (const ECleanError& error) {
-        EXPECT_EQ(Narrow(error.Message()), ProgramSibling(".nin").string() + " not found");
+    } catch (const ENoConfiguration& error) {
+        EXPECT_EQ(Narrow(error.Message()),
+                  "No configuration found. clean looked for:\n  " + user +
+                      "/clean.ini not found\n  " + user + "/clean.nin not found\n  " +
+                      ProgramSibling(".ini").string() + " not found\n  " +
+                      ProgramSibling(".nin").string() +
+                      " holds no Caption in its Config section\nWrite " + user +
+                      "/clean.ini (clean.ini.example shows the format), or name a "
+                      "configuration with --config FILE.");
     }
 }
 
@@ -489,7 +497,10 @@ TEST_F(CleanEngine, ShiftModeLastsAcrossAnInterruptedRun) {
             EXPECT_EQ(clean.ProgressCurrent(), 4);
         }
     }
-    EXPECT_THAT(LogBody(), ElementsAre("-- EraseRegKeys: Bad", "-- EraseRegKeys: Bad"));
+    const std::string stopped = "Run stopped in EraseRegKeys: the rest of its entries and the "
+                                "steps after it were not done.";
+    EXPECT_THAT(LogBody(),
+                ElementsAre("-- EraseRegKeys: Bad", stopped, "-- EraseRegKeys: Bad", stopped));
 }
 
 TEST_F(CleanEngine, RegistryEntriesWithTooFewFieldsStopAfterTheEarlierOnes) {
@@ -510,7 +521,9 @@ TEST_F(CleanEngine, RegistryEntriesWithTooFewFieldsStopAfterTheEarlierOnes) {
     }
     EXPECT_THAT(LogBody(),
                 ElementsAre("-- EraseRegValues: V",
-                            "Deleting RegValue \"VendorPath\" in \"Software\\VendorShared\""));
+                            "Deleting RegValue \"VendorPath\" in \"Software\\VendorShared\"",
+                            "Run stopped in EraseRegValues: the rest of its entries and the "
+                            "steps after it were not done."));
     EXPECT_THAT(ReadHive("user.reg"), ::testing::Not(HasSubstr("VendorPath")));
 }
 
@@ -567,20 +580,21 @@ TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
         HClean clean;
         clean.Execute();
     }
-    EXPECT_THAT(LogBody(),
-                ElementsAre("-- EraseFolders: D", "Folder \"C:\\\" NOT FOUND.",
-                            "Folder \"C:\\Loop\" NOT FOUND.", // a link is never entered
-                            "-- EraseFileMasks: M",
-                            "FileMasks \"C:\\*.txt\" REFUSED: files in a drive root are never "
-                            "deleted by mask.",
-                            "-- EraseRegKeys: K",
-                            "RegKey \"80000001\\\" REFUSED: a root key is never deleted.",
-                            "RegKey \"80000002\\\" REFUSED: a root key is never deleted.",
-                            "RegKey \"0\\Software\" NOT FOUND.", "-- UnregisterComServers: C",
-                            "Unregister Server \"\" REFUSED: an empty identifier names the "
-                            "classes root.",
-                            "Unregister Server \"Odd.Server\" REFUSED: its CLSID \"..\\..\" "
-                            "is not one class identifier in braces."));
+    EXPECT_THAT(
+        LogBody(),
+        ElementsAre(
+            "-- EraseFolders: D", "Folder \"C:\\\" REFUSED: it is the root of a drive.",
+            // a link to a drive's root is never entered
+            "Folder \"C:\\Loop\" REFUSED: it is the root of a drive.", "-- EraseFileMasks: M",
+            "FileMasks \"C:\\*.txt\" REFUSED: files in a drive root are never "
+            "deleted by mask.",
+            "-- EraseRegKeys: K", "RegKey \"80000001\\\" REFUSED: a root key is never deleted.",
+            "RegKey \"80000002\\\" REFUSED: a root key is never deleted.",
+            "RegKey \"0\\Software\" NOT FOUND.", "-- UnregisterComServers: C",
+            "Unregister Server \"\" REFUSED: an empty identifier names the "
+            "classes root.",
+            "Unregister Server \"Odd.Server\" REFUSED: its CLSID \"..\\..\" "
+            "is not one class identifier in braces."));
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -703,7 +717,8 @@ TEST_F(CleanEngine, PreviewNeverAsksForARestart) {
         HClean clean;
         clean.Execute();
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Reboot requested (PREVIEW: no restart)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Reboot requested: the Wine prefix would be restarted (PREVIEW: no restart)\n");
     EXPECT_TRUE(dialogs.empty());
     EXPECT_TRUE(RestartRequests().empty());
 }

@@ -1,10 +1,14 @@
 // A run as its user sees it: the preview tells exactly the real run's
-// lines, the configuration is read in the encodings Windows editors save,
-// a missing prefix is named before anything runs, and the current user's
-// key under HKEY_USERS is the user's hive.
+// lines, the configuration is read in the encodings Windows editors save
+// and looked for where the user keeps it, a mistyped one is refused, a
+// missing prefix is named before anything runs, the current user's key
+// under HKEY_USERS is the user's hive, and the restart is logged.
 #include "EngineFixture.h"
 
+#include "platform/Restart.h"
+#include "platform/Text.h"
 #include "support/RegistryEx.h"
+#include "support/Zip.h"
 
 #include <gmock/gmock.h>
 
@@ -114,7 +118,7 @@ TEST_F(CleanRun, AConfigurationErrorNamesThePlainFileThatWasRead) {
         const std::string text = Narrow(error.Message());
         EXPECT_THAT(text, HasSubstr(ProgramSibling(".nin").string()));
         EXPECT_THAT(text, HasSubstr(ProgramSibling(".ini").string() +
-                                    " was read first and holds no Caption"));
+                                    " holds no Caption in its Config section"));
     }
 }
 
@@ -163,6 +167,125 @@ TEST_F(CleanRun, TheCurrentUsersSidUnderHkeyUsersIsTheUsersHive) {
     EXPECT_FALSE(registry.ValueExists(L"Owner"));
     EXPECT_TRUE(registry.ValueExists(L"Other"));
     EXPECT_TRUE(registry.KeyExists(L"Software\\Corvane\\Sequin\\Settings"));
+}
+
+} // namespace
+
+namespace {
+
+// Where the configuration is looked for: --config alone when given, else
+// the user's configuration folder, else beside the program.
+class ConfigPlaces : public EngineFixture {
+protected:
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        EngineFixture::TearDown();
+    }
+    static std::string Config(const std::string& caption) {
+        return "[Config]\nCaption=" + caption + "\n[Ligth]\nFiles=F\n[F]\n1=C:\\" + caption +
+               ".txt\n";
+    }
+    std::string CaptionOfARun() {
+        HClean clean;
+        clean.Execute();
+        return Narrow(clean.IniFile().ReadString(L"Config", L"Caption", L""));
+    }
+};
+
+TEST_F(ConfigPlaces, TheUserFolderComesBeforeTheProgramsFolder) {
+    WriteConfig(Config("Beside"));
+    SetArguments({L"/LOG"});
+    EXPECT_EQ(CaptionOfARun(), "Beside");
+    EXPECT_TRUE(fs::exists(ProgramFolder() / "clean.log"));
+
+    // ~/.config/clean, and the log goes next to the configuration in use.
+    WriteText(Home() / ".config" / "clean" / "clean.ini", Config("Home"));
+    EXPECT_EQ(CaptionOfARun(), "Home");
+    EXPECT_THAT(ReadText(Home() / ".config" / "clean" / "clean.log"),
+                HasSubstr("File \"C:\\Home.txt\" NOT FOUND."));
+
+    // $XDG_CONFIG_HOME/clean, here compressed.
+    const fs::path xdg = Root() / "xdg";
+    const fs::path staging = Root() / "staging.ini";
+    WriteText(staging, Config("Xdg"));
+    fs::create_directories(xdg / "clean");
+    CompressFile(staging.wstring(), (xdg / "clean" / "clean.nin").wstring());
+    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    {
+        HClean clean;
+        EXPECT_EQ(Narrow(clean.ConfigFile()), (xdg / "clean" / "clean.nin").string());
+        EXPECT_TRUE(fs::exists(xdg / "clean" / "clean.$$$"));
+    }
+    EXPECT_FALSE(fs::exists(xdg / "clean" / "clean.$$$"));
+    // A relative XDG_CONFIG_HOME is ignored, as the base directory rules say.
+    setenv("XDG_CONFIG_HOME", "relative/place", 1);
+    EXPECT_EQ(CaptionOfARun(), "Home");
+}
+
+TEST_F(ConfigPlaces, ConfigNamesTheOneFileUsed) {
+    WriteConfig(Config("Beside"));
+    WriteText(Home() / ".config" / "clean" / "clean.ini", Config("Home"));
+    const fs::path own = Root() / "mine" / "remove-app.conf";
+    WriteText(own, Config("Own"));
+    SetArguments({L"--config", winepfx::Utf8ToWide(own.string()), L"/LOG"});
+    EXPECT_EQ(CaptionOfARun(), "Own");
+    EXPECT_TRUE(fs::exists(own.parent_path() / "clean.log"));
+    SetArguments({L"/CONFIG=" + winepfx::Utf8ToWide(own.string())});
+    EXPECT_EQ(CaptionOfARun(), "Own");
+
+    // A missing one is an error naming it alone; nothing else is used.
+    SetArguments({L"--config=" + winepfx::Utf8ToWide((Root() / "absent.ini").string())});
+    try {
+        HClean clean;
+        FAIL() << "ran without the named configuration";
+    } catch (const ENoConfiguration& error) {
+        const std::string text = Narrow(error.Message());
+        EXPECT_EQ(text.substr(0, text.find("\nWrite ")),
+                  "No configuration found. clean looked for:\n  " +
+                      (Root() / "absent.ini").string() + " not found");
+    }
+}
+
+TEST_F(CleanRun, MalformedLinesAreErrorsNamingTheFileLineAndText) {
+    MakeFile("Vendor\\app.exe");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders F\n[F\n1=C:\\Vendor\n");
+    const auto before = Snapshot();
+    try {
+        HClean clean;
+        FAIL() << "a malformed configuration was used";
+    } catch (const ECleanError& error) {
+        EXPECT_EQ(Narrow(error.Message()),
+                  "The configuration " + ProgramSibling(".ini").string() +
+                      " cannot be used:\nline 4: \"Folders F\" has no \"=\" (an entry is written "
+                      "name=value)\nline 5: \"[F\" is a section header without its closing \"]\"");
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(CleanRun, AFolderEntryMayEndInABackslash) {
+    MakeFile("Vendor\\App\\app.exe");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\n[D]\n1=C:\\Vendor\\App\\\n");
+    EXPECT_THAT(RunAndLog({}),
+                ElementsAre("-- EraseFolders: D", "Deleting Folder \"C:\\Vendor\\App\\\""));
+    EXPECT_FALSE(fs::exists(C("Vendor\\App")));
+    EXPECT_TRUE(fs::exists(C("Vendor")));
+}
+
+TEST_F(CleanRun, TheRestartIsLoggedAndAFailureIsShown) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nReboot=True\n");
+    answers = {DialogAnswer::Yes};
+    EXPECT_THAT(RunAndLog({}), ElementsAre("The Wine prefix was restarted (test)."));
+    EXPECT_EQ(dialogs.size(), 1u);
+
+    winepfx::SetRestartHandler([](unsigned) {
+        return winepfx::RestartOutcome{false, L"The Wine prefix was not restarted: reasons."};
+    });
+    dialogs.clear();
+    answers = {DialogAnswer::Yes};
+    EXPECT_THAT(RunAndLog({}), ElementsAre("The Wine prefix was not restarted: reasons."));
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].icon, DialogIcon::Error);
+    EXPECT_EQ(Narrow(dialogs[1].text), "The Wine prefix was not restarted: reasons.");
 }
 
 } // namespace

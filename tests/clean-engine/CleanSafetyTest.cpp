@@ -1,9 +1,12 @@
 // What the engine must never do: change anything while the prefix's Wine
-// server may run, delete a registry container all programs share, or
-// follow a link that a folder entry names.
+// server may run (and log it as done), delete a registry container all
+// programs share, follow a link that a folder entry names, or reach the
+// home folder, the prefix or the system's folders through Z:.
 #include "EngineFixture.h"
 
 #include "platform/Registry.h"
+#include "platform/Restart.h"
+#include "platform/Text.h"
 #include "platform/WineServer.h"
 
 #include <gmock/gmock.h>
@@ -48,9 +51,8 @@ TEST_F(CleanSafety, ARunningServerIsRefusedBeforeAnythingIsDeleted) {
         EXPECT_EQ(clean.ProgressCurrent(), 0); // no step started
     }
     EXPECT_EQ(Snapshot(), before);
-    const auto body = LogBody();
-    ASSERT_EQ(body.size(), 1u);
-    EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
+    EXPECT_THAT(LogBody(), ElementsAre(HasSubstr("Wine server is running"),
+                                       "Run stopped before its first step: nothing was deleted."));
 }
 
 TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
@@ -62,29 +64,117 @@ TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
     ::testing::internal::CaptureStdout();
     {
         HClean clean;
-        clean.Execute();
+        // The preview fails as the run would, and lists nothing past the stop.
+        EXPECT_THROW(clean.Execute(), ECleanError);
+        EXPECT_EQ(clean.ProgressCurrent(), 0);
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(Snapshot(), before);
     const auto body = LogBody();
-    ASSERT_EQ(body.size(), 9u);
-    EXPECT_THAT(body[0], HasSubstr("Wine server is running"));
-    EXPECT_EQ(body[2], "Deleting Folder \"C:\\Vendor\\App\"");
-    EXPECT_EQ(out.substr(0, out.find('\n')), body[0]);
+    EXPECT_THAT(body, ElementsAre(HasSubstr("Wine server is running"),
+                                  "PREVIEW: the run would stop here; nothing would be deleted."));
+    ASSERT_EQ(body.size(), 2u);
+    EXPECT_EQ(out, body[0] + "\n" + body[1] + "\n");
 }
 
-TEST_F(CleanSafety, AServerThatStartsDuringTheRunStopsTheHiveWrite) {
+TEST_F(CleanSafety, AServerThatStartsDuringTheRunStopsTheHiveWriteAndTheLogSaysSo) {
     MakeOneOfEachKind();
     const std::string hive = ReadHive("user.reg");
     WriteConfig(kAllKinds);
+    SetArguments({L"/LOG"});
     // The server "starts" once the folder is gone, as a program of the
     // prefix could start meanwhile.
     winepfx::SetServerRunningCheck(
         [this](const fs::path&) { return !fs::exists(C("Vendor\\App")); });
-    HClean clean;
-    EXPECT_THROW(clean.Execute(), ECleanError);
+    {
+        HClean clean;
+        EXPECT_THROW(clean.Execute(), ECleanError);
+    }
     EXPECT_FALSE(fs::exists(C("Vendor\\App")));
     EXPECT_EQ(ReadHive("user.reg"), hive);
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 9u);
+    EXPECT_EQ(body[6], "-- EraseRegKeys: K");
+    EXPECT_THAT(body[7], ::testing::StartsWith("RegKey \"80000001\\Software\\Vendor\" REFUSED: "
+                                               "The Wine server is running"));
+    EXPECT_EQ(body[8], "Run stopped in EraseRegKeys: the rest of its entries and the steps after "
+                       "it were not done.");
+}
+
+TEST_F(CleanSafety, AWriteThatFailsAfterItsLineSaysTheKeyWasNotDeleted) {
+    MakeOneOfEachKind();
+    const std::string hive = ReadHive("user.reg");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n"
+                "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n");
+    SetArguments({L"/LOG"});
+    // Not running when the step starts and when the entry is checked; running
+    // by the time the hive is written.
+    int asked = 0;
+    winepfx::SetServerRunningCheck([&asked](const fs::path&) { return ++asked > 2; });
+    {
+        HClean clean;
+        EXPECT_THROW(clean.Execute(), ECleanError);
+    }
+    EXPECT_EQ(ReadHive("user.reg"), hive);
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 4u);
+    EXPECT_EQ(body[1], "Deleting RegKey \"80000001\\Software\\Vendor\"");
+    EXPECT_THAT(body[2], ::testing::StartsWith("RegKey \"80000001\\Software\\Vendor\" NOT "
+                                               "DELETED: The Wine server is running"));
+    EXPECT_THAT(body[3], ::testing::StartsWith("Run stopped in EraseRegKeys"));
+}
+
+// Every prefix maps Z: to "/".
+class ThroughDriveZ : public CleanSafety {
+protected:
+    void SetUp() override {
+        CleanSafety::SetUp();
+        fs::create_directory_symlink("/", Prefix() / "dosdevices" / "z:");
+    }
+    static std::string Z(const fs::path& unixPath) {
+        std::string path = "Z:" + unixPath.string();
+        for (auto& c : path)
+            if (c == '/')
+                c = '\\';
+        return path;
+    }
+};
+
+TEST_F(ThroughDriveZ, OnlyWhatLiesBelowHomeIsReached) {
+    WriteText(Home() / "Old" / "junk.txt", "junk");
+    WriteText(Home() / "notes.txt", "notes");
+    WriteText(Home() / "keep.txt", "keep");
+    const std::string home = Z(Home());
+    const std::string prefix = Z(Prefix());
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\nFileMasks=M\n[D]\n1=" + home +
+                "\n2=" + prefix + "\n3=Z:\\tmp\\x\\..\n4=" + home + "\\Old\\\n[F]\n1=" + prefix +
+                "\\user.reg\n2=" + home + "\\notes.txt\n[M]\n1=" + prefix + "\\*.reg\n");
+    SetArguments({L"/LOG"});
+    const auto before = Snapshot();
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_THAT(
+        LogBody(),
+        ElementsAre(
+            "-- EraseFolders: D",
+            "Folder \"" + home + "\" REFUSED: it is your home folder or a folder that holds it.",
+            "Folder \"" + prefix + "\" REFUSED: it is the Wine prefix or a folder that holds it.",
+            ::testing::StartsWith("Folder \"Z:\\tmp\\x\\..\" REFUSED: it is "),
+            "Deleting Folder \"" + home + "\\Old\\\"", "-- EraseFiles: F",
+            "File \"" + prefix +
+                "\\user.reg\" REFUSED: it belongs to the Wine prefix itself (its "
+                "registry files or drive links), not to one of its drives.",
+            "Deleting File \"" + home + "\\notes.txt\"", "-- EraseFileMasks: M",
+            "FileMasks \"" + prefix +
+                "\\*.reg\" REFUSED: it belongs to the Wine prefix itself (its "
+                "registry files or drive links), not to one of its drives."));
+    auto after = before;
+    after.erase("home/tester/Old/");
+    after.erase("home/tester/Old/junk.txt");
+    after.erase("home/tester/notes.txt");
+    EXPECT_EQ(Snapshot(), after);
 }
 
 TEST_F(CleanSafety, SharedClassContainersAreNoProgrammaticIdentifiers) {

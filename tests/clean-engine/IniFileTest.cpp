@@ -134,3 +134,36 @@ TEST(IniFile, FollowsTheFileOnDisk) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IniFile, NotesLinesWithoutEqualsAndHeadersWithoutTheirBracket) {
+    // CR LF, LF and a lone CR each end one line; comments, blank lines and
+    // text before the first section are no problems.
+    const IniFile ini = IniFile::FromText("stray text before any section\r\n"
+                                          "[Config]\r\n"
+                                          "Caption=X\r\n"
+                                          "; a comment without equals\r\n"
+                                          "\r\n"
+                                          "Folders F\n"
+                                          "[Ligth\r"
+                                          "Files=G\n"
+                                          "[Next]\n"
+                                          "  just words  \n");
+    const auto& problems = ini.Problems();
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0].line, 6u);
+    EXPECT_EQ(problems[0].kind, IniFile::ProblemKind::MissingEquals);
+    EXPECT_EQ(problems[0].text, L"Folders F");
+    EXPECT_EQ(problems[1].line, 7u);
+    EXPECT_EQ(problems[1].kind, IniFile::ProblemKind::UnclosedHeader);
+    EXPECT_EQ(problems[1].text, L"[Ligth");
+    EXPECT_EQ(problems[2].line, 10u);
+    EXPECT_EQ(problems[2].text, L"just words");
+    // The reading rules themselves are unchanged: the header without its
+    // bracket is read as an entry of the section before it.
+    EXPECT_EQ(ini.ReadString(L"Config", L"Files", L"-"), L"G");
+    EXPECT_TRUE(IniFile::FromText("[A]\nx=1\n; note\n").Problems().empty());
+}
+
+} // namespace

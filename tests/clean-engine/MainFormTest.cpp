@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -178,10 +179,13 @@ TEST_F(MainForm, AnErrorKeepsTheWindowOpenUntilExit) {
     Press(form->BtnExit);
     EXPECT_TRUE(Closed());
     EXPECT_FALSE(fs::exists(ProgramSibling(".$$$")));
+    const std::string stopped = "Run stopped in EraseRegKeys: the rest of its entries and the "
+                                "steps after it were not done.";
     EXPECT_THAT(LogBody(),
                 ElementsAre("-- EraseFolders: Light", "Deleting Folder \"C:\\Vendor\\App\"",
-                            "-- EraseRegKeys: Bad", "-- EraseFolders: Light",
-                            "Folder \"C:\\Vendor\\App\" NOT FOUND.", "-- EraseRegKeys: Bad"));
+                            "-- EraseRegKeys: Bad", stopped, "-- EraseFolders: Light",
+                            "Folder \"C:\\Vendor\\App\" NOT FOUND.", "-- EraseRegKeys: Bad",
+                            stopped));
 }
 
 TEST_F(MainForm, AnEmptySectionShowsOnlyItsOwnMessage) {
@@ -218,20 +222,48 @@ TEST_F(MainForm, PreviewChangesNothing) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(MainForm, WithoutAConfigurationTheWindowOpensEmptyAndCleanDoesNothing) {
+TEST_F(MainForm, WithoutAConfigurationTheWindowSaysHowToMakeOne) {
     Open();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].icon, DialogIcon::Error);
-    EXPECT_THAT(Narrow(dialogs[0].text), HasSubstr("clean.nin"));
+    EXPECT_THAT(Narrow(dialogs[0].text), HasSubstr(ProgramSibling(".nin").string()));
+    EXPECT_THAT(Narrow(dialogs[0].text), HasSubstr("/.config/clean/clean.nin not found"));
     EXPECT_EQ(form->Engine(), nullptr);
-    EXPECT_EQ(form->GetTitle(), "");
+    EXPECT_EQ(form->GetTitle(), "clean");
+    const std::string label = form->Status->GetLabel().utf8_string();
+    EXPECT_THAT(label, HasSubstr("No configuration found."));
+    EXPECT_THAT(label, HasSubstr("/.config/clean/clean.ini"));
+    EXPECT_THAT(label, HasSubstr("--config FILE"));
+    EXPECT_FALSE(form->ProgressBar->IsShown());
+    EXPECT_FALSE(form->BtnClean->IsEnabled());
+    // The whole text is in the window, above the buttons.
+    EXPECT_LE(form->Status->GetRect().GetBottom(), form->BtnExit->GetRect().GetTop());
+    EXPECT_LE(form->BtnExit->GetRect().GetBottom(), form->GetClientSize().y);
 
     Press(form->BtnClean);
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[1].text, dialogs[0].text);
+    EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(Closed());
     Press(form->BtnExit);
     EXPECT_TRUE(Closed());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainForm, AMistypedConfigurationIsNamedInTheWindow) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders F\nFiles G\nFileMasks H\n");
+    Open();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_THAT(Narrow(dialogs[0].text), HasSubstr("line 6: \"FileMasks H\""));
+    // The label wraps its text; compare it as one line.
+    std::string label = form->Status->GetLabel().utf8_string();
+    std::replace(label.begin(), label.end(), '\n', ' ');
+    EXPECT_THAT(label, HasSubstr("clean cannot start: The configuration " +
+                                 ProgramSibling(".ini").string() + " cannot be used:"));
+    EXPECT_THAT(label, HasSubstr("line 5: \"Files G\""));
+    EXPECT_THAT(label, ::testing::Not(HasSubstr("line 6")));
+    EXPECT_FALSE(form->BtnClean->IsEnabled());
 }
 
 } // namespace

@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The built program, quoted for the shell. Built by appending: GCC 12 warns
+// (-Wrestrict, a false alarm) about "text" + std::string&&, which inserts
+// at the front of the temporary.
+std::string BuiltProgram() {
+    return std::string("'").append(BIN_DIR).append("/clean'");
+}
+
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,12 +36,18 @@ protected:
     // Runs the program in the folder, without a display, on the folder's
     // prefix, and gives its exit code; out and err receive what it printed.
     // The program is the built one unless given (a copy beside a configuration).
-    int Run(const std::string& arguments,
-            const std::string& program = "'" + std::string(BIN_DIR) + "/clean'") {
-        const std::string command = "cd '" + dir.string() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + dir.string() +
-                                    "' WINEPREFIX='" + (dir / "prefix").string() + "' " + program +
-                                    " " + arguments + " >out.txt 2>err.txt";
+    int Run(const std::string& arguments, const std::string& program = BuiltProgram()) {
+        std::string command = "cd '";
+        command.append(dir.string())
+            .append("' && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME='")
+            .append(dir.string())
+            .append("' WINEPREFIX='")
+            .append((dir / "prefix").string())
+            .append("' ")
+            .append(program)
+            .append(" ")
+            .append(arguments)
+            .append(" >out.txt 2>err.txt");
         const int status = std::system(command.c_str());
         out = Read("out.txt");
         err = Read("err.txt");
@@ -135,6 +148,43 @@ TEST_F(Program, ARunThatNeedsItsWindowSaysSoInOneLine) {
         EXPECT_EQ(out, "");
     }
     EXPECT_TRUE(fs::exists(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Program, AnInstalledProgramReadsTheUsersConfiguration) {
+    MakePrefix();
+    const std::string config = "[Config]\nCaption=X\n[Ligth]\nFolders=D\n[D]\n1=C:\\Vendor\\App\n";
+    // The built program's own folder holds no configuration: ~/.config/clean
+    // (HOME is this test's folder) is where it looks first.
+    fs::create_directories(dir / ".config" / "clean");
+    Write(".config/clean/clean.ini", config);
+    ASSERT_EQ(Run("/PREVIEW"), 0) << err;
+    EXPECT_EQ(out, "-- EraseFolders: D\nDeleting Folder \"C:\\Vendor\\App\"\n");
+
+    // --config names another file, which alone is used.
+    Write("other.ini", "[Config]\nCaption=Y\n[Ligth]\nFiles=F\n[F]\n1=C:\\Vendor\\App\\app.exe\n");
+    ASSERT_EQ(Run("--config other.ini /PREVIEW"), 0) << err;
+    EXPECT_EQ(out, "-- EraseFiles: F\nDeleting File \"C:\\Vendor\\App\\app.exe\"\n");
+    ASSERT_EQ(Run("/CONFIG=other.ini --preview"), 0) << err;
+    EXPECT_EQ(out, "-- EraseFiles: F\nDeleting File \"C:\\Vendor\\App\\app.exe\"\n");
+
+    EXPECT_EQ(Run("/PREVIEW --config"), 2);
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "clean: --config needs the name of a configuration file");
+    EXPECT_TRUE(fs::exists(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe"));
+}
+
+TEST_F(Program, AFolderThatIsNoPrefixIsNamed) {
+    fs::create_directories(dir / "prefix" / "Documents");
+    fs::create_directories(dir / ".config" / "clean");
+    Write(".config/clean/clean.ini", "[Config]\nCaption=X\n");
+    EXPECT_EQ(Run("/PREVIEW"), 1);
+    EXPECT_EQ(err, "clean: The folder " + (dir / "prefix").string() +
+                       " is not a Wine prefix: it has neither a dosdevices folder nor a system.reg "
+                       "file. Set WINEPREFIX to the prefix to clean.\n");
 }
 
 } // namespace

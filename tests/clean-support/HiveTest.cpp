@@ -375,3 +375,45 @@ TEST_F(RegistryTest, ChangedHivesAreReplacedAtomically) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RegistryTest, AHiveThatIsALinkIsReplacedInItsTargetAndStaysALink) {
+    // user.reg -> hives/current -> hives/user.reg (a chain, relative links)
+    const fs::path target = Root() / "hives" / "user.reg";
+    fs::create_directories(target.parent_path());
+    fs::rename(Prefix() / "user.reg", target);
+    fs::create_symlink("user.reg", Root() / "hives" / "current");
+    fs::create_symlink("../../../hives/current", Prefix() / "user.reg");
+    winepfx::ForgetLoadedHives();
+    ASSERT_EQ(
+        ReadRegString(HKEY_CURRENT_USER, L"Software\\Corvane\\Sequin\\Settings", L"Path", L""),
+        L"%USERPROFILE%\\Corvane");
+    RemoveRegKey(HKEY_CURRENT_USER, L"Software\\Corvane\\Sequin");
+
+    EXPECT_TRUE(fs::is_symlink(Prefix() / "user.reg"));
+    EXPECT_EQ(fs::read_symlink(Prefix() / "user.reg"), "../../../hives/current");
+    EXPECT_TRUE(fs::is_symlink(Root() / "hives" / "current"));
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadText(target).find("Sequin"), std::string::npos);
+    EXPECT_NE(ReadText(target).find("Shell Folders"), std::string::npos);
+    for (const fs::path& folder : {Prefix(), target.parent_path()})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".clean-tmp-"), std::string::npos)
+                << entry.path();
+}
+
+TEST_F(RegistryTest, ReplacementsLeftByAnInterruptedWriteAreRemoved) {
+    WriteText(Prefix() / "user.reg.clean-tmp-a1b2c3", "half a hive");
+    WriteText(Prefix() / "system.reg.clean-tmp-zzzzzz", "half a hive");
+    WriteText(Prefix() / "user.reg.backup", "the user's own copy");
+    WriteText(Prefix() / "user.reg.clean-tmp-toolong1", "not ours");
+    winepfx::RemoveStaleHiveReplacements();
+    EXPECT_FALSE(fs::exists(Prefix() / "user.reg.clean-tmp-a1b2c3"));
+    EXPECT_FALSE(fs::exists(Prefix() / "system.reg.clean-tmp-zzzzzz"));
+    EXPECT_TRUE(fs::exists(Prefix() / "user.reg.backup"));
+    EXPECT_TRUE(fs::exists(Prefix() / "user.reg.clean-tmp-toolong1"));
+    EXPECT_TRUE(fs::exists(Prefix() / "user.reg"));
+}
+
+} // namespace

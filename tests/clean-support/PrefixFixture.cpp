@@ -111,7 +111,7 @@ void PrefixFixture::SetUp() {
     mHome = mRoot / "home" / kUser;
     mPrefix = mHome / ".wine";
 
-    for (const char* name : {"HOME", "WINEPREFIX", "USER"}) {
+    for (const char* name : {"HOME", "WINEPREFIX", "USER", "XDG_CONFIG_HOME"}) {
         if (const char* value = std::getenv(name)) {
             mSavedEnv.emplace_back(name, value);
         } else {
@@ -121,6 +121,8 @@ void PrefixFixture::SetUp() {
     setenv("HOME", mHome.c_str(), 1);
     setenv("WINEPREFIX", mPrefix.c_str(), 1);
     setenv("USER", kUser, 1);
+    // The user's configuration folder is ~/.config, inside the test's HOME.
+    unsetenv("XDG_CONFIG_HOME");
 
     fs::create_directories(mPrefix / "dosdevices");
     fs::create_symlink("../drive_c", mPrefix / "dosdevices" / "c:");
@@ -143,7 +145,7 @@ void PrefixFixture::SetUp() {
     winepfx::SetServerRunningCheck([this](const fs::path&) { return mServerRunning; });
     winepfx::SetRestartHandler([this](unsigned flags) {
         mRestarts.push_back(flags);
-        return true;
+        return winepfx::RestartOutcome{true, L"The Wine prefix was restarted (test)."};
     });
     winepfx::ForgetLoadedHives();
 }

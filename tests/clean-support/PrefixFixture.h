@@ -5,10 +5,10 @@
 // the shell folders, program folders and a few classes, a drive_c tree
 // with the folders those values name, and dosdevices/c: as a relative link
 // to ../drive_c. While a PrefixFixture lives, HOME and WINEPREFIX point
-// into it, the Wine-server check answers "not running" (see
-// SetServerRunning), restart requests are recorded instead of sent, and
-// the program's file is <root>/bin/clean (see ProgramFile). Everything is
-// restored and removed when it ends.
+// into it (XDG_CONFIG_HOME is unset, so ~/.config is the test's too), the Wine-server check answers
+// "not running" (see SetServerRunning), restart requests are recorded instead of sent, and the
+// program's file is <root>/bin/clean (see ProgramFile). Everything is restored and removed when it
+// ends.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,6 +220,39 @@ TEST_F(ZipTest, FailuresLeaveTheDestinationUntouched) {
         }
     }
     EXPECT_TRUE(leftovers.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ConfigOption, TheLongAndTheSlashFormNameTheFile) {
+    struct Case {
+        std::vector<std::wstring> arguments;
+        std::optional<std::wstring> file;
+        bool log; // HasSwitch("LOG")
+        std::size_t unknown;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt, false, 0},
+        {{L"--config", L"/LOGS/clean.ini"}, L"/LOGS/clean.ini", false, 0},
+        {{L"--config=/srv/x.nin", L"/LOG"}, L"/srv/x.nin", true, 0},
+        {{L"/CONFIG=a.ini"}, L"a.ini", false, 0},
+        {{L"-config=b.ini", L"--log"}, L"b.ini", true, 0},
+        {{L"--config", L"--weird"}, L"--weird", false, 0}, // the FILE is no option
+        {{L"--config"}, L"", false, 0},
+        {{L"--configure"}, std::nullopt, false, 1},
+        {{L"--config", L"a.ini", L"--config", L"b.ini"}, L"b.ini", false, 0},
+    };
+    for (const Case& c : cases) {
+        winepfx::SetProgramArguments(c.arguments);
+        const std::string shown =
+            c.arguments.empty() ? "(none)" : winepfx::WideToUtf8(c.arguments[0]);
+        EXPECT_EQ(ConfigOption(), c.file) << shown;
+        EXPECT_EQ(HasSwitch(L"LOG"), c.log) << shown;
+        EXPECT_EQ(UnknownLongOptions().size(), c.unknown) << shown;
+    }
+    winepfx::ResetProgramArguments();
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -134,6 +137,39 @@ TEST_F(WineServerTest, AnUpstreamServerIsSeenToo) {
     fs::remove(base / ServerFolderName(Prefix()));
     if (!baseExisted)
         fs::remove(base);
+}
+
+TEST_F(WineServerTest, AServerStartedWithAnotherTmpdirIsFoundByItsFolder) {
+    // A process named wineserver that works in the prefix's server folder,
+    // in a place no TMPDIR of this run names; it has no socket at all.
+    const fs::path program = Root() / "wineserver";
+    fs::copy_file("/bin/sleep", program);
+    const fs::path folder = Root() / "elsewhere" / "wine-Q" / ServerFolderName(Prefix());
+    fs::create_directories(folder);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        fcntl(ready[1], F_SETFD, FD_CLOEXEC); // closes once the program runs
+        execl(program.c_str(), "wineserver", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char byte;
+    EXPECT_EQ(read(ready[0], &byte, 1), 0); // the end of the pipe: exec happened
+    close(ready[0]);
+    EXPECT_TRUE(winepfx::WineServerProcessRunning(Prefix()));
+    EXPECT_TRUE(winepfx::WineServerRunning(Prefix()));
+    EXPECT_THROW(winepfx::RefuseWhileServerRuns(), ECleanError);
+    // Another prefix's server is not this one's.
+    EXPECT_FALSE(winepfx::WineServerProcessRunning(Root() / "home"));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(winepfx::WineServerProcessRunning(Prefix()));
 }
 
 TEST_F(WineServerTest, WhatCannotBeRuledOutCountsAsRunning) {

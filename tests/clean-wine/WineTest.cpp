@@ -1,8 +1,11 @@
 // clean against a prefix that Wine itself made (wineboot) and filled (reg
 // import, reg add), checked with Wine's own reg query and with the file
 // system: exactly what a configuration names goes, decoys and neighbours
-// stay, a running server is refused before anything changes, the hives
-// Wine writes back still lack the deleted keys, and Wine starts cleanly.
+// stay, a running server is refused before anything changes (whatever
+// TMPDIR it was started with), Z: reaches neither the home folder nor the
+// prefix, the hives Wine writes back still lack the deleted keys (also
+// through a hive that is a link), the restart restarts the prefix, and
+// Wine starts cleanly.
 //
 // The prefix is made once per build (test clean-wine-prefix) and copied
 // for each test; Wine runs without a display, with HOME and WINEPREFIX in
@@ -12,6 +15,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/WineServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,19 +85,22 @@ protected:
                                              entry.path());
             }
         }
-        for (const char* name : {"HOME", "WINEPREFIX"}) {
+        for (const char* name : {"HOME", "WINEPREFIX", "XDG_CONFIG_HOME", "PATH"}) {
             const char* value = std::getenv(name);
             mSavedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
         setenv("HOME", Home().c_str(), 1);
         setenv("WINEPREFIX", Prefix().c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
         fs::create_directories(ProgramFile().parent_path());
         winepfx::SetProgramFilePath(winepfx::Utf8ToWide(ProgramFile().string()));
         winepfx::SetProgramArguments({L"/LOG"});
         winepfx::ForgetLoadedHives();
         SetDialogHook([this](const DialogRequest& request) {
             dialogs.push_back(winepfx::WideToUtf8(request.text));
-            return request.buttons == DialogButtons::YesNo ? DialogAnswer::No : DialogAnswer::Ok;
+            if (request.buttons != DialogButtons::YesNo)
+                return DialogAnswer::Ok;
+            return answerYes ? DialogAnswer::Yes : DialogAnswer::No;
         });
     }
 
@@ -117,6 +124,7 @@ protected:
         }
     }
 
+    fs::path Root() const { return mRoot; }
     fs::path Prefix() const { return mRoot / "prefix"; }
     fs::path Home() const { return mRoot / "home"; }
     fs::path ProgramFile() const { return mRoot / "bin" / "clean"; }
@@ -201,7 +209,24 @@ protected:
         EXPECT_FALSE(std::regex_search(boot.output, std::regex(R"(\.reg:\d+:)"))) << boot.output;
     }
 
+    // A configuration beside the program, and the program copied there.
+    void PlaceProgram(const std::string& config) const {
+        fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile(),
+                      fs::copy_options::overwrite_existing);
+        WriteText(ProgramFile().parent_path() / "clean.ini", config);
+    }
+
+    // The path of a Unix folder or file through the prefix's drive Z:.
+    static std::string Z(const fs::path& unixPath) {
+        std::string path = "Z:" + unixPath.string();
+        for (auto& c : path)
+            if (c == '/')
+                c = '\\';
+        return path;
+    }
+
     std::vector<std::string> dialogs;
+    bool answerYes = false;
 
 private:
     fs::path mRoot;
@@ -363,6 +388,176 @@ TEST_F(WinePrefix, TheDocumentsLinkIntoHomeGoesAsALink) {
     for (const fs::path& link : links)
         EXPECT_EQ(fs::is_symlink(link), link.filename() != "Documents") << link;
     ExpectWineStartsCleanly();
+}
+
+TEST_F(WinePrefix, ZReachesNeitherTheHomeFolderNorThePrefix) {
+    // Wine maps Z: to "/" in every prefix.
+    ASSERT_EQ(fs::read_symlink(Prefix() / "dosdevices" / "z:"), "/");
+    WriteText(Home() / "Leftover" / "cache.bin", "cache");
+    WriteText(Home() / "thesis.odt", "years of work");
+    const std::string home = Z(Home());
+    const std::string prefix = Z(Prefix());
+    const auto before = Snapshot();
+    EXPECT_THAT(
+        RunClean("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\nFileMasks=M\n[D]\n1=" + home +
+                 "\n2=" + prefix + "\n3=" + prefix + "\\drive_c\n4=Z:\\tmp\\x\\..\n5=" + prefix +
+                 "\\dosdevices\n6=" + home + "\\Leftover\n[F]\n1=" + prefix + "\\user.reg\n2=" +
+                 prefix + "\\system.reg\n[M]\n1=" + prefix + "\\*.reg\n2=" + home + "\\*.odt\n"),
+        ElementsAre("-- EraseFolders: D", HasSubstr("REFUSED: it is your home folder"),
+                    HasSubstr("REFUSED: it is the Wine prefix"),
+                    HasSubstr("REFUSED: it is the root of a drive"),
+                    HasSubstr("REFUSED: it is "), // /tmp: a system folder (or above HOME)
+                    HasSubstr("REFUSED: it belongs to the Wine prefix itself"),
+                    "Deleting Folder \"" + home + "\\Leftover\"", "-- EraseFiles: F",
+                    HasSubstr("REFUSED: it belongs to the Wine prefix itself"),
+                    HasSubstr("REFUSED: it belongs to the Wine prefix itself"),
+                    "-- EraseFileMasks: M", HasSubstr("REFUSED: it belongs to the Wine prefix"),
+                    "Deleting FileMasks \"" + home + "\\*.odt\""));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(fs::exists(Home() / "Leftover"));
+    EXPECT_FALSE(fs::exists(Home() / "thesis.odt")); // named below HOME: the user's choice
+    EXPECT_TRUE(fs::exists(Prefix() / "dosdevices" / "c:"));
+    EXPECT_TRUE(KeyExists("HKCU\\Software\\Vendor"));
+    WaitForServer();
+    ExpectWineStartsCleanly();
+}
+
+TEST_F(WinePrefix, RebootRestartsThePrefixWithWinebootNeverTheMachine) {
+    // A stand-in wineboot first on PATH notes how it was called, then hands
+    // over to Wine's own, so the prefix really restarts.
+    const fs::path standIn = Root() / "stand-in";
+    WriteText(standIn / "wineboot", "#!/bin/sh\nprintf '%s|%s\\n' \"$*\" \"$WINEPREFIX\" >>" +
+                                        Quote((Root() / "wineboot.calls").string()) +
+                                        "\nunset DISPLAY WAYLAND_DISPLAY\nexport WINEDEBUG=-all "
+                                        "WINEDLLOVERRIDES='mscoree,mshtml='\nexec " +
+                                        Quote(WINEBOOT_PROGRAM) + " \"$@\"\n");
+    fs::permissions(standIn / "wineboot", fs::perms::owner_all);
+    setenv("PATH", (standIn.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    answerYes = true;
+    EXPECT_THAT(
+        RunClean("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\nReboot=True\n"
+                 "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n"),
+        ElementsAre("-- EraseRegKeys: K", "Deleting RegKey \"80000001\\Software\\Vendor\"",
+                    "The Wine prefix " + Prefix().string() + " was restarted (wineboot -r)."));
+    EXPECT_THAT(dialogs, ElementsAre("You must reboot your system. Reboot now ?"));
+    EXPECT_EQ(ReadText(Root() / "wineboot.calls"), "-r|" + Prefix().string() + "\n");
+    WaitForServer();
+    // The restart ran on the cleaned registry and wrote it back without the key.
+    EXPECT_THAT(ReadText(Prefix() / "user.reg"), Not(HasSubstr("[Software\\\\Vendor]")));
+    EXPECT_THAT(ReadText(Prefix() / "user.reg"), HasSubstr("[Software\\\\VendorKeep]"));
+    ExpectWineStartsCleanly();
+}
+
+TEST_F(WinePrefix, AServerStartedWithAnotherTmpdirIsRefusedToo) {
+    const fs::path otherTmp = Root() / "other-tmp";
+    fs::create_directories(otherTmp);
+    const std::string withTmp = "TMPDIR=" + Quote(otherTmp.string()) + " ";
+    ASSERT_EQ(Shell(withTmp + "wineserver -p").status, 0);
+    // The server is up and answers (its start-up may go on after the
+    // command returned).
+    ASSERT_EQ(Shell(withTmp + "wine reg query 'HKCU\\Software\\Vendor'").status, 0);
+    // Its socket lies below that TMPDIR, which this process does not have;
+    // its working folder gives it away.
+    EXPECT_TRUE(winepfx::WineServerProcessRunning(Prefix()));
+    const auto before = Snapshot();
+    WriteText(ProgramFile().parent_path() / "clean.ini", kConfig);
+    {
+        HClean clean;
+        EXPECT_THROW(clean.Execute(), ECleanError);
+    }
+    EXPECT_THAT(LogBody(), ElementsAre(HasSubstr("Wine server is running"),
+                                       "Run stopped before its first step: nothing was deleted."));
+    // The program's preview stops at the same point and fails.
+    PlaceProgram(kConfig);
+    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_THAT(preview.output,
+                HasSubstr("PREVIEW: the run would stop here; nothing would be deleted.\n"));
+    EXPECT_THAT(preview.output, Not(HasSubstr("Deleting")));
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(Shell(withTmp + "wineserver -k; " + withTmp + "wineserver -w").status, 0);
+}
+
+TEST_F(WinePrefix, AHiveThatIsALinkIsChangedInItsTargetAndWineAgrees) {
+    const fs::path target = Root() / "hives" / "user.reg";
+    fs::create_directories(target.parent_path());
+    fs::rename(Prefix() / "user.reg", target);
+    fs::create_symlink(target, Prefix() / "user.reg");
+    EXPECT_THAT(
+        RunClean("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n"
+                 "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n"),
+        ElementsAre("-- EraseRegKeys: K", "Deleting RegKey \"80000001\\Software\\Vendor\""));
+    EXPECT_TRUE(fs::is_symlink(Prefix() / "user.reg"));
+    EXPECT_THAT(ReadText(target), Not(HasSubstr("[Software\\\\Vendor]")));
+    EXPECT_FALSE(KeyExists("HKCU\\Software\\Vendor"));
+    EXPECT_TRUE(KeyExists("HKCU\\Software\\VendorKeep"));
+    WaitForServer();
+    // Wine wrote its registry back through the link: still a link, still
+    // without the key.
+    EXPECT_TRUE(fs::is_symlink(Prefix() / "user.reg"));
+    EXPECT_THAT(ReadText(target), Not(HasSubstr("[Software\\\\Vendor]")));
+    for (const auto& entry : fs::directory_iterator(Prefix()))
+        EXPECT_EQ(entry.path().filename().string().find(".clean-tmp-"), std::string::npos);
+}
+
+TEST_F(WinePrefix, MalformedLinesStopTheProgramBeforeAnythingChanges) {
+    PlaceProgram("[Config]\nCaption=X\n[Ligth]\nFolders F\n[F\n1=%PROGRAMFILESDIR%\\Vendor\\App\n");
+    const auto before = Snapshot();
+    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_THAT(preview.output, HasSubstr(ProgramFile().parent_path().string() + "/clean.ini"));
+    EXPECT_THAT(preview.output, HasSubstr("line 4: \"Folders F\" has no \"=\""));
+    EXPECT_THAT(preview.output, HasSubstr("line 5: \"[F\" is a section header without"));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(WinePrefix, AMaskTakesALinkToAFolderAsAFileAndLeavesItsTarget) {
+    fs::create_directory_symlink(C("Program Files/Vendor/Keep"), C("Temp/keep.vtmp"));
+    fs::create_directories(C("Links"));
+    fs::create_directory_symlink(C("Program Files/Vendor/Keep"), C("Links/only.lnk"));
+    EXPECT_THAT(RunClean("[Config]\nCaption=X\n[Ligth]\nFileMasks=M\n"
+                         "[M]\n1=C:\\Temp\\*.vtmp\n2=C:\\Links\\*.lnk\n"),
+                ElementsAre("-- EraseFileMasks: M", "Deleting FileMasks \"C:\\Temp\\*.vtmp\"",
+                            "Deleting FileMasks \"C:\\Links\\*.lnk\""));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(C("Temp/keep.vtmp"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(C("Links/only.lnk"))));
+    EXPECT_FALSE(fs::exists(C("Temp/a.vtmp")));
+    EXPECT_EQ(ReadText(C("Program Files/Vendor/Keep/keep.txt")), "keep");
+    EXPECT_EQ(ReadText(C("Temp/keep.txt")), "k");
+}
+
+TEST_F(WinePrefix, TheInstalledProgramFindsItsConfigurationByConfigOrXdg) {
+    // The built program itself, like an installed one: nothing beside it
+    // is this test's.
+    const std::string program = Quote((fs::path(BIN_DIR) / "clean").string());
+    const fs::path xdg = Root() / "xdg";
+    WriteText(xdg / "clean" / "clean.ini", kConfig);
+    const auto before = Snapshot();
+    const Outcome fromXdg =
+        Shell("XDG_CONFIG_HOME=" + Quote(xdg.string()) + " " + program + " /PREVIEW");
+    ASSERT_EQ(fromXdg.status, 0) << fromXdg.output;
+    std::string expected;
+    for (const std::string& line : kRunLines)
+        expected += line + "\n";
+    EXPECT_EQ(fromXdg.output, expected);
+
+    WriteText(Root() / "remove-vendor.ini", kConfig);
+    const Outcome fromConfig = Shell(program + " --config remove-vendor.ini /PREVIEW");
+    ASSERT_EQ(fromConfig.status, 0) << fromConfig.output;
+    EXPECT_EQ(fromConfig.output, expected);
+    EXPECT_EQ(Snapshot(), before);
+
+    // And the run itself from the named file.
+    winepfx::SetProgramArguments(
+        {L"/LOG", L"--config", winepfx::Utf8ToWide((Root() / "remove-vendor.ini").string())});
+    {
+        HClean clean;
+        clean.Execute();
+    }
+    EXPECT_FALSE(fs::exists(C("Program Files\\Vendor\\App")));
+    EXPECT_THAT(ReadText(Root() / "clean.log"), HasSubstr(kRunLines[1]));
+    EXPECT_FALSE(KeyExists("HKCU\\Software\\Vendor"));
+    WaitForServer();
 }
 
 } // namespace
