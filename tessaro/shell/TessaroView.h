@@ -34,6 +34,7 @@ public:
     void OnMachine();
     void OnRepeat();
     void OnInitialize();
+    void OnMachineLine();
     void OnDisplaySetting();
     void OnCommError();
     void OnDesignSetup();

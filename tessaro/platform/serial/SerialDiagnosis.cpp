@@ -141,6 +141,21 @@ std::string DescribeHeldDevice(const std::string& devicePath, const LineHolderSc
            ", or " + CHOOSE_ANOTHER;
 }
 
+std::string CheckLineBeforeOpening(const std::string& devicePath) {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0)
+        return DescribeOpenFailure(devicePath, errno);
+    if (!S_ISCHR(st.st_mode))
+        return DescribeNotATerminal(devicePath);
+    if (::access(devicePath.c_str(), R_OK | W_OK) != 0)
+        return DescribeOpenFailure(devicePath, errno);
+    const LineHolderScan scan = FindLineHolders(devicePath, ::getpid());
+    if (!scan.holders.empty())
+        return "the machine's line " + devicePath + " is open in another program (" +
+               HolderList(scan.holders) + "), which may hold it for its exclusive use";
+    return {};
+}
+
 std::string DescribeNotATerminal(const std::string& devicePath) {
     return "cannot set the line settings of " + devicePath + ": it is not a serial line; " +
            CHOOSE_ANOTHER;

@@ -37,6 +37,12 @@ std::string DescribeOpenFailure(const std::string& devicePath, int error);
 std::string DescribeHeldDevice(const std::string& devicePath);
 std::string DescribeHeldDevice(const std::string& devicePath, const LineHolderScan& scan);
 
+// What can be told about a line without opening it (an open may reset the
+// device behind it): a missing device, one that is no device at all, a
+// permission the user lacks, another program that has it open. Empty when
+// nothing speaks against trying it.
+std::string CheckLineBeforeOpening(const std::string& devicePath);
+
 // A path that opened but is no terminal.
 std::string DescribeNotATerminal(const std::string& devicePath);
 
