@@ -163,32 +163,58 @@ TEST(LineRelease, EmulatorHandsTheLineBackAfterItsProgramWasKilled) {
 }
 
 // The holder scan reads <pid>/fd links as fuser does: only processes whose
-// descriptors lead to the device count, and the excluded one never does.
-TEST(LineHolders, ProcessesWithADescriptorOfTheDeviceAreFound) {
+// descriptors lead to the line or to its pseudo-terminal's master count, the
+// excluded one never does, and the program on the other side (which keeps
+// a descriptor of the line too, as the emulator does) is no user of it.
+TEST(LineHolders, ProcessesWithTheLineOrItsOtherSideOpenAreFound) {
     PtyPair pty;
     ASSERT_FALSE(pty.slavePath.empty());
+    const int index = platform::PseudoTerminalIndex(pty.slavePath);
+    ASSERT_GE(index, 0);
     TempDir proc;
     namespace fs = std::filesystem;
     const auto process = [&](const std::string& pid, const std::string& name,
-                             const std::vector<std::string>& targets) {
+                             const std::vector<std::string>& targets, int masterIndex) {
         fs::create_directories(proc.File(pid + "/fd"));
+        fs::create_directories(proc.File(pid + "/fdinfo"));
         std::ofstream(proc.File(pid + "/comm")) << name << "\n";
         int fd = 0;
-        for (const std::string& target : targets)
-            fs::create_symlink(target, proc.File(pid + "/fd/" + std::to_string(fd++)));
+        for (const std::string& target : targets) {
+            fs::create_symlink(target, proc.File(pid + "/fd/" + std::to_string(fd)));
+            std::ofstream info(proc.File(pid + "/fdinfo/" + std::to_string(fd)));
+            info << "pos:\t0\nflags:\t02\n";
+            if (target == "/dev/ptmx")
+                info << "tty-index:\t" << masterIndex << "\n";
+            ++fd;
+        }
     };
-    process("101", "tessaro", {"/dev/null", pty.slavePath});
-    process("202", "other", {"/dev/null"});
-    process("303", "itself", {pty.slavePath});
+    process("101", "tessaro", {"/dev/null", pty.slavePath}, -1);
+    process("202", "other", {"/dev/null", "/dev/ptmx"}, index + 1);
+    process("303", "itself", {pty.slavePath}, -1);
+    process("404", "tessaro-machine", {"/dev/ptmx", pty.slavePath}, index);
     fs::create_directories(proc.File("self"));
 
     const platform::LineHolderScan scan =
         platform::FindLineHolders(pty.slavePath, 303, proc.Path());
-    ASSERT_EQ(scan.holders.size(), 1u);
-    EXPECT_EQ(scan.holders[0].pid, 101);
-    EXPECT_EQ(scan.holders[0].name, "tessaro");
+    ASSERT_EQ(scan.holders.size(), 2u);
+    const auto users = scan.users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].pid, 101);
+    EXPECT_EQ(users[0].name, "tessaro");
+    ASSERT_NE(scan.otherSide(), nullptr);
+    EXPECT_EQ(scan.otherSide()->pid, 404);
     EXPECT_EQ(scan.unreadable, 0);
     EXPECT_TRUE(platform::FindLineHolders("/nonexistent/tty", 0, proc.Path()).holders.empty());
+
+    // With no user left, the message names the program to restart.
+    platform::LineHolderScan stale;
+    stale.holders = {*scan.otherSide()};
+    const std::string text = platform::DescribeHeldDevice(pty.slavePath, stale);
+    EXPECT_NE(text.find("no program has it open: a program that ended uncleanly (killed) has "
+                        "left it locked; end tessaro-machine (PID 404), which holds the line's "
+                        "other side, and start it again"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace

@@ -103,6 +103,8 @@ TEST(SerialDiagnosis, LineHeldExclusivelyByAnotherProgramNamesItAndLeavesItAlone
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
+        // A user of the line, not the program on its other side.
+        ::close(pty.master);
         const int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
         const char ok = (fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0) ? 'y' : 'n';
         const ssize_t ignored = ::write(ready[1], &ok, 1);

@@ -22,18 +22,6 @@ const char* const CHOOSE_ANOTHER =
     "choose the machine's line with \"Machine line...\", --port DEVICE or TESSARO_PORT=DEVICE "
     "(USB serial adapters are usually /dev/ttyUSB0 or /dev/ttyACM0)";
 
-// Slave sides of Unix 98 pseudo-terminals (the emulator's lines).
-constexpr unsigned PTY_SLAVE_MAJOR_FIRST = 136;
-constexpr unsigned PTY_SLAVE_MAJOR_LAST = 143;
-
-bool IsPseudoTerminal(const std::string& devicePath) {
-    struct stat st {};
-    if (::stat(devicePath.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return false;
-    const unsigned number = major(st.st_rdev);
-    return number >= PTY_SLAVE_MAJOR_FIRST && number <= PTY_SLAVE_MAJOR_LAST;
-}
-
 std::string HolderList(const std::vector<LineHolder>& holders) {
     std::string text;
     for (const LineHolder& holder : holders) {
@@ -119,17 +107,20 @@ std::string DescribeHeldDevice(const std::string& devicePath) {
 }
 
 std::string DescribeHeldDevice(const std::string& devicePath, const LineHolderScan& scan) {
-    if (!scan.holders.empty())
+    const std::vector<LineHolder> users = scan.users();
+    if (!users.empty())
         return "the machine's line " + devicePath +
-               " is held by another program for its exclusive use (" + HolderList(scan.holders) +
+               " is held by another program for its exclusive use (" + HolderList(users) +
                "): close that program, or " + CHOOSE_ANOTHER;
     // The flag outlives its holder on a pseudo-terminal whose other side is
     // still open: only that side's program (or root) can clear it.
-    const std::string remedy =
-        IsPseudoTerminal(devicePath)
-            ? "end the program on the line's other side and start it again (for the "
-              "emulator: restart tessaro-machine-sim)"
-            : "unplug the serial adapter and plug it in again";
+    std::string remedy = "unplug the serial adapter and plug it in again";
+    if (const LineHolder* otherSide = scan.otherSide())
+        remedy = "end " + otherSide->name + " (PID " + std::to_string(otherSide->pid) +
+                 "), which holds the line's other side, and start it again";
+    else if (PseudoTerminalIndex(devicePath) >= 0)
+        remedy = "end the program on the line's other side and start it again (for the "
+                 "emulator: restart tessaro-machine-sim)";
     std::string text = "the machine's line " + devicePath +
                        " is held by another program for its exclusive use, but ";
     if (scan.unreadable > 0)
@@ -149,10 +140,10 @@ std::string CheckLineBeforeOpening(const std::string& devicePath) {
         return DescribeNotATerminal(devicePath);
     if (::access(devicePath.c_str(), R_OK | W_OK) != 0)
         return DescribeOpenFailure(devicePath, errno);
-    const LineHolderScan scan = FindLineHolders(devicePath, ::getpid());
-    if (!scan.holders.empty())
+    const std::vector<LineHolder> users = FindLineHolders(devicePath, ::getpid()).users();
+    if (!users.empty())
         return "the machine's line " + devicePath + " is open in another program (" +
-               HolderList(scan.holders) + "), which may hold it for its exclusive use";
+               HolderList(users) + "), which may hold it for its exclusive use";
     return {};
 }
 
