@@ -112,9 +112,9 @@ TEST(LineRelease, LineLeftLockedByAKilledProgramIsExplainedAsSuch) {
     std::string error;
     EXPECT_FALSE(device.open(pty.slavePath, kMachineLine, error));
     EXPECT_EQ(error, "the machine's line " + pty.slavePath +
-                         " is held by another program for its exclusive use, but no program has "
-                         "it open: a program that ended uncleanly (killed) has left it locked; end "
-                         "the program on the line's other side and start it again (for the "
+                         " is locked for exclusive use, but no program has it open: a program "
+                         "that ended uncleanly (killed) left the lock behind; end the program on "
+                         "the line's other side and start it again (for the "
                          "emulator: restart tessaro-machine-sim), or choose the machine's line "
                          "with \"Machine line...\", --port DEVICE or TESSARO_PORT=DEVICE (USB "
                          "serial adapters are usually /dev/ttyUSB0 or /dev/ttyACM0)");
@@ -128,7 +128,7 @@ TEST(LineRelease, BusyMessageForOtherLinesAndForHoldersThisUserCannotSee) {
     const std::string other = platform::DescribeHeldDevice("/dev/ttyUSB0", hidden);
     EXPECT_NE(other.find("no program this user may look at has it open (run \"sudo fuser -v "
                          "/dev/ttyUSB0\" to see another user's): if none has, a program that "
-                         "ended uncleanly"),
+                         "ended uncleanly (killed) left the lock behind"),
               std::string::npos)
         << other;
 }
@@ -210,8 +210,8 @@ TEST(LineHolders, ProcessesWithTheLineOrItsOtherSideOpenAreFound) {
     platform::LineHolderScan stale;
     stale.holders = {*scan.otherSide()};
     const std::string text = platform::DescribeHeldDevice(pty.slavePath, stale);
-    EXPECT_NE(text.find("no program has it open: a program that ended uncleanly (killed) has "
-                        "left it locked; end tessaro-machine (PID 404), which holds the line's "
+    EXPECT_NE(text.find("no program has it open: a program that ended uncleanly (killed) left "
+                        "the lock behind; end tessaro-machine (PID 404), which holds the line's "
                         "other side, and start it again"),
               std::string::npos)
         << text;

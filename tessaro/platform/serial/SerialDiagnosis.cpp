@@ -121,14 +121,13 @@ std::string DescribeHeldDevice(const std::string& devicePath, const LineHolderSc
     else if (PseudoTerminalIndex(devicePath) >= 0)
         remedy = "end the program on the line's other side and start it again (for the "
                  "emulator: restart tessaro-machine-sim)";
-    std::string text = "the machine's line " + devicePath +
-                       " is held by another program for its exclusive use, but ";
+    std::string text = "the machine's line " + devicePath + " is locked for exclusive use, but ";
     if (scan.unreadable > 0)
         text += "no program this user may look at has it open (run \"sudo fuser -v " + devicePath +
                 "\" to see another user's): if none has, ";
     else
         text += "no program has it open: ";
-    return text + "a program that ended uncleanly (killed) has left it locked; " + remedy +
+    return text + "a program that ended uncleanly (killed) left the lock behind; " + remedy +
            ", or " + CHOOSE_ANOTHER;
 }
 
