@@ -2,10 +2,14 @@
 // tree and a sysfs tree made for the test.
 #include "platform/serial/SerialLines.h"
 
+#include "LinkTestSupport.h"
+#include "platform/serial/SerialDiagnosis.h"
+
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -114,6 +118,20 @@ TEST_F(SerialLinesTest, EmptyOrMissingTreesListNothing) {
     EXPECT_TRUE(platform::ListSerialLines(76800, roots).empty());
     platform::SerialLineRoots missing{roots.dev / "none", roots.sys / "none"};
     EXPECT_TRUE(platform::ListSerialLines(76800, missing).empty());
+}
+
+// What the list tells about a pick before it is opened (an open could reset
+// the device behind it): a pseudo-terminal is fine to try, a file is no
+// line, a missing device is named as such.
+TEST_F(SerialLinesTest, PickedLinesAreCheckedWithoutOpeningThem) {
+    linktest::PtyPair pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    EXPECT_EQ(platform::CheckLineBeforeOpening(pty.slavePath), "");
+    Device("ttyUSB0");
+    const std::string file = (roots.dev / "ttyUSB0").string();
+    EXPECT_EQ(platform::CheckLineBeforeOpening(file), platform::DescribeNotATerminal(file));
+    EXPECT_EQ(platform::CheckLineBeforeOpening(file + "9"),
+              platform::DescribeOpenFailure(file + "9", ENOENT));
 }
 
 } // namespace
