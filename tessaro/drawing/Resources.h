@@ -17,6 +17,7 @@ inline constexpr int ID_MACHINE = 32772;
 inline constexpr int ID_REPEAT = 142;
 inline constexpr int ID_INITIALIZE = 32797;
 inline constexpr int ID_DISPLAY_SETTING = 156;
+inline constexpr int ID_MACHINE_LINE = 32798;
 inline constexpr int ID_COMM_ERROR = 147;
 inline constexpr int ID_DESIGN_SETUP = 148;
 inline constexpr int ID_DISPLAY_TYPE_MARK = 32790; // menu item 7: empty, grayed, checked

@@ -1,6 +1,9 @@
 // The program's entry point: the command line is read before the window
 // toolkit starts (--help and --version need no display); the toolkit then
 // sees only the program's name and the file to open.
+#include "platform/config/ConfigPaths.h"
+#include "platform/config/MachineLineFile.h"
+#include "platform/serial/LineRelease.h"
 #include "platform/serial/PortNames.h"
 #include "ProjectVersion.h"
 #include "shell/Tessaro.h"
@@ -29,6 +32,8 @@ int main(int argc, char** argv) {
         break;
     }
     platform::SetCommandLinePortDevice(line.portDevice);
+    platform::SetRememberedPortDevice(platform::ReadMachineLineChoice(platform::MachineLinePath()));
+    platform::ReleaseLinesOnTermination();
     std::vector<char*> toolkitArguments{argv[0]};
     std::string document = line.documentPath;
     if (!document.empty())

@@ -38,6 +38,7 @@ public:
     void OnMachine() override;
     void OnRepeat() override;
     void OnInitialize();
+    void OnMachineLine();
     void OnDisplaySetting();
     void OnCommError() { m_runControl.OnCommError(); }
     void OnDesignSetup() override;

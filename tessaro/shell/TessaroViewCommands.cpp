@@ -27,6 +27,7 @@ bool CTessaroView::HandlesCommand(int command) {
     case ID_MACHINE:
     case ID_REPEAT:
     case ID_INITIALIZE:
+    case ID_MACHINE_LINE:
     case ID_DISPLAY_SETTING:
     case ID_COMM_ERROR:
     case ID_DESIGN_SETUP:
@@ -49,6 +50,9 @@ bool CTessaroView::OnCmdMsg(int command) {
         return true;
     case ID_INITIALIZE:
         OnInitialize();
+        return true;
+    case ID_MACHINE_LINE:
+        OnMachineLine();
         return true;
     case ID_DISPLAY_SETTING:
         OnDisplaySetting();

@@ -47,4 +47,40 @@ TEST(PortNames, CommandLineDeviceWinsOverTheEnvironment) {
     EXPECT_EQ(platform::DevicePathForPortName("COM1"), "/dev/ttyS0");
 }
 
+// The line chosen in the window serves only when neither --port nor
+// TESSARO_PORT says otherwise; each answer names where it came from.
+TEST(PortNames, RememberedLineComesAfterCommandLineAndEnvironment) {
+    using S = platform::PortDeviceSource;
+    struct Case {
+        const char* commandLine;
+        const char* environment;
+        const char* remembered;
+        const char* name;
+        const char* path;
+        S source;
+    };
+    const Case cases[] = {
+        {"", nullptr, "/dev/ttyUSB3", "COM1", "/dev/ttyUSB3", S::Remembered},
+        {"", "/dev/pts/7", "/dev/ttyUSB3", "COM1", "/dev/pts/7", S::Environment},
+        {"/dev/ttyACM0", "/dev/pts/7", "/dev/ttyUSB3", "COM1", "/dev/ttyACM0", S::CommandLine},
+        {"", "", "", "COM2", "/dev/ttyS1", S::ComDefault},
+        {"", nullptr, "/dev/ttyUSB3", "/dev/ttyS4", "/dev/ttyS4", S::AbsolutePath},
+        {"", nullptr, "/dev/ttyUSB3", "LPT1", "", S::None},
+    };
+    for (const Case& c : cases) {
+        platform::SetCommandLinePortDevice(c.commandLine);
+        if (c.environment)
+            setenv("TESSARO_PORT", c.environment, 1);
+        else
+            unsetenv("TESSARO_PORT");
+        platform::SetRememberedPortDevice(c.remembered);
+        const platform::PortDevice device = platform::ResolvePortName(c.name);
+        EXPECT_EQ(device.path, c.path) << c.name << " " << c.remembered;
+        EXPECT_EQ(device.source, c.source) << c.name << " " << c.remembered;
+    }
+    platform::SetCommandLinePortDevice("");
+    platform::SetRememberedPortDevice("");
+    unsetenv("TESSARO_PORT");
+}
+
 } // namespace

@@ -12,8 +12,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -21,6 +23,14 @@ namespace {
 using linktest::PtyPair;
 
 const platform::SerialLineSettings kMachineLine{76800, 8, 2, 0};
+
+// A forked child carries this program's name.
+std::string OwnProgramName() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
 
 TEST(UartRate, DivisorActualRateAndErrorFromBaudBase) {
     struct Case {
@@ -58,7 +68,7 @@ TEST(UartRate, WarningNamesTheRateTheLineMakesAndTheRemedy) {
     EXPECT_EQ(*text, "the machine's line /dev/ttyS0 cannot make 76800 baud: its UART (baud_base "
                      "115200) divides to 57600 baud, 25.0 % off, and the machine would receive "
                      "garbage; use a USB serial adapter that makes 76800 baud exactly (FTDI or "
-                     "CP210x) and choose it with --port or TESSARO_PORT");
+                     "CP210x) and choose it with \"Machine line...\", --port or TESSARO_PORT");
 }
 
 // A pseudo-terminal opens without a warning: it has no UART to judge.
@@ -76,35 +86,52 @@ TEST(SerialDiagnosis, MissingDeviceIsNamedWithTheWaysToChooseAnother) {
     std::string error;
     ASSERT_FALSE(device.open("/nonexistent/ttyUSB9", kMachineLine, error));
     EXPECT_EQ(error, "the machine's line /nonexistent/ttyUSB9 does not exist: choose the "
-                     "machine's line with --port DEVICE or TESSARO_PORT=DEVICE (USB serial "
-                     "adapters are usually /dev/ttyUSB0 or /dev/ttyACM0)");
+                     "machine's line with \"Machine line...\", --port DEVICE or "
+                     "TESSARO_PORT=DEVICE (USB serial adapters are usually /dev/ttyUSB0 or "
+                     "/dev/ttyACM0)");
     EXPECT_FALSE(device.isOpen());
 }
 
 // Another program holds the line exclusively: even root, whom the kernel
-// would let in, is refused, and the holder keeps its exclusive use.
-TEST(SerialDiagnosis, LineHeldExclusivelyByAnotherOpenIsReportedAndLeftAlone) {
+// would let in, is refused, the holder is named, and it keeps its exclusive
+// use.
+TEST(SerialDiagnosis, LineHeldExclusivelyByAnotherProgramNamesItAndLeavesItAlone) {
     PtyPair pty;
     ASSERT_FALSE(pty.slavePath.empty());
-    const int holder = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
-    ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+    if (holder == 0) {
+        // A user of the line, not the program on its other side.
+        ::close(pty.master);
+        const int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+        const char ok = (fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0) ? 'y' : 'n';
+        const ssize_t ignored = ::write(ready[1], &ok, 1);
+        (void)ignored;
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(ok, 'y');
 
     platform::SerialDevice device;
     std::string error;
     EXPECT_FALSE(device.open(pty.slavePath, kMachineLine, error));
     EXPECT_EQ(error, "the machine's line " + pty.slavePath +
-                         " is held by another program for its exclusive use: close that "
-                         "program, or choose the machine's line with --port DEVICE or "
-                         "TESSARO_PORT=DEVICE (USB serial adapters are usually /dev/ttyUSB0 or "
-                         "/dev/ttyACM0)");
-    int exclusive = 0;
-    ASSERT_EQ(::ioctl(holder, TIOCGEXCL, &exclusive), 0);
-    EXPECT_NE(exclusive, 0) << "the holder's exclusive use was taken away";
+                         " is held by another program for its exclusive use (" + OwnProgramName() +
+                         " PID " + std::to_string(holder) +
+                         "): close that program, or choose the machine's line with \"Machine "
+                         "line...\", --port DEVICE or TESSARO_PORT=DEVICE (USB serial adapters "
+                         "are usually /dev/ttyUSB0 or /dev/ttyACM0)");
 
-    ::ioctl(holder, TIOCNXCL);
-    ::close(holder);
-    EXPECT_TRUE(device.open(pty.slavePath, kMachineLine, error)) << error;
+    // The refused open took nothing away: a third open is refused as well.
+    EXPECT_FALSE(device.open(pty.slavePath, kMachineLine, error));
+    ::kill(holder, SIGTERM);
+    ::waitpid(holder, nullptr, 0);
 }
 
 // A device the user may not open: the message names the device's group. The

@@ -90,23 +90,23 @@ TEST(MainFrame, StyleTitleAndPlace) {
 
 TEST(MainFrame, MenuBarEntriesAsTheMenuResourceHasThem) {
     const auto entries = platform::MenuBarEntries(Frame().GetMenuBar());
-    ASSERT_EQ(entries.size(), 7u);
-    const char* labels[] = {"_Design Load",    "_Machine", "_Repeat ", "Initialize",
-                            "Display Setting", "_Help",    ""};
+    ASSERT_EQ(entries.size(), 8u);
+    const char* labels[] = {"_Design Load",     "_Machine",        "_Repeat ", "Initialize",
+                            "Machine _line...", "Display Setting", "_Help",    ""};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].label, labels[i]) << i;
         EXPECT_TRUE(entries[i].visible) << i;
     }
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_TRUE(entries[i].sensitive) << i;
         EXPECT_FALSE(entries[i].isCheckItem) << i;
     }
-    // Item 7: no text, grayed, checked, nothing to choose.
-    EXPECT_TRUE(entries[6].isCheckItem);
-    EXPECT_TRUE(entries[6].checked);
-    EXPECT_FALSE(entries[6].sensitive);
+    // The last item: no text, grayed, checked, nothing to choose.
+    EXPECT_TRUE(entries[7].isCheckItem);
+    EXPECT_TRUE(entries[7].checked);
+    EXPECT_FALSE(entries[7].sensitive);
 
-    wxMenu* help = Frame().GetMenuBar()->GetMenu(5);
+    wxMenu* help = Frame().GetMenuBar()->GetMenu(6);
     ASSERT_NE(help, nullptr);
     ASSERT_EQ(help->GetMenuItemCount(), 1u);
     const wxMenuItem* about = help->FindItemByPosition(0);
@@ -303,12 +303,12 @@ TEST(MainFrame, SlidingFromTheHelpMenuOntoACommandRunsNothing) {
     Frame().Raise();
     shelltest::Pump(20ms);
     int helpX = 0, helpY = 0, machineX = 0, machineY = 0;
-    ASSERT_TRUE(platform::MenuBarEntryCentre(bar, 5, helpX, helpY));
+    ASSERT_TRUE(platform::MenuBarEntryCentre(bar, 6, helpX, helpY));
     ASSERT_TRUE(platform::MenuBarEntryCentre(bar, 1, machineX, machineY));
     bool helpOpen = false;
     auto onOpen = [&](wxMenuEvent& event) {
         event.Skip();
-        if (event.GetMenu() == bar->GetMenu(5))
+        if (event.GetMenu() == bar->GetMenu(6))
             helpOpen = true;
     };
     Frame().Bind(wxEVT_MENU_OPEN, onOpen);

@@ -29,23 +29,28 @@ TEST(StartupScreen, SplashPlaceAndPlotFrameFor800x600) {
 
 TEST(Resources, MenuBarTextsIdsAndOrder) {
     const auto& menu = MainMenu();
-    ASSERT_EQ(menu.size(), 7u);
+    ASSERT_EQ(menu.size(), 8u);
     const struct {
         int command;
         const char* text;
-    } expected[] = {
-        {32779, "&Design Load"},  {32772, "&Machine"}, {142, "&Repeat "}, {32797, "Initialize"},
-        {156, "Display Setting"}, {0, "&Help"},        {32790, ""}};
+    } expected[] = {{32779, "&Design Load"},
+                    {32772, "&Machine"},
+                    {142, "&Repeat "},
+                    {32797, "Initialize"},
+                    {32798, "Machine &line..."},
+                    {156, "Display Setting"},
+                    {0, "&Help"},
+                    {32790, ""}};
     for (std::size_t i = 0; i < menu.size(); ++i) {
         EXPECT_EQ(menu[i].command, expected[i].command) << i;
         EXPECT_EQ(menu[i].text, expected[i].text) << i;
     }
-    ASSERT_EQ(menu[5].popup.size(), 1u);
-    EXPECT_EQ(menu[5].popup[0].command, 57664);
-    EXPECT_EQ(menu[5].popup[0].text, "&Glimra Tavren...");
-    EXPECT_TRUE(menu[6].grayed);
-    EXPECT_TRUE(menu[6].checked);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(menu[6].popup.size(), 1u);
+    EXPECT_EQ(menu[6].popup[0].command, 57664);
+    EXPECT_EQ(menu[6].popup[0].text, "&Glimra Tavren...");
+    EXPECT_TRUE(menu[7].grayed);
+    EXPECT_TRUE(menu[7].checked);
+    for (int i = 0; i < 7; ++i) {
         EXPECT_FALSE(menu[i].grayed) << i;
     }
 }

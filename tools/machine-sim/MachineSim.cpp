@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <random>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,6 +65,41 @@ bool IsReplyCode(uint8_t b) {
     return b == READY || b == MISMATCH || b == NEXT_MOVE || b == STOPPED || b == MOVE_DONE;
 }
 
+// Descriptors of all processes (this one included) open on the device of
+// `fd`, as fuser counts them: by the device number behind /proc/<pid>/fd/*.
+int SlaveDescriptorCount(int fd) {
+    struct stat device {};
+    if (::fstat(fd, &device) != 0) {
+        return 0;
+    }
+    int count = 0;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr) {
+        return 0;
+    }
+    while (const struct dirent* process = ::readdir(processes)) {
+        if (process->d_name[0] < '0' || process->d_name[0] > '9') {
+            continue;
+        }
+        const std::string folder = std::string("/proc/") + process->d_name + "/fd";
+        DIR* descriptors = ::opendir(folder.c_str());
+        if (descriptors == nullptr) {
+            continue;
+        }
+        while (const struct dirent* entry = ::readdir(descriptors)) {
+            struct stat target {};
+            if (entry->d_name[0] != '.' &&
+                ::stat((folder + "/" + entry->d_name).c_str(), &target) == 0 &&
+                S_ISCHR(target.st_mode) && target.st_rdev == device.st_rdev) {
+                ++count;
+            }
+        }
+        ::closedir(descriptors);
+    }
+    ::closedir(processes);
+    return count;
+}
+
 struct TimedByte {
     Clock::time_point due;
     uint8_t value;
@@ -92,6 +131,7 @@ struct MachineSim::Impl {
     // Whatever start() got so far is released here, on every path: a start
     // that fails half-way and a stop alike. The thread has ended by now.
     ~Impl() {
+        closeSlaveWatch();
         if (masterFd >= 0) {
             ::close(masterFd);
         }
@@ -111,6 +151,14 @@ struct MachineSim::Impl {
     const Options& options;
     int masterFd = -1;
     int stopFd = -1;
+    // The emulator's own descriptor of the slave side, opened before any
+    // program can take the line exclusively: through it the exclusive flag
+    // that a killed program left behind is handed back. While it is open the
+    // master never reports a hang-up, so the program side's opens and closes
+    // are followed by an inotify watch on the slave's node instead.
+    int slaveFd = -1;
+    int watchFd = -1;
+    int programDescriptors = 0;
     bool linkMade = false;
     std::thread thread;
     std::FILE* log = nullptr;
@@ -154,9 +202,84 @@ struct MachineSim::Impl {
         }
     }
     void noteSlaveOpened();
+    void noteSlaveClosed();
     void dropIncompleteMessage();
     void hangUp();
+    bool watchingSlave() const { return watchFd >= 0; }
+    bool openSlaveWatch(const char* slaveName);
+    void closeSlaveWatch();
+    void readSlaveEvents();
+    void readMaster();
+    void handBackExclusiveUse();
 };
+
+bool MachineSim::Impl::openSlaveWatch(const char* slaveName) {
+    slaveFd = ::open(slaveName, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (slaveFd < 0 || watchFd < 0 ||
+        ::inotify_add_watch(watchFd, slaveName, IN_OPEN | IN_CLOSE) < 0) {
+        closeSlaveWatch();
+        return false;
+    }
+    return true;
+}
+
+void MachineSim::Impl::closeSlaveWatch() {
+    if (watchFd >= 0) {
+        ::close(watchFd);
+        watchFd = -1;
+    }
+    if (slaveFd >= 0) {
+        ::close(slaveFd);
+        slaveFd = -1;
+    }
+}
+
+// The program side has closed its last descriptor of the line. A program
+// that was killed could not clear the exclusive flag it set, and the kernel
+// keeps it while the master is open: every later open would be refused.
+void MachineSim::Impl::handBackExclusiveUse() {
+    int exclusive = 0;
+    if (slaveFd < 0 || ::ioctl(slaveFd, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) {
+        return;
+    }
+    // The events lag behind: a program may have opened the line again and
+    // taken it anew by now. Only a flag that nobody but the emulator holds
+    // open is handed back.
+    if (SlaveDescriptorCount(slaveFd) > 1 || ::ioctl(slaveFd, TIOCNXCL) != 0) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++state.exclusiveHandBacks;
+    }
+    logLine("the program side ended without handing back its exclusive use: handed back");
+    changed.notify_all();
+}
+
+void MachineSim::Impl::readSlaveEvents() {
+    alignas(struct inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(watchFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            if (event->mask & IN_OPEN) {
+                if (programDescriptors++ == 0 && !slaveOpen) {
+                    noteSlaveOpened();
+                }
+            } else if (event->mask & IN_CLOSE) {
+                if (programDescriptors > 0 && --programDescriptors == 0) {
+                    noteSlaveClosed();
+                    handBackExclusiveUse();
+                }
+            }
+        }
+    }
+}
 
 void MachineSim::Impl::logLine(const char* text) {
     if (log != nullptr) {
@@ -414,6 +537,16 @@ void MachineSim::Impl::noteSlaveOpened() {
     changed.notify_all();
 }
 
+void MachineSim::Impl::noteSlaveClosed() {
+    if (slaveOpen) {
+        slaveOpen = false;
+        logLine("program side closed the line");
+        dropIncompleteMessage();
+    }
+    output.clear();
+    hangUpPending = false;
+}
+
 // The program closed the line in the middle of a packet or a settings block
 // (its close discards what it had not yet delivered): the rest will never
 // come, and the next open starts with a fresh command.
@@ -442,6 +575,7 @@ void MachineSim::Impl::hangUp() {
         std::lock_guard<std::mutex> lock(mutex);
         ::close(masterFd);
         masterFd = -1;
+        closeSlaveWatch();
         state.hungUp = true;
         state.inRun = false;
         state.events.push_back(Event{Event::Kind::HangUp, {}, false, Clock::now()});
@@ -449,8 +583,48 @@ void MachineSim::Impl::hangUp() {
     changed.notify_all();
 }
 
-void MachineSim::Impl::run() {
+void MachineSim::Impl::readMaster() {
     uint8_t chunk[512];
+    for (;;) {
+        ssize_t n = ::read(masterFd, chunk, sizeof chunk);
+        if (n <= 0) {
+            return;
+        }
+        if (!slaveOpen && !watchingSlave()) {
+            noteSlaveOpened();
+        }
+        const Clock::time_point when = Clock::now();
+        lastByteAt = when;
+        std::optional<LineSettings> captured;
+        if (!settingsCaptured) {
+            captured = ReadLineSettings(masterFd);
+            settingsCaptured = true;
+            std::string text = "line settings " + captured->describe();
+            if (!captured->isMachineLine()) {
+                text += " (the machine runs 76800 8N2 raw)";
+            }
+            logLine(text.c_str());
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (captured) {
+                state.lastLineSettings = captured;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                state.received.push_back(chunk[i]);
+                state.bytes.push_back(ByteRecord{ByteRecord::Direction::Received, chunk[i], when});
+                processByte(chunk[i], when);
+            }
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            logByte("RX", chunk[i], when);
+        }
+        flushLog();
+        changed.notify_all();
+    }
+}
+
+void MachineSim::Impl::run() {
     for (;;) {
         if (masterFd < 0) {
             // After a hang-up only a stop request remains.
@@ -474,7 +648,7 @@ void MachineSim::Impl::run() {
             Clock::now() - lastByteAt < FLAT_OUT_MESSAGE_SPIN) {
             wakeAt = Clock::now();
         }
-        struct pollfd fds[2] = {{stopFd, POLLIN, 0}, {masterFd, POLLIN, 0}};
+        struct pollfd fds[3] = {{stopFd, POLLIN, 0}, {masterFd, POLLIN, 0}, {watchFd, POLLIN, 0}};
         struct timespec timeout {};
         struct timespec* timeoutPtr = nullptr;
         if (wakeAt != Clock::time_point::max()) {
@@ -484,58 +658,21 @@ void MachineSim::Impl::run() {
             timeout.tv_nsec = ns % 1000000000;
             timeoutPtr = &timeout;
         }
-        int ready = ::ppoll(fds, 2, timeoutPtr, nullptr);
+        int ready = ::ppoll(fds, watchingSlave() ? 3 : 2, timeoutPtr, nullptr);
         if (ready < 0 && errno != EINTR) {
             return;
         }
         if (fds[0].revents & POLLIN) {
             return;
         }
-        if (fds[1].revents & POLLIN) {
-            ssize_t n = ::read(masterFd, chunk, sizeof chunk);
-            if (n > 0) {
-                if (!slaveOpen) {
-                    noteSlaveOpened();
-                }
-                const Clock::time_point when = Clock::now();
-                lastByteAt = when;
-                std::optional<LineSettings> captured;
-                if (!settingsCaptured) {
-                    captured = ReadLineSettings(masterFd);
-                    settingsCaptured = true;
-                    std::string text = "line settings " + captured->describe();
-                    if (!captured->isMachineLine()) {
-                        text += " (the machine runs 76800 8N2 raw)";
-                    }
-                    logLine(text.c_str());
-                }
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    if (captured) {
-                        state.lastLineSettings = captured;
-                    }
-                    for (ssize_t i = 0; i < n; ++i) {
-                        state.received.push_back(chunk[i]);
-                        state.bytes.push_back(
-                            ByteRecord{ByteRecord::Direction::Received, chunk[i], when});
-                        processByte(chunk[i], when);
-                    }
-                }
-                for (ssize_t i = 0; i < n; ++i) {
-                    logByte("RX", chunk[i], when);
-                }
-                flushLog();
-                changed.notify_all();
-            }
+        if (watchingSlave() && (fds[2].revents & POLLIN)) {
+            readSlaveEvents();
+        }
+        if (masterFd >= 0 && (fds[1].revents & POLLIN)) {
+            readMaster();
         } else if (fds[1].revents & (POLLHUP | POLLERR)) {
             // No program holds the slave open.
-            if (slaveOpen) {
-                slaveOpen = false;
-                logLine("program side closed the line");
-                dropIncompleteMessage();
-            }
-            output.clear();
-            hangUpPending = false;
+            noteSlaveClosed();
             struct pollfd p {
                 stopFd, POLLIN, 0
             };
@@ -546,7 +683,7 @@ void MachineSim::Impl::run() {
         } else if (fds[1].revents & POLLNVAL) {
             return;
         }
-        if (!slaveOpen && !(fds[1].revents & (POLLHUP | POLLERR))) {
+        if (!slaveOpen && !watchingSlave() && !(fds[1].revents & (POLLHUP | POLLERR))) {
             noteSlaveOpened();
         }
         sendDue();
@@ -585,6 +722,7 @@ bool MachineSim::start(std::string& error) {
         return fail("cannot prepare the pseudo-terminal");
     }
     ::fcntl(impl->masterFd, F_SETFL, ::fcntl(impl->masterFd, F_GETFL) | O_NONBLOCK);
+    const bool handsBack = impl->openSlaveWatch(name);
     impl->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->stopFd < 0) {
         return fail("cannot create the stop event");
@@ -604,6 +742,10 @@ bool MachineSim::start(std::string& error) {
     }
     m_slavePath = name;
     impl->logLine(("emulator on " + m_slavePath).c_str());
+    if (!handsBack) {
+        impl->logLine("cannot watch the slave side: a killed program's exclusive use of the "
+                      "line is not handed back");
+    }
     impl->thread = std::thread([running = impl.get()] {
         pthread_setname_np(pthread_self(), "machine-sim");
         running->run();

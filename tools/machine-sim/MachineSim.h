@@ -25,6 +25,10 @@
 //   EXPECT_TRUE(sim.lineSettings().isMachineLine());
 //   sim.stop();                            // also done by the destructor
 //
+// A program killed while it held the line exclusively cannot hand that use
+// back; the emulator, which keeps a descriptor of the slave side of its own,
+// does it as soon as the program side's last descriptor is closed.
+//
 // Every byte received and sent is kept in order with a timestamp; parsed
 // events (status queries, settings blocks, move packets, ...) come with the
 // exact bytes they were made of.
@@ -142,6 +146,9 @@ struct SimState {
     // Number of times the program side opened the slave (seen as the end of
     // a period with no slave open).
     int slaveOpens = 0;
+    // Times the program side went away (killed) leaving the line marked for
+    // its exclusive use, and the emulator handed that use back.
+    int exclusiveHandBacks = 0;
     std::optional<LineSettings> lastLineSettings;
 };
 

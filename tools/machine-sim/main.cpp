@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     int reportedOpens = 0;
+    int reportedHandBacks = 0;
     const struct timespec tick = {0, 100 * 1000 * 1000};
     for (;;) {
         if (sigtimedwait(&signals, nullptr, &tick) > 0) {
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tessaro-machine-sim: line settings %s%s\n",
                          line.describe().c_str(),
                          line.isMachineLine() ? "" : " (the machine runs 76800 8N2 raw)");
+        }
+        if (state.exclusiveHandBacks != reportedHandBacks) {
+            reportedHandBacks = state.exclusiveHandBacks;
+            std::fprintf(stderr, "tessaro-machine-sim: the program on the line ended without "
+                                 "handing back its exclusive use; handed back\n");
         }
         if (state.hungUp) {
             std::fprintf(stderr, "tessaro-machine-sim: hung up as asked\n");

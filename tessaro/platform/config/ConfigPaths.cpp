@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kProgramFolder = "tessaro";
 constexpr const char* kMonitorFileName = "Tavren_monitor.dat";
 constexpr const char* kStandardSettingsFileName = "settings.ini";
+constexpr const char* kMachineLineFileName = "machine-line";
 
 std::filesystem::path BaseConfigFolder() {
     // An XDG variable that is not an absolute path is to be ignored.
@@ -32,6 +33,10 @@ std::filesystem::path MonitorSettingsPath() {
 
 std::filesystem::path StandardSettingsPath() {
     return ConfigFolder() / kStandardSettingsFileName;
+}
+
+std::filesystem::path MachineLinePath() {
+    return ConfigFolder() / kMachineLineFileName;
 }
 
 bool EnsureFolderOf(const std::filesystem::path& file) {

@@ -14,6 +14,9 @@ std::filesystem::path MonitorSettingsPath();
 // The toolkit's standard settings (the recent-file list).
 std::filesystem::path StandardSettingsPath();
 
+// The machine's line chosen in the window (one device path).
+std::filesystem::path MachineLinePath();
+
 // Creates the folder of `file` when it is missing; false when that fails.
 bool EnsureFolderOf(const std::filesystem::path& file);
 

@@ -46,6 +46,9 @@ long EditStyle(unsigned flags) {
     if (flags & kReadOnly) {
         style |= wxTE_READONLY;
     }
+    if (flags & kMultiLine) {
+        style |= wxTE_MULTILINE | wxTE_WORDWRAP;
+    }
     if (!(flags & kBordered)) {
         style |= wxBORDER_NONE;
     }

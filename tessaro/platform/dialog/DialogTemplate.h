@@ -22,6 +22,7 @@ enum ControlFlag : unsigned {
     kReadOnly = 1u << 3,     // edit that the operator cannot change
     kDefault = 1u << 4,      // the default push button (Enter presses it)
     kSunken = 1u << 5,       // static text drawn sunken
+    kMultiLine = 1u << 6,    // edit of several lines, wrapped at words
 };
 
 // A place in dialog units: x, y of the top-left corner, width, height.

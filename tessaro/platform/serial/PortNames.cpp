@@ -32,28 +32,44 @@ std::string& CommandLineDevice() {
     return device;
 }
 
+std::string& RememberedDevice() {
+    static std::string device;
+    return device;
+}
+
 } // namespace
 
 void SetCommandLinePortDevice(const std::string& devicePath) {
     CommandLineDevice() = devicePath;
 }
 
-std::string DevicePathForPortName(const std::string& portName) {
+void SetRememberedPortDevice(const std::string& devicePath) {
+    RememberedDevice() = devicePath;
+}
+
+PortDevice ResolvePortName(const std::string& portName) {
     if (!portName.empty() && portName.front() == '/') {
-        return portName;
+        return {portName, PortDeviceSource::AbsolutePath};
     }
     int number = ComPortNumber(portName);
     if (number < 1) {
         return {};
     }
     if (!CommandLineDevice().empty()) {
-        return CommandLineDevice();
+        return {CommandLineDevice(), PortDeviceSource::CommandLine};
     }
     const char* configured = std::getenv("TESSARO_PORT");
     if (configured != nullptr && configured[0] != '\0') {
-        return configured;
+        return {configured, PortDeviceSource::Environment};
     }
-    return "/dev/ttyS" + std::to_string(number - 1);
+    if (!RememberedDevice().empty()) {
+        return {RememberedDevice(), PortDeviceSource::Remembered};
+    }
+    return {"/dev/ttyS" + std::to_string(number - 1), PortDeviceSource::ComDefault};
+}
+
+std::string DevicePathForPortName(const std::string& portName) {
+    return ResolvePortName(portName).path;
 }
 
 } // namespace platform

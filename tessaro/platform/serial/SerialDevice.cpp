@@ -2,6 +2,7 @@
 // the C library's <termios.h> define the same names and cannot meet.
 #include "platform/serial/SerialDevice.h"
 
+#include "platform/serial/LineRelease.h"
 #include "platform/serial/SerialDiagnosis.h"
 
 #include <asm/termbits.h>
@@ -168,11 +169,13 @@ bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings&
     }
     m_fd = fd;
     m_wakeFd = wakeFd;
+    TrackExclusiveLine(fd);
     return true;
 }
 
 void SerialDevice::close() {
     if (m_fd >= 0) {
+        ForgetExclusiveLine(m_fd);
         ::ioctl(m_fd, TCFLSH, TCIOFLUSH);
         CloseExclusive(m_fd);
         m_fd = -1;

@@ -19,8 +19,18 @@ namespace platform {
 namespace {
 
 const char* const CHOOSE_ANOTHER =
-    "choose the machine's line with --port DEVICE or TESSARO_PORT=DEVICE "
+    "choose the machine's line with \"Machine line...\", --port DEVICE or TESSARO_PORT=DEVICE "
     "(USB serial adapters are usually /dev/ttyUSB0 or /dev/ttyACM0)";
+
+std::string HolderList(const std::vector<LineHolder>& holders) {
+    std::string text;
+    for (const LineHolder& holder : holders) {
+        if (!text.empty())
+            text += ", ";
+        text += holder.name + " PID " + std::to_string(holder.pid);
+    }
+    return text;
+}
 
 std::string GroupOf(const struct stat& st) {
     if (const struct group* g = ::getgrgid(st.st_gid))
@@ -93,9 +103,47 @@ std::string DescribeOpenFailure(const std::string& devicePath, int error) {
 }
 
 std::string DescribeHeldDevice(const std::string& devicePath) {
-    return "the machine's line " + devicePath +
-           " is held by another program for its exclusive use: close that program, or " +
-           CHOOSE_ANOTHER;
+    return DescribeHeldDevice(devicePath, FindLineHolders(devicePath, ::getpid()));
+}
+
+std::string DescribeHeldDevice(const std::string& devicePath, const LineHolderScan& scan) {
+    const std::vector<LineHolder> users = scan.users();
+    if (!users.empty())
+        return "the machine's line " + devicePath +
+               " is held by another program for its exclusive use (" + HolderList(users) +
+               "): close that program, or " + CHOOSE_ANOTHER;
+    // The flag outlives its holder on a pseudo-terminal whose other side is
+    // still open: only that side's program (or root) can clear it.
+    std::string remedy = "unplug the serial adapter and plug it in again";
+    if (const LineHolder* otherSide = scan.otherSide())
+        remedy = "end " + otherSide->name + " (PID " + std::to_string(otherSide->pid) +
+                 "), which holds the line's other side, and start it again";
+    else if (PseudoTerminalIndex(devicePath) >= 0)
+        remedy = "end the program on the line's other side and start it again (for the "
+                 "emulator: restart tessaro-machine-sim)";
+    std::string text = "the machine's line " + devicePath + " is locked for exclusive use, but ";
+    if (scan.unreadable > 0)
+        text += "no program this user may look at has it open (run \"sudo fuser -v " + devicePath +
+                "\" to see another user's): if none has, ";
+    else
+        text += "no program has it open: ";
+    return text + "a program that ended uncleanly (killed) left the lock behind; " + remedy +
+           ", or " + CHOOSE_ANOTHER;
+}
+
+std::string CheckLineBeforeOpening(const std::string& devicePath) {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0)
+        return DescribeOpenFailure(devicePath, errno);
+    if (!S_ISCHR(st.st_mode))
+        return DescribeNotATerminal(devicePath);
+    if (::access(devicePath.c_str(), R_OK | W_OK) != 0)
+        return DescribeOpenFailure(devicePath, errno);
+    const std::vector<LineHolder> users = FindLineHolders(devicePath, ::getpid()).users();
+    if (!users.empty())
+        return "the machine's line " + devicePath + " is open in another program (" +
+               HolderList(users) + "), which may hold it for its exclusive use";
+    return {};
 }
 
 std::string DescribeNotATerminal(const std::string& devicePath) {
@@ -116,7 +164,8 @@ std::optional<std::string> DescribeRateMismatch(const std::string& devicePath, u
            " % off, and the machine would receive garbage; use a USB serial adapter that "
            "makes " +
            std::to_string(requested) +
-           " baud exactly (FTDI or CP210x) and choose it with --port or TESSARO_PORT";
+           " baud exactly (FTDI or CP210x) and choose it with \"Machine line...\", --port or "
+           "TESSARO_PORT";
 }
 
 std::optional<std::string> CheckLineRate(int fd, const std::string& devicePath,

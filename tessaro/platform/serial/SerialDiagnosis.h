@@ -3,6 +3,8 @@
 // the kernel accepts it.
 #pragma once
 
+#include "platform/serial/LineHolders.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +31,17 @@ inline constexpr double UART_RATE_TOLERANCE_PERCENT = 2.0;
 std::string DescribeOpenFailure(const std::string& devicePath, int error);
 
 // The line taken exclusively by another program (found before this program
-// takes it; root would be let in anyway).
+// takes it; root would be let in anyway). Names the programs that hold it
+// open; with none, says that one that ended uncleanly left it locked and
+// what to do. The first form scans /proc itself, leaving this process out.
 std::string DescribeHeldDevice(const std::string& devicePath);
+std::string DescribeHeldDevice(const std::string& devicePath, const LineHolderScan& scan);
+
+// What can be told about a line without opening it (an open may reset the
+// device behind it): a missing device, one that is no device at all, a
+// permission the user lacks, another program that has it open. Empty when
+// nothing speaks against trying it.
+std::string CheckLineBeforeOpening(const std::string& devicePath);
 
 // A path that opened but is no terminal.
 std::string DescribeNotATerminal(const std::string& devicePath);
