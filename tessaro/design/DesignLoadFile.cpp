@@ -71,7 +71,7 @@ DesignLoadFile PrepareDesignForLoad(const std::string& chosenPath,
                 load.notices.push_back(
                     chosenPath + " is on read-only media: it stays the stitch file it is, and "
                                  "is loaded from a private compiled copy, so the settings are "
-                                 "not kept with it and it cannot be arranged.");
+                                 "not kept with it and the repeat step cannot rebuild it.");
             load.keptOriginal.clear();
             return load;
         }
