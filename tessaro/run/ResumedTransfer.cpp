@@ -63,7 +63,7 @@ bool BuildResumedTransfer(const RunPlan& full, std::int32_t after, ResumedTransf
 
 std::vector<std::uint8_t> ResumedTransferBytes(const ResumedTransfer& transfer,
                                                SettingsBlockValues values) {
-    values.moveCount = transfer.MoveCount();
+    values.moveCount = transfer.SettingsBlockCount(values.moveCount);
     const SettingsBlock block = BuildSettingsBlock(values);
     std::vector<std::uint8_t> bytes(block.begin(), block.end());
     bytes.reserve(bytes.size() + transfer.packets.size() * 7 + 1);

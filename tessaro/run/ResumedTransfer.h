@@ -35,10 +35,13 @@ struct ResumedTransfer {
     std::vector<ResumedPacket> packets;
 
     std::int32_t PreambleCount() const { return colourChangesPassed; }
-    // The count the settings block carries: this transfer's packets, the
-    // end packet not counted.
-    std::int32_t MoveCount() const {
-        return packets.empty() ? 0 : static_cast<std::int32_t>(packets.size()) - 1;
+    // The count this transfer's settings block carries, from the count the
+    // full run's block carries (the preview's count): N packets fewer, one
+    // more per colour change of the preamble. For a compiled design, whose
+    // first record is the origin the run only places, the full run's count
+    // is its number of packets, the end packet included.
+    std::int32_t SettingsBlockCount(std::int32_t fullRunCount) const {
+        return fullRunCount - resumeAfter + colourChangesPassed;
     }
     // The full run's packet number reached once `sentInTransfer` packets of
     // this transfer went out (N while the preamble is going out).
@@ -54,6 +57,7 @@ bool BuildResumedTransfer(const RunPlan& full, std::int32_t after, ResumedTransf
 
 // Every byte the machine receives after its RPL_READY: the settings block
 // with the transfer's count, the packets, CMD_WORK_END. `values` carries the
-// settings; its move count is replaced by the transfer's.
+// settings with the full run's move count, which is replaced by the
+// transfer's (SettingsBlockCount).
 std::vector<std::uint8_t> ResumedTransferBytes(const ResumedTransfer& transfer,
                                                SettingsBlockValues values);

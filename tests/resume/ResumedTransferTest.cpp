@@ -74,7 +74,10 @@ TEST_F(ResumedTransferTest, PreambleBringsTheMachineToTheUnitOfSequinN) {
         EXPECT_EQ(transfer.colourChangesPassed, c.changes);
         EXPECT_EQ(transfer.unitAfter, c.unit);
         ASSERT_EQ(transfer.packets.size(), static_cast<std::size_t>(c.changes + 13 - c.after));
-        EXPECT_EQ(transfer.MoveCount(), c.changes + 12 - c.after);
+        // The full run's block carries 13: the origin and packets 1..12.
+        EXPECT_EQ(transfer.SettingsBlockCount(13), c.changes + 13 - c.after);
+        EXPECT_EQ(transfer.SettingsBlockCount(13),
+                  static_cast<std::int32_t>(transfer.packets.size()));
 
         const PlannedPacket& next = full.packets[static_cast<std::size_t>(c.after)];
         const std::int32_t speed = std::max<std::int32_t>(next.step.speed, 54);
@@ -101,7 +104,8 @@ TEST_F(ResumedTransferTest, PreambleBringsTheMachineToTheUnitOfSequinN) {
         EXPECT_EQ(transfer.FullRunPacket(0), c.after);
         EXPECT_EQ(transfer.FullRunPacket(c.changes), c.after);
         EXPECT_EQ(transfer.FullRunPacket(c.changes + 1), c.after + 1);
-        EXPECT_EQ(transfer.FullRunPacket(transfer.MoveCount() + 1), 13) << "the end packet";
+        EXPECT_EQ(transfer.FullRunPacket(static_cast<std::int32_t>(transfer.packets.size())), 13)
+            << "the end packet";
     }
 }
 
@@ -130,17 +134,17 @@ TEST_F(ResumedTransferTest, ResumePointOutsideTheRunIsRefused) {
 
 TEST_F(ResumedTransferTest, BytesCarryTheTransfersOwnCount) {
     const RunPlan full = Plan(TwoChanges());
-    const SettingsBlockValues values = SettingsBlockFromRunSettings(full.MoveCount());
+    const SettingsBlockValues values = SettingsBlockFromRunSettings(13);
     for (std::int32_t after : {0, 5, 12}) {
         ResumedTransfer transfer;
         ASSERT_TRUE(BuildResumedTransfer(full, after, transfer));
         const std::vector<std::uint8_t> bytes = ResumedTransferBytes(transfer, values);
         SettingsBlockValues expected = values;
-        expected.moveCount = transfer.MoveCount();
+        expected.moveCount = 13 - after + transfer.PreambleCount();
         const SettingsBlock block = BuildSettingsBlock(expected);
         ASSERT_EQ(bytes.size(), block.size() + 7 * transfer.packets.size() + 1);
         EXPECT_TRUE(std::equal(block.begin(), block.end(), bytes.begin()));
-        EXPECT_EQ(bytes[15], transfer.MoveCount() & 0xFF);
+        EXPECT_EQ(bytes[15], static_cast<std::uint8_t>(transfer.packets.size()));
         EXPECT_EQ(bytes.back(), CMD_WORK_END);
         const MovePacket& last = transfer.packets.back().planned.packet;
         EXPECT_TRUE(std::equal(last.begin(), last.end(), bytes.end() - 8));
