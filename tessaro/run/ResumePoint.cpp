@@ -292,6 +292,11 @@ void ResumeWriter::Note(std::int32_t lastSent, std::int32_t lastConfirmed) {
         Write();
 }
 
+void ResumeWriter::NoteTransfer(const ResumedTransfer& transfer, std::int32_t sentInTransfer) {
+    Note(transfer.FullRunPacket(sentInTransfer),
+         transfer.FullRunPacket(std::max<std::int32_t>(0, sentInTransfer - 1)));
+}
+
 bool ResumeWriter::Flush() {
     return !m_pending || Write();
 }

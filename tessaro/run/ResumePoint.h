@@ -11,6 +11,7 @@
 #pragma once
 
 #include "design/DesignResult.h"
+#include "run/ResumedTransfer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -89,6 +90,10 @@ public:
 
     // Packet numbers of the full run: the last sent, the last confirmed.
     void Note(std::int32_t lastSent, std::int32_t lastConfirmed);
+    // The same from a transfer under way: `sentInTransfer` of its packets
+    // went out (RunSender::Sent()). The machine asked for each with its 27,
+    // so it has asked past all but the last.
+    void NoteTransfer(const ResumedTransfer& transfer, std::int32_t sentInTransfer);
     // Writes the last noted point unless it was written already. False when
     // the write failed.
     bool Flush();

@@ -181,6 +181,32 @@ TEST_F(ResumePointTest, WriterGoesToTheDiskAboutOnceASecondAndOnFlush) {
     EXPECT_EQ(writes.back().lastSent, 5001);
 }
 
+TEST_F(ResumePointTest, TransferProgressInTermsOfTheFullRun) {
+    // Resumed after sequin 5 of 10, two colour changes in its preamble.
+    ResumedTransfer transfer;
+    transfer.resumeAfter = 5;
+    transfer.sequinCount = 10;
+    transfer.colourChangesPassed = 2;
+    std::vector<ResumePoint> writes;
+    ResumeWriter::Clock::time_point now{};
+    ResumeWriter writer(
+        [&](const ResumePoint& point) {
+            writes.push_back(point);
+            return true;
+        },
+        10, [&] { return now; });
+    struct Case {
+        std::int32_t sent, lastSent, lastConfirmed;
+    };
+    for (const Case c :
+         {Case{1, 5, 5}, Case{2, 5, 5}, Case{3, 6, 5}, Case{4, 7, 6}, Case{8, 11, 10}}) {
+        now += std::chrono::seconds(2);
+        writer.NoteTransfer(transfer, c.sent);
+        EXPECT_EQ(writer.Point().lastSent, c.lastSent) << c.sent;
+        EXPECT_EQ(writer.Point().lastConfirmed, c.lastConfirmed) << c.sent;
+    }
+}
+
 TEST_F(ResumePointTest, WriterIntoTheStore) {
     const ResumeKey key = Key(Design());
     {
