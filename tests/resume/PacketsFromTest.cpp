@@ -63,13 +63,17 @@ TEST(PacketsFrom, ZeroIsTheRunAndLaterPointsSendTheRestAfterThePreamble) {
 TEST(PacketsFrom, PointsOutsideTheRunAreRefused) {
     TempDir dir;
     WriteWholeFile(dir.File("d.dat"), WorkedExample());
-    const CliRun beyond = RunCli(PacketsOf(dir, " --from 11"));
-    EXPECT_EQ(beyond.status, 2);
-    EXPECT_TRUE(beyond.outBytes.empty());
-    EXPECT_EQ(Lines(beyond.err), 1) << beyond.err;
-    EXPECT_NE(beyond.err.find("--from 11 is beyond the run: it has 10 sequins"), std::string::npos)
-        << beyond.err;
-    for (const char* bad : {" --from -1", " --from x", " --from", " --from 1 --from 2"}) {
+    for (const char* beyond : {"11", "-1", "99999999999"}) {
+        const CliRun run = RunCli(PacketsOf(dir, std::string(" --from ") + beyond));
+        EXPECT_EQ(run.status, 2) << beyond;
+        EXPECT_TRUE(run.outBytes.empty()) << beyond;
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(std::string("--from ") + beyond +
+                               " is beyond the run: it has 10 sequins (N is 0 to 10)"),
+                  std::string::npos)
+            << run.err;
+    }
+    for (const char* bad : {" --from x", " --from", " --from 1 --from 2", " --from 1e3"}) {
         const CliRun run = RunCli(PacketsOf(dir, bad));
         EXPECT_EQ(run.status, 2) << bad;
         EXPECT_TRUE(run.outBytes.empty()) << bad;

@@ -51,7 +51,7 @@ DesignResult PlanFullRun(const LoadedDesign& design, RunPlan& plan) {
     return pass.Error().ok ? DesignResult::Fail("the design has no end record") : pass.Error();
 }
 
-DesignResult WriteRunBytes(const LoadedDesign& design, std::int32_t from, BufferedWriter& out) {
+DesignResult WriteRunBytes(const LoadedDesign& design, std::int64_t from, BufferedWriter& out) {
     // The statistics walk of the load counted the moves, as the preview does.
     if (design.stats.unitWrapBlocked)
         return DesignResult::Fail("a colour change wraps to unit 1, which is sized None: "
@@ -61,7 +61,8 @@ DesignResult WriteRunBytes(const LoadedDesign& design, std::int32_t from, Buffer
     if (!planned.ok)
         return planned;
     ResumedTransfer transfer;
-    if (!BuildResumedTransfer(plan, from, transfer))
+    if (from < 0 || from > plan.MoveCount() ||
+        !BuildResumedTransfer(plan, static_cast<std::int32_t>(from), transfer))
         return DesignResult::Fail("--from " + std::to_string(from) + " is beyond the run: it has " +
                                   std::to_string(plan.MoveCount()) + " sequins (N is 0 to " +
                                   std::to_string(plan.MoveCount()) + ")");
@@ -72,17 +73,19 @@ DesignResult WriteRunBytes(const LoadedDesign& design, std::int32_t from, Buffer
     return out.Flush() ? DesignResult::Ok() : out.Error();
 }
 
-// N of --from: a whole number from 0 on, in decimal.
-std::optional<std::int32_t> ParseFrom(const std::string& text) {
-    if (text.empty() || text.size() > 9)
+// N of --from: a whole number in decimal (whether the run has it is
+// checked against the run).
+std::optional<std::int64_t> ParseFrom(const std::string& text) {
+    const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == digits || text.size() - digits > 18)
         return std::nullopt;
-    std::int32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
+    std::int64_t value = 0;
+    for (std::size_t i = digits; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
             return std::nullopt;
-        value = value * 10 + (c - '0');
+        value = value * 10 + (text[i] - '0');
     }
-    return value;
+    return digits ? -value : value;
 }
 
 bool CopyToStandardOutput(int fd, std::string& error) {
@@ -111,7 +114,7 @@ bool CopyToStandardOutput(int fd, std::string& error) {
 
 int RunPackets(const std::vector<std::string>& args) {
     std::string path;
-    std::optional<std::int32_t> from;
+    std::optional<std::int64_t> from;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--from" && !from && i + 1 < args.size()) {
