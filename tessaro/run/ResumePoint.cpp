@@ -236,8 +236,10 @@ std::optional<ResumePoint> ResumeStore::Load(const ResumeKey& key) const {
 }
 
 bool ResumeStore::Save(const ResumeKey& key, const ResumePoint& point) const {
+    // The folder is the user's own, as the state home asks for.
     std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
+    if (std::filesystem::create_directories(m_folder, error))
+        ::chmod(m_folder.c_str(), 0700);
     if (error)
         return false;
     char moves[32];
