@@ -24,8 +24,10 @@ const CliCommand COMMANDS[] = {
      "write to OUT the design arranged NX x NY (1..8) with gaps of 5, 10, 15, 20, 30 or 50 mm "
      "(default 10), or restored with 1x1",
      RunRepeat},
-    {"packets", "FILE [--accept-unterminated]",
-     "write to standard output the bytes the first SEND of FILE sends", RunPackets},
+    {"packets", "FILE [--from N] [--accept-unterminated]",
+     "write to standard output the bytes the first SEND of FILE sends, or with --from N the "
+     "bytes of the transfer that resumes that run after sequin N",
+     RunPackets},
     {"preview", "FILE OUT.png [--size WxH] [--accept-unterminated]",
      "draw the preview of FILE as the view shows it (1366x768 by default) into OUT.png",
      RunPreview},

@@ -40,6 +40,10 @@ constexpr uint8_t NEXT_MOVE = 27;
 constexpr uint8_t STOPPED = 177;
 constexpr uint8_t MOVE_DONE = 199;
 constexpr uint8_t END_FLAGS = 0x30;
+constexpr uint8_t COLOUR_CHANGE_FLAG = 0x10;
+constexpr uint8_t X_POSITIVE_FLAG = 0x80;
+constexpr uint8_t Y_POSITIVE_FLAG = 0x40;
+constexpr int UNIT_COUNT = 10;
 
 constexpr size_t PACKET_SIZE = 7;
 constexpr size_t SETTINGS_VALUES = 16;
@@ -195,6 +199,12 @@ struct MachineSim::Impl {
     void sendDue();
     void addEvent(Event::Kind kind, std::vector<uint8_t> bytes, bool inRun, Clock::time_point when);
     void logLine(const char* text);
+    // The unit and the frame position, with why they are logged now. Noted
+    // while the bytes are taken and written after their own lines.
+    void logPosition(const char* why);
+    void writeNotes();
+    std::vector<std::string> notes;
+    void workRunPacket(uint8_t flags, int dx, int dy);
     void logByte(const char* direction, uint8_t b, Clock::time_point when);
     void flushLog() {
         if (log != nullptr) {
@@ -287,6 +297,36 @@ void MachineSim::Impl::logLine(const char* text) {
         std::fprintf(log, "%.6f # %s\n", seconds, text);
         std::fflush(log);
     }
+}
+
+void MachineSim::Impl::logPosition(const char* why) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: unit %d, frame at x %ld y %ld", why, state.unit,
+                  static_cast<long>(state.positionX), static_cast<long>(state.positionY));
+    notes.emplace_back(text);
+}
+
+void MachineSim::Impl::writeNotes() {
+    for (const std::string& note : notes) {
+        logLine(note.c_str());
+    }
+    notes.clear();
+}
+
+// A packet of a run is worked: the frame moves by it; a colour change moves
+// on to the next unit, a plain packet drops a sequin where it lands.
+void MachineSim::Impl::workRunPacket(uint8_t flags, int dx, int dy) {
+    state.positionX += (flags & X_POSITIVE_FLAG) ? dx : -dx;
+    state.positionY += (flags & Y_POSITIVE_FLAG) ? dy : -dy;
+    if ((flags & END_FLAGS) == END_FLAGS) {
+        return;
+    }
+    if (flags & COLOUR_CHANGE_FLAG) {
+        state.unit = state.unit % UNIT_COUNT + 1;
+        logPosition("colour change");
+        return;
+    }
+    state.drops.push_back(SequinDrop{state.positionX, state.positionY, state.unit});
 }
 
 void MachineSim::Impl::logByte(const char* direction, uint8_t b, Clock::time_point when) {
@@ -385,6 +425,7 @@ void MachineSim::Impl::finishPacket(Clock::time_point when) {
     }
     ++state.movePackets;
     ++state.runPackets;
+    workRunPacket(flags, dx, dy);
     if (options.hangUpAfter >= 0 && state.runPackets >= options.hangUpAfter) {
         // Packets that keep coming during the grace do not put it off.
         if (!hangUpPending) {
@@ -396,6 +437,7 @@ void MachineSim::Impl::finishPacket(Clock::time_point when) {
     if ((flags & END_FLAGS) == END_FLAGS) {
         phase = Phase::RunEnd;
         state.inRun = false;
+        logPosition("end of transfer");
         return;
     }
     if (options.stopReadyAfter < 0 || state.runPackets < options.stopReadyAfter) {
@@ -442,6 +484,8 @@ void MachineSim::Impl::processByte(uint8_t b, Clock::time_point when) {
         phase = Phase::Run;
         state.inRun = true;
         state.runPackets = 0;
+        state.unit = 1;
+        logPosition("transfer start");
         if (options.hangUpAfter == 0) {
             hangUpPending = true;
             hangUpAt = when + HANG_UP_GRACE;
@@ -459,6 +503,7 @@ void MachineSim::Impl::processByte(uint8_t b, Clock::time_point when) {
         // Anything else at a packet boundary: the PC has given the run up.
         phase = Phase::Idle;
         state.inRun = false;
+        logPosition("transfer given up");
         processIdle(b, when);
         return;
     case Phase::RunEnd:
@@ -542,6 +587,13 @@ void MachineSim::Impl::noteSlaveClosed() {
         slaveOpen = false;
         logLine("program side closed the line");
         dropIncompleteMessage();
+        if (phase == Phase::Run) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                logPosition("transfer cut off");
+            }
+            writeNotes();
+        }
     }
     output.clear();
     hangUpPending = false;
@@ -570,6 +622,13 @@ void MachineSim::Impl::dropIncompleteMessage() {
 void MachineSim::Impl::hangUp() {
     sendDue();
     output.clear();
+    if (phase == Phase::Run) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            logPosition("transfer cut off");
+        }
+        writeNotes();
+    }
     logLine("hang-up");
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -619,6 +678,7 @@ void MachineSim::Impl::readMaster() {
         for (ssize_t i = 0; i < n; ++i) {
             logByte("RX", chunk[i], when);
         }
+        writeNotes();
         flushLog();
         changed.notify_all();
     }
@@ -819,11 +879,13 @@ void MachineSim::clearRecord() {
         return;
     }
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    const bool inRun = m_impl->state.inRun;
-    const bool hungUp = m_impl->state.hungUp;
-    m_impl->state = SimState{};
-    m_impl->state.inRun = inRun;
-    m_impl->state.hungUp = hungUp;
+    SimState kept;
+    kept.inRun = m_impl->state.inRun;
+    kept.hungUp = m_impl->state.hungUp;
+    kept.unit = m_impl->state.unit;
+    kept.positionX = m_impl->state.positionX;
+    kept.positionY = m_impl->state.positionY;
+    m_impl->state = std::move(kept);
 }
 
 } // namespace machinesim

@@ -125,6 +125,15 @@ struct Event {
     std::chrono::steady_clock::time_point time;
 };
 
+// A sequin the machine dropped: where the frame stood (0.01 mm from where
+// it stood when the emulator started) and the unit that dropped it.
+struct SequinDrop {
+    int32_t x = 0;
+    int32_t y = 0;
+    int unit = 1;
+    bool operator==(const SequinDrop&) const = default;
+};
+
 // What the emulator has seen and done so far. Read it through state() (a
 // copy) or inside a waitFor predicate (under the emulator's lock).
 struct SimState {
@@ -143,6 +152,16 @@ struct SimState {
     std::vector<std::chrono::steady_clock::time_point> readySentTimes;
     bool inRun = false;
     bool hungUp = false;
+    // The machine's own state, kept from one transfer to the next: the unit
+    // it is at (1 at the start of every transfer, the next one at each
+    // colour-change packet of a run, 1 again after 10) and where the run
+    // packets have brought the frame (the sum of their moves, 0.01 mm; the
+    // movements outside a run are not counted). A plain packet of a run drops
+    // a sequin where it lands; a colour-change or end packet drops none.
+    int unit = 1;
+    int32_t positionX = 0;
+    int32_t positionY = 0;
+    std::vector<SequinDrop> drops;
     // Number of times the program side opened the slave (seen as the end of
     // a period with no slave open).
     int slaveOpens = 0;
@@ -181,7 +200,8 @@ public:
     // The line settings of the pseudo-terminal now (read from the master).
     LineSettings lineSettings() const;
 
-    // Forgets what was received and sent so far (counters included).
+    // Forgets what was received and sent so far (counters and drops
+    // included); the unit and the frame position stay, as on the machine.
     void clearRecord();
 
 private:

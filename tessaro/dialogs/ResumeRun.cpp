@@ -1,0 +1,124 @@
+#include "dialogs/ResumeRun.h"
+
+#include "run/RunSettings.h"
+
+#include <algorithm>
+#include <cstdio>
+
+DialogTemplate CResumeRun::MakeTemplate() {
+    DialogTemplate t;
+    t.templateId = IDD;
+    t.titleBar = false;
+    t.fontFace = "System";
+    t.fontPoints = 10;
+    t.width = 214;
+    t.height = 112;
+    // The two lines of text are read-only boxes without a border, so they
+    // can change while the dialog is open.
+    t.controls = {
+        EditBox(IDC_INFO, {10, 6, 194, 10}, kReadOnly),
+        EditBox(IDC_RESUME_TEXT, {10, 22, 140, 10}, kReadOnly),
+        PushButton(IDC_RESUME, "Resume", {154, 18, 50, 16}),
+        PushButton(IDC_BACK_10, "-10", {10, 40, 22, 14}),
+        PushButton(IDC_BACK, "Back", {34, 40, 32, 14}),
+        EditBox(IDC_AFTER, {68, 41, 40, 12}, kRightAligned | kBordered),
+        PushButton(IDC_FORWARD, "Forward", {110, 40, 36, 14}),
+        PushButton(IDC_FORWARD_10, "+10", {148, 40, 22, 14}),
+        PushButton(IDC_SHOW, "Show", {174, 40, 30, 14}, kDefault),
+        PushButton(IDC_START_AGAIN, "Start again from sequin 1", {10, 64, 194, 16}),
+        PushButton(IDC_CANCEL_BUTTON, "Cancel", {134, 88, 70, 16}),
+    };
+    return t;
+}
+
+CResumeRun::CResumeRun(const ResumePoint& point, wxWindow* pParent)
+    : DialogBase(MakeTemplate(), pParent), m_point(point), m_nAfter(point.ProposedResumeAfter()) {
+    const std::int32_t count = std::max(point.sequinCount, 0);
+    char text[160];
+    if (point.lastSent > count)
+        std::snprintf(text, sizeof text,
+                      "All %ld sequins and the end went out; the machine took %ld.",
+                      static_cast<long>(count), static_cast<long>(point.lastConfirmed));
+    else
+        std::snprintf(text, sizeof text, "Sent up to sequin %ld; the machine took %ld.",
+                      static_cast<long>(point.lastSent), static_cast<long>(point.lastConfirmed));
+    m_strInfo = text;
+    m_strResume = ResumeText(m_nAfter, count);
+}
+
+std::string CResumeRun::ResumeText(std::int32_t after, std::int32_t count) {
+    return "Resume after sequin " + std::to_string(after) + " of " + std::to_string(count);
+}
+
+bool CResumeRun::OnInitDialog() {
+    DialogBase::OnInitDialog();
+    if (m_onChanged)
+        m_onChanged(m_nAfter);
+    return true;
+}
+
+void CResumeRun::DoDataExchange(DataExchange& dx) {
+    // N is read by MoveResumeAfter, which puts back a field that is no
+    // number instead of refusing it with a message.
+    if (!dx.IsSaving())
+        dx.Text(IDC_AFTER, m_nAfter);
+    dx.Text(IDC_INFO, m_strInfo);
+    dx.Text(IDC_RESUME_TEXT, m_strResume);
+}
+
+void CResumeRun::MoveResumeAfter(std::int32_t step) {
+    const std::int32_t before = m_nAfter;
+    int typed = 0;
+    if (ParseDialogInteger(GetControlText(IDC_AFTER), typed))
+        m_nAfter = typed;
+    const std::int32_t count = std::max(m_point.sequinCount, 0);
+    const std::int64_t moved = static_cast<std::int64_t>(m_nAfter) + step;
+    m_nAfter = static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, 0, count));
+    m_strResume = ResumeText(m_nAfter, count);
+    UpdateData(false);
+    if (m_nAfter != before && m_onChanged)
+        m_onChanged(m_nAfter);
+}
+
+bool CResumeRun::OnCommand(int id) {
+    switch (id) {
+    case IDC_BACK_10:
+        MoveResumeAfter(-kLongStep);
+        return true;
+    case IDC_BACK:
+        MoveResumeAfter(-1);
+        return true;
+    case IDC_FORWARD:
+        MoveResumeAfter(1);
+        return true;
+    case IDC_FORWARD_10:
+        MoveResumeAfter(kLongStep);
+        return true;
+    case IDC_SHOW:
+        MoveResumeAfter(0);
+        return true;
+    case IDC_RESUME:
+        // What was typed last counts, as the line now shows it.
+        MoveResumeAfter(0);
+        Choose(RESUME_CONTINUE);
+        return true;
+    case IDC_START_AGAIN:
+        Choose(RESUME_START_AGAIN);
+        return true;
+    default:
+        return DialogBase::OnCommand(id);
+    }
+}
+
+void CResumeRun::Choose(std::int32_t choice) {
+    g_resumeChoice = choice;
+    if (choice == RESUME_CONTINUE)
+        g_resumeAfter = m_nAfter;
+    else if (choice == RESUME_START_AGAIN)
+        g_resumeAfter = 0;
+    EndDialog(choice == RESUME_CANCEL ? IDCANCEL : IDOK);
+}
+
+void CResumeRun::OnCancel() {
+    Choose(RESUME_CANCEL);
+}

@@ -1,0 +1,118 @@
+#include "DialogTestSupport.h"
+#include "dialogs/ResumeRun.h"
+
+#include <vector>
+
+namespace {
+
+class ResumeRunTest : public DialogTest {
+protected:
+    static ResumePoint Point(std::int32_t sent, std::int32_t confirmed, std::int32_t count) {
+        ResumePoint point;
+        point.lastSent = sent;
+        point.lastConfirmed = confirmed;
+        point.sequinCount = count;
+        return point;
+    }
+};
+
+TEST_F(ResumeRunTest, StepsAndTypedValuesMoveNWithinTheRun) {
+    CResumeRun dialog(Point(8912, 8911, 20000));
+    std::vector<std::int32_t> marked;
+    dialog.SetResumeAfterChanged([&](std::int32_t after) { marked.push_back(after); });
+    const int result = RunDialog(dialog, [&](DialogBase& live) {
+        const auto Shown = [&] { return live.GetControlText(CResumeRun::IDC_RESUME_TEXT); };
+        EXPECT_EQ(Shown(), "Resume after sequin 8911 of 20000") << "what the machine confirmed";
+        EXPECT_EQ(live.GetControlText(CResumeRun::IDC_AFTER), "8911");
+        EXPECT_EQ(live.GetControlText(CResumeRun::IDC_START_AGAIN), "Start again from sequin 1");
+        EXPECT_EQ(live.GetControlText(CResumeRun::IDC_CANCEL_BUTTON), "Cancel");
+        EXPECT_NE(live.GetControlText(CResumeRun::IDC_INFO).find("8912"), std::string::npos);
+
+        struct Step {
+            int button;
+            const char* typed; // typed into the field first, or nullptr
+            std::int32_t after;
+        };
+        const Step steps[] = {
+            {CResumeRun::IDC_BACK, nullptr, 8910},
+            {CResumeRun::IDC_BACK_10, nullptr, 8900},
+            {CResumeRun::IDC_FORWARD, nullptr, 8901},
+            {CResumeRun::IDC_FORWARD_10, nullptr, 8911},
+            {CResumeRun::IDC_SHOW, " 120 ", 120},
+            {CResumeRun::IDC_BACK, "5", 4},
+            {CResumeRun::IDC_BACK_10, nullptr, 0},
+            {CResumeRun::IDC_BACK, nullptr, 0},     // not before sequin 0
+            {CResumeRun::IDC_SHOW, "nine", 0},      // not a number: put back
+            {CResumeRun::IDC_SHOW, "25000", 20000}, // not beyond the run
+            {CResumeRun::IDC_FORWARD, nullptr, 20000},
+            {CResumeRun::IDC_SHOW, "-3", 0},
+            {CResumeRun::IDC_FORWARD_10, "19995", 20000},
+        };
+        for (const Step& step : steps) {
+            if (step.typed)
+                live.SetEditText(CResumeRun::IDC_AFTER, step.typed);
+            live.PressButton(step.button);
+            EXPECT_EQ(live.GetControlText(CResumeRun::IDC_AFTER), std::to_string(step.after))
+                << step.button;
+            EXPECT_EQ(Shown(), "Resume after sequin " + std::to_string(step.after) + " of 20000");
+        }
+        // Enter shows a typed N; it does not start the run.
+        live.SetEditText(CResumeRun::IDC_AFTER, "8000");
+        live.PressEnter();
+        EXPECT_TRUE(live.IsRunning());
+        EXPECT_EQ(Shown(), "Resume after sequin 8000 of 20000");
+        // A value typed and not shown yet counts as the operator sees it typed.
+        live.SetEditText(CResumeRun::IDC_AFTER, "7990");
+        live.PressButton(CResumeRun::IDC_RESUME);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(g_resumeChoice, RESUME_CONTINUE);
+    EXPECT_EQ(g_resumeAfter, 7990);
+    EXPECT_EQ(dialog.ResumeAfter(), 7990);
+    const std::vector<std::int32_t> expected = {8911, 8910,  8900, 8901,  8911, 120, 4,
+                                                0,    20000, 0,    20000, 8000, 7990};
+    EXPECT_EQ(marked, expected) << "once at the start, then at every change only";
+}
+
+TEST_F(ResumeRunTest, StartAgainCancelAndEscape) {
+    struct Case {
+        int route; // 0 start again, 1 Cancel, 2 Escape
+        std::int32_t choice;
+        std::int32_t after;
+        int result;
+    };
+    const Case cases[] = {{0, RESUME_START_AGAIN, 0, IDOK},
+                          {1, RESUME_CANCEL, 77, IDCANCEL},
+                          {2, RESUME_CANCEL, 77, IDCANCEL}};
+    for (const Case& c : cases) {
+        ResetRunSettings();
+        g_resumeChoice = -1;
+        g_resumeAfter = 77;
+        CResumeRun dialog(Point(41, 40, 100));
+        const int result = RunDialog(dialog, [&](DialogBase& live) {
+            live.PressButton(CResumeRun::IDC_BACK);
+            if (c.route == 0)
+                live.PressButton(CResumeRun::IDC_START_AGAIN);
+            else if (c.route == 1)
+                live.PressButton(CResumeRun::IDC_CANCEL_BUTTON);
+            else
+                live.PressEscape();
+        });
+        EXPECT_EQ(result, c.result) << c.route;
+        EXPECT_EQ(g_resumeChoice, c.choice) << c.route;
+        EXPECT_EQ(g_resumeAfter, c.after) << c.route;
+    }
+}
+
+TEST_F(ResumeRunTest, ARunWhoseEndWentOutProposesTheLastSequin) {
+    CResumeRun dialog(Point(101, 100, 100));
+    RunDialog(dialog, [](DialogBase& live) {
+        EXPECT_EQ(live.GetControlText(CResumeRun::IDC_RESUME_TEXT),
+                  "Resume after sequin 100 of 100");
+        EXPECT_NE(live.GetControlText(CResumeRun::IDC_INFO).find("All 100 sequins and the end"),
+                  std::string::npos);
+        live.PressEscape();
+    });
+}
+
+} // namespace
