@@ -22,7 +22,7 @@ bool BuildResumedTransfer(const RunPlan& full, std::int32_t after, ResumedTransf
     out = ResumedTransfer{};
     if (full.packets.empty() || full.packets.back().step.kind != PassStep::Kind::End)
         return false;
-    const std::int32_t count = full.MoveCount();
+    const std::int32_t count = full.SequinCount();
     if (after < 0 || after > count)
         return false;
 

@@ -26,6 +26,10 @@ struct RunPlan {
     // the end packet included (the preview counts as many marks: it draws
     // the placing record, which the run does not send, and not the end).
     std::int32_t MoveCount() const { return static_cast<std::int32_t>(packets.size()); }
+    // The sequins the machine drops: every packet but the end packet.
+    std::int32_t SequinCount() const {
+        return packets.empty() ? 0 : static_cast<std::int32_t>(packets.size()) - 1;
+    }
 };
 
 // Plans the run pass over the open design from byte 512 to its end record.

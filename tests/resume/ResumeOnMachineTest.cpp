@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(ResumeOnMachineTest, InterruptedThenResumedEndsAsTheWholeRun) {
-    ASSERT_EQ(m_full.MoveCount(), kMoves);
+    ASSERT_EQ(m_full.SequinCount(), kMoves);
     ResumedTransfer whole;
     ASSERT_TRUE(BuildResumedTransfer(m_full, 0, whole));
 

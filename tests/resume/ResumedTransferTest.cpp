@@ -45,7 +45,7 @@ protected:
 
 TEST_F(ResumedTransferTest, PreambleBringsTheMachineToTheUnitOfSequinN) {
     const RunPlan full = Plan(TwoChanges());
-    ASSERT_EQ(full.MoveCount(), 12);
+    ASSERT_EQ(full.SequinCount(), 12);
     ASSERT_EQ(full.packets[2].step.moveType, MOVE_COLOR_CHANGE);
     ASSERT_EQ(full.packets[4].step.moveType, MOVE_COLOR_CHANGE);
 

@@ -61,11 +61,11 @@ DesignResult WriteRunBytes(const LoadedDesign& design, std::int64_t from, Buffer
     if (!planned.ok)
         return planned;
     ResumedTransfer transfer;
-    if (from < 0 || from > plan.MoveCount() ||
+    if (from < 0 || from > plan.SequinCount() ||
         !BuildResumedTransfer(plan, static_cast<std::int32_t>(from), transfer))
         return DesignResult::Fail("--from " + std::to_string(from) + " is beyond the run: it has " +
-                                  std::to_string(plan.MoveCount()) + " sequins (N is 0 to " +
-                                  std::to_string(plan.MoveCount()) + ")");
+                                  std::to_string(plan.SequinCount()) + " sequins (N is 0 to " +
+                                  std::to_string(plan.SequinCount()) + ")");
     const std::vector<std::uint8_t> bytes =
         ResumedTransferBytes(transfer, SettingsBlockFromRunSettings(design.stats.moves));
     if (!out.Write(bytes.data(), bytes.size()))
