@@ -135,6 +135,7 @@ bool RunProgram(int records, std::vector<double>& micros, double& seconds) {
     }
     TempDir dir;
     setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
     const std::string path = dir.File("bench.dat");
     WriteWholeFile(path, BenchDesign(records));
     sim.clearRecord();
@@ -195,6 +196,7 @@ bool RunPaced(int records, int moveMillis) {
     }
     TempDir dir;
     setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
     const std::string path = dir.File("bench.dat");
     WriteWholeFile(path, BenchDesign(records));
     double seconds = 0, cpu = 0;

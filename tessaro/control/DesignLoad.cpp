@@ -93,6 +93,7 @@ bool CRunControl::LoadDesignFile(DesignSession& session) {
         // A stitch file on read-only media: its compiled design is private.
         session.file = std::move(load.privateDesign);
         session.readOnly = true;
+        session.resumeKeyOk = false;
         return ReadLoadedDesign(session);
     }
     DesignOpen opened = OpenDesignForLoad(session.path);
@@ -102,6 +103,9 @@ bool CRunControl::LoadDesignFile(DesignSession& session) {
     }
     session.file = std::move(opened.fd);
     session.readOnly = opened.readOnly;
+    KeepResumeKey(session);
+    if (load.compiledNow)
+        ForgetResumePoint(session);
     if (opened.readOnly && !session.readOnlyTold) {
         m_window.ShowOperatorMessage(opened.notice, OperatorMessageKind::Information);
         session.readOnlyTold = true;

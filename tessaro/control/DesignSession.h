@@ -7,9 +7,12 @@
 #include "run/DesignStatistics.h"
 #include "platform/canvas/ViewCanvas.h"
 #include "run/PassStepper.h"
+#include "run/ResumePoint.h"
+#include "run/ResumedTransfer.h"
 #include "run/RunPlan.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct DesignSession {
@@ -30,6 +33,14 @@ struct DesignSession {
     bool runJustStarted = false;
     RunSpeed speed; // outlives the passes of one load
     RunPlan plan;   // of the run SEND has opened
+    // Where a run of this design stopped is kept under this key (path and
+    // move list); a resumed transfer numbers its packets as the full run.
+    ResumeKey resumeKey;
+    bool resumeKeyOk = false;
+    std::optional<ResumedTransfer> resumed;
+    // Where sequin N of a resumed run lies from the design's origin.
+    std::int64_t resumeOffsetX = 0;
+    std::int64_t resumeOffsetY = 0;
     // The view as the last preview left it: every run starts from it, so
     // that a second run does not draw over the first one's marks.
     platform::ViewCanvas previewImage;

@@ -10,9 +10,11 @@
 #include "link/MovePacket.h"
 #include "link/RunSender.h"
 #include "run/PlotFit.h"
+#include "run/ResumePoint.h"
 #include "run/RunPlan.h"
 #include "run/RunSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -205,8 +207,27 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         ShowDesignError(session.path, "the design has no end record");
         return PassEnd::Failed;
     }
+    // A resumed run starts where sequin N lies, its count at N.
+    if (session.resumed) {
+        m_view.m_plotX += static_cast<double>(session.resumeOffsetX) * m_view.m_plotScale;
+        m_view.m_plotY += static_cast<double>(session.resumeOffsetY) * m_view.m_plotScale;
+        m_view.m_stitchCount = session.resumed->resumeAfter;
+    }
     if (plan.placeStart)
         MarkRunStart();
+    // Where the run stands is kept on disk as it goes, for a resume.
+    std::optional<ResumeWriter> resumeWriter;
+    if (session.resumeKeyOk)
+        resumeWriter.emplace(m_resumeStore, session.resumeKey,
+                             session.resumed ? session.resumed->sequinCount : plan.SequinCount());
+    const auto noteProgress = [&](int sent) {
+        if (!resumeWriter)
+            return;
+        if (session.resumed)
+            resumeWriter->NoteTransfer(*session.resumed, sent);
+        else
+            resumeWriter->Note(sent, std::max(0, sent - 1));
+    };
     const std::vector<PlannedPacket>& moves = plan.packets;
 
     std::vector<MovePacket> packets;
@@ -237,9 +258,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 const PassStep& step = moves[drawn].step;
                 g_currentSize = g_unitSize[step.unit - 1];
                 m_view.m_markColor = UnitColor(step.unit);
-                if (step.kind != PassStep::Kind::End)
+                if (step.kind == PassStep::Kind::Move)
                     MarkSentMove(step.delta.dx, step.delta.dy);
             }
+            noteProgress(sent);
             progressAt = now;
             statusStale = true;
             marksUnshown = true;
@@ -282,6 +304,15 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     const int stoppedAt = std::min<int>(sender.Sent(), static_cast<int>(moves.size()) - 1);
     session.speed = moves[static_cast<std::size_t>(stoppedAt)].speedAfter;
 
+    session.resumed.reset();
+    if (resumeWriter) {
+        if (sender.Result() == RunSender::Outcome::Finished)
+            m_resumeStore.Clear(session.resumeKey);
+        else if (!resumeWriter->Flush())
+            m_window.ShowOperatorMessage("Where the run stopped could not be kept on disk, so it "
+                                         "cannot be resumed after a restart.",
+                                         OperatorMessageKind::Warning);
+    }
     switch (sender.Result()) {
     case RunSender::Outcome::Finished:
         return EndOfTransfer(session);

@@ -11,6 +11,7 @@
 #include "control/RunWindow.h"
 #include "control/ViewMembers.h"
 #include "link/MachinePort.h"
+#include "run/ResumePoint.h"
 
 #include <cstdint>
 #include <optional>
@@ -71,6 +72,13 @@ private:
     void MarkSentMove(std::int32_t dx, std::int32_t dy);
     std::string RunStatusText() const;
 
+    // Resuming a run that stopped early.
+    void KeepResumeKey(DesignSession& session);
+    void ForgetResumePoint(DesignSession& session);
+    enum class ResumeAnswer { StartAgain, Resume, Cancel };
+    ResumeAnswer AskToResume(DesignSession& session, RunPlan& plan);
+    void MarkResumePoint(const DesignSession& session, const RunPlan& full, std::int32_t after);
+
     // Frame movements outside a run.
     void PositionFrame(std::int32_t offsetX, std::int32_t offsetY);
     void TraceDesign(const DesignSession& session);
@@ -83,4 +91,5 @@ private:
     RunWindow& m_window;
     CTessaroViewMembers& m_view;
     CMachinePort& m_port;
+    ResumeStore m_resumeStore;
 };

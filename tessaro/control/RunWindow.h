@@ -7,8 +7,10 @@
 #pragma once
 
 #include "platform/canvas/ViewCanvas.h"
+#include "run/ResumePoint.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +62,10 @@ public:
     virtual void ShowWorkEnd() = 0;   // g_stopChoice
     // The communication error dialog with g_commError*; no port reset.
     virtual void ShowCommErrorDialog() = 0;
+    // The resume question for `point`: g_resumeChoice and g_resumeAfter.
+    // `afterChanged` is called with N when it opens and whenever N changes.
+    virtual void AskResume(const ResumePoint& point,
+                           const std::function<void(std::int32_t)>& afterChanged) = 0;
     // The file-open dialog with `filter`; empty when cancelled.
     virtual std::optional<std::string> ChooseDesignFile(const char* filter) = 0;
     virtual void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) = 0;

@@ -87,6 +87,9 @@ bool CRunControl::StartRun(DesignSession& session) {
             ShowDesignError(session.path, planned.Describe());
             return false;
         }
+        // A run of this design that stopped early may be taken up again.
+        if (AskToResume(session, session.plan) == ResumeAnswer::Cancel)
+            return false;
         m_view.m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
         if (m_view.m_reply != RPL_READY) {
             m_window.ShowOperatorMessage(
@@ -110,6 +113,7 @@ bool CRunControl::StartRun(DesignSession& session) {
 // design read again; a new preview follows. False when the design must close.
 bool CRunControl::ApplyMachineSetting(DesignSession& session) {
     m_window.OnMachine();
+    ForgetResumePoint(session);
     if (!RewriteHeader(session, REWRITE_LAST_SLOT_MACHINE_SETTING))
         return false;
     BlackenView();
@@ -131,6 +135,7 @@ bool CRunControl::ApplyRepeatSetting(DesignSession& session) {
         session.mode = PassMode::Preview;
         return true;
     }
+    ForgetResumePoint(session);
     const RepeatResult repeated = RunRepeatStep(
         session.path, RepeatInputsFromRunSettings(session.stats.colourBlocks, session.recordCount));
     if (!repeated.result.ok) {

@@ -89,6 +89,8 @@ private:
     void BlockOperatorInput(bool block) override;
     void KeepScreenAlive() override;
     void ShowCommErrorDialog() override;
+    void AskResume(const ResumePoint& point,
+                   const std::function<void(std::int32_t)>& afterChanged) override;
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
     bool AskOperator(const std::string& question) override;

@@ -13,6 +13,7 @@
 #include "dialogs/MonitorSettingsFile.h"
 #include "dialogs/OffsetSet.h"
 #include "dialogs/RepeatSet.h"
+#include "dialogs/ResumeRun.h"
 #include "drawing/Resources.h"
 #include "run/RunSettings.h"
 #include "drawing/StartupScreen.h"
@@ -91,6 +92,14 @@ void CTessaroView::OnRepeat() {
 void CTessaroView::OnDesignSetup() {
     PrepareForDialog();
     CDesigned_INIT dialog;
+    dialog.DoModal();
+}
+
+void CTessaroView::AskResume(const ResumePoint& point,
+                             const std::function<void(std::int32_t)>& afterChanged) {
+    PrepareForDialog();
+    CResumeRun dialog(point);
+    dialog.SetResumeAfterChanged(afterChanged);
     dialog.DoModal();
 }
 

@@ -14,6 +14,8 @@
 #include "machine-sim/MachineSim.h"
 #include "run/DesignStatistics.h"
 #include "run/PassStepper.h"
+#include "run/ResumedTransfer.h"
+#include "run/RunPlan.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
 
@@ -144,6 +146,8 @@ protected:
     }
 
     TempDir m_dir;
+    // Resume points go to the test's own folder, read when the control is made.
+    bool m_stateHome = setenv("XDG_STATE_HOME", m_dir.File("state").c_str(), 1) == 0;
     std::unique_ptr<MachineSim> m_sim;
     CommPort m_commPort;
     CMachinePort m_machine{m_commPort};
@@ -445,6 +449,60 @@ TEST_F(RunControlTest, ReadOnlyDesignIsSentButNotRewritten) {
     EXPECT_EQ(ReadWholeFile(path), original);
 }
 
+// A run aborted after 20 packets is resumed by a program started again: the
+// question proposes what the machine confirmed, and the resumed transfer is
+// the bytes `tessaro-cli packets --from N` gives.
+TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
+    machinesim::Options stops;
+    stops.stopReadyAfter = 20;
+    Connect(stops);
+    const std::string path = Write("star.dst", SequinDst());
+    m_window.Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(path);
+    ASSERT_EQ(m_sim->state().runPackets, 20);
+    m_machine.CloseMachinePort();
+
+    // The program starts again, on a machine that runs to the end.
+    Connect();
+    TestRunWindow window(m_view, m_machine);
+    CRunControl restarted(window, m_view, m_machine);
+    window.chosenFile = path;
+    window.Setup(SETUP_SEND);
+    window.onResume = [](const ResumePoint& point, const std::function<void(std::int32_t)>& mark) {
+        // One forward: sequin 20 went out before the machine fell silent.
+        mark(point.ProposedResumeAfter() + 1);
+        g_resumeChoice = RESUME_CONTINUE;
+        g_resumeAfter = point.ProposedResumeAfter() + 1;
+    };
+    restarted.OnDesignLoad();
+    ASSERT_EQ(window.resumePoints.size(), 1u);
+    EXPECT_EQ(window.resumePoints[0].ProposedResumeAfter(), 19);
+    EXPECT_EQ(window.Count(Dialog::WorkEnd), 1);
+    ASSERT_TRUE(WaitForWorkEnds(1));
+
+    DesignResult result;
+    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
+    DesignHeader header;
+    ASSERT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
+    ApplyDesignHeader(header);
+    RunPlan full;
+    RunSpeed fresh;
+    ASSERT_TRUE(PlanRun(fd.Get(), true, fresh, full).ok);
+    ResumedTransfer transfer;
+    ASSERT_TRUE(BuildResumedTransfer(full, 20, transfer));
+    const Bytes expected =
+        ResumedTransferBytes(transfer, SettingsBlockFromRunSettings(full.MoveCount()));
+    const Bytes received = m_sim->received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), expected);
+
+    // Finished: the next SEND asks nothing.
+    window.Setup(SETUP_SEND);
+    restarted.OnDesignLoad();
+    EXPECT_EQ(window.resumePoints.size(), 1u);
+}
+
 // However the last run ended, the next settings block counts the whole
 // transfer it opens, as the first one did.
 class SettingsBlockCountTest : public RunControlTest, public ::testing::WithParamInterface<int> {};
@@ -520,8 +578,9 @@ TEST_F(RunControlTest, EveryRunStartsFromThePreview) {
     Load(Write("star.dst", SequinDst()));
     ASSERT_GE(runStarts.size(), 2u)
         << refreshes << " refreshes, " << m_window.notices.size() << " notices";
-    EXPECT_EQ(runStarts[0], preview);
-    EXPECT_EQ(runStarts[1], preview);
+    // The first run and the second (after the resume question) start from it.
+    EXPECT_EQ(runStarts.front(), preview);
+    EXPECT_EQ(runStarts.back(), preview);
     EXPECT_GT(refreshes, 0);
 }
 

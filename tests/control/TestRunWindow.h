@@ -9,6 +9,7 @@
 #include "control/ViewMembers.h"
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
+#include "run/RunSettings.h"
 
 #include <deque>
 #include <functional>
@@ -65,6 +66,19 @@ public:
     void OnRepeat() override { Answer(Dialog::Repeat); }
     void ShowWorkEnd() override { Answer(Dialog::WorkEnd); }
     void ShowCommErrorDialog() override;
+    // The resume question: `onResume` answers it (sets g_resumeChoice and
+    // g_resumeAfter); without one the operator starts again from sequin 1.
+    void AskResume(const ResumePoint& point,
+                   const std::function<void(std::int32_t)>& afterChanged) override {
+        resumePoints.push_back(point);
+        afterChanged(point.ProposedResumeAfter());
+        g_resumeChoice = RESUME_START_AGAIN;
+        g_resumeAfter = 0;
+        if (onResume)
+            onResume(point, afterChanged);
+    }
+    std::function<void(const ResumePoint&, const std::function<void(std::int32_t)>&)> onResume;
+    std::vector<ResumePoint> resumePoints;
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
     // Questions are answered from `answers` in order; No when it is empty.

@@ -27,6 +27,7 @@ public:
         ASSERT_TRUE(g_scratch->Ok()) << g_scratch->Error();
         g_configHome = g_scratch->Path();
         setenv("XDG_CONFIG_HOME", g_configHome.c_str(), 1);
+        setenv("XDG_STATE_HOME", g_configHome.c_str(), 1);
         setenv("TESSARO_PORT", kNoMachine, 1);
         wxApp::SetInstance(new CTessaroApp);
         static int argc = 1;

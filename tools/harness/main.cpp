@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_CONFIG_HOME", scratch.ConfigFolder().c_str(), 1);
+    setenv("XDG_STATE_HOME", scratch.ConfigFolder().c_str(), 1);
     std::filesystem::path design;
     if (!options.design.empty()) {
         const auto copy = scratch.CopyDesign(options.design, error);

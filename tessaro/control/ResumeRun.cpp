@@ -1,0 +1,106 @@
+// A run that stopped early (an abort, a lost line, the program or the PC
+// restarted) can go on after the sequin the machine last confirmed. Where it
+// stopped is kept on disk per design; SEND asks whether to go on, and the
+// resumed transfer brings the machine's unit to where the full run had it
+// before it sends the full run's own packets from there on.
+#include "control/RunControl.h"
+
+#include "drawing/SequinDrawing.h"
+#include "platform/canvas/DrawingContext.h"
+#include "run/PlotFit.h"
+#include "run/RunSettings.h"
+
+namespace {
+
+// Half the length of the arms of the cross that marks sequin N, in pixels.
+constexpr int RESUME_CROSS_HALF_PIXELS = 14;
+
+} // namespace
+
+void CRunControl::KeepResumeKey(DesignSession& session) {
+    session.resumeKeyOk = session.file.IsOpen() &&
+                          MakeResumeKey(session.path, session.file.Get(), session.resumeKey).ok;
+}
+
+// The design changed (a new compile, Machine setting, the repeat step):
+// what was sent of it before no longer describes what the machine would do.
+void CRunControl::ForgetResumePoint(DesignSession& session) {
+    if (session.resumeKeyOk)
+        m_resumeStore.Clear(session.resumeKey);
+}
+
+// Asks when a resumable point of this design is kept. On Resume, `plan` is
+// the resumed transfer's and session.resumed describes it.
+CRunControl::ResumeAnswer CRunControl::AskToResume(DesignSession& session, RunPlan& plan) {
+    session.resumed.reset();
+    if (!session.resumeKeyOk)
+        return ResumeAnswer::StartAgain;
+    const std::optional<ResumePoint> point = m_resumeStore.Load(session.resumeKey);
+    if (!point)
+        return ResumeAnswer::StartAgain;
+    // Sequins are numbered as the first SEND after a load sends them.
+    RunPlan full;
+    RunSpeed fresh;
+    if (!PlanRun(session.file.Get(), true, fresh, full).ok ||
+        full.SequinCount() != point->sequinCount) {
+        m_resumeStore.Clear(session.resumeKey);
+        return ResumeAnswer::StartAgain;
+    }
+    g_resumeChoice = RESUME_CANCEL;
+    m_window.AskResume(*point, [&](std::int32_t after) { MarkResumePoint(session, full, after); });
+    if (session.previewImageKept) {
+        m_window.ViewImage().CopyFrom(session.previewImage);
+        m_window.RefreshViewNow();
+    }
+    if (g_resumeChoice == RESUME_CANCEL)
+        return ResumeAnswer::Cancel;
+    if (g_resumeChoice != RESUME_CONTINUE || g_resumeAfter <= 0) {
+        m_resumeStore.Clear(session.resumeKey);
+        return ResumeAnswer::StartAgain;
+    }
+    ResumedTransfer transfer;
+    if (!BuildResumedTransfer(full, g_resumeAfter, transfer))
+        return ResumeAnswer::Cancel;
+    session.resumeOffsetX = session.resumeOffsetY = 0;
+    for (std::int32_t i = 0; i < g_resumeAfter; ++i) {
+        session.resumeOffsetX += full.packets[static_cast<std::size_t>(i)].step.delta.dx;
+        session.resumeOffsetY += full.packets[static_cast<std::size_t>(i)].step.delta.dy;
+    }
+    plan = RunPlan{};
+    plan.placeStart = true;
+    for (const ResumedPacket& packet : transfer.packets)
+        plan.packets.push_back(packet.planned);
+    session.resumed = std::move(transfer);
+    return ResumeAnswer::Resume;
+}
+
+// The preview with sequin `after` marked in its unit's colour and crossed,
+// so that the operator can compare it with the fabric.
+void CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& full,
+                                  std::int32_t after) {
+    if (session.previewImageKept)
+        m_window.ViewImage().CopyFrom(session.previewImage);
+    FitPlot();
+    int unit = 1;
+    for (std::int32_t i = 0; i < after && i < static_cast<std::int32_t>(full.packets.size()); ++i) {
+        const PassStep& step = full.packets[static_cast<std::size_t>(i)].step;
+        m_view.m_plotX += step.delta.dx * m_view.m_plotScale;
+        m_view.m_plotY += step.delta.dy * m_view.m_plotScale;
+        unit = step.unit;
+    }
+    m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
+    m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
+    m_view.m_markColor = UnitColor(unit);
+    m_view.m_bStartMarked = 1;
+    g_currentSize = g_unitSize[unit - 1];
+    m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
+    {
+        platform::DrawingContext dc(m_window.ViewImage());
+        dc.SelectSolidPen(kStartMarkColor);
+        dc.Line(m_view.m_markX - RESUME_CROSS_HALF_PIXELS, m_view.m_markY,
+                m_view.m_markX + RESUME_CROSS_HALF_PIXELS, m_view.m_markY);
+        dc.Line(m_view.m_markX, m_view.m_markY - RESUME_CROSS_HALF_PIXELS, m_view.m_markX,
+                m_view.m_markY + RESUME_CROSS_HALF_PIXELS);
+    }
+    m_window.RefreshViewNow();
+}
