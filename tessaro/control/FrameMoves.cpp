@@ -10,11 +10,19 @@
 #include "run/AckBudget.h"
 #include "run/RunSettings.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
+
+// A frame movement waited for this long gets a notice; it is updated at the
+// second pace.
+constexpr std::chrono::seconds FRAME_NOTICE_AFTER{3};
+constexpr std::chrono::milliseconds FRAME_NOTICE_INTERVAL{250};
 
 // The length of a trace or positioning move: its larger component.
 std::int32_t MoveLength(std::int32_t dx, std::int32_t dy) {
@@ -34,8 +42,28 @@ AckResult CRunControl::WaitForAck(std::int32_t n) {
     std::this_thread::sleep_for(ACK_START_PAUSE);
     m_view.m_reply = 0;
     const std::int32_t budget = AckPollBudget(n, g_setupAction);
+    const auto started = std::chrono::steady_clock::now();
+    auto eventsAt = started;
+    // Made only for a long wait: the frame is still moving, or the machine
+    // is silent; the budget decides when the error dialog comes.
+    std::unique_ptr<RunWaitNotice> notice;
     for (std::int32_t poll = 0; poll < budget; ++poll) {
         std::this_thread::sleep_for(ACK_POLL_PAUSE);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - started >= FRAME_NOTICE_AFTER && now - eventsAt >= FRAME_NOTICE_INTERVAL) {
+            eventsAt = now;
+            if (!notice)
+                notice = m_window.OpenWaitNotice("Stop waiting");
+            char text[160];
+            std::snprintf(
+                text, sizeof text, "Waiting for the machine to finish moving the frame\u2026 %ld s",
+                static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::seconds>(now - started).count()));
+            notice->Show(text);
+            m_window.KeepScreenAlive();
+            if (notice->Pressed())
+                return AckResult::Stopped;
+        }
         queue.Pop(m_view.m_reply);
         if (m_view.m_reply == RPL_STOPPED)
             return AckResult::Stopped;
@@ -71,7 +99,10 @@ bool CRunControl::SendFrameMove(std::int32_t dx, std::int32_t dy) {
     return true;
 }
 
-void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY) {
+void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY, const char* where) {
+    // The set-up dialog's image must not stay on the screen while the frame moves.
+    m_window.RefreshViewNow();
+    m_window.SetStatusBarText("The frame goes to its reference position\u2026");
     m_port.Queue().Clear();
     m_port.SendByte(CMD_GO_HOME);
     std::this_thread::sleep_for(GO_HOME_PAUSE);
@@ -79,6 +110,7 @@ void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY) {
         return;
     const std::int32_t n = MoveLength(offsetX, offsetY);
     g_setupAction = SETUP_EXIT;
+    m_window.SetStatusBarText(std::string("The frame moves to the ") + where + " position\u2026");
     if (!SendFrameMove(offsetX, offsetY))
         return;
     WaitForAck(n);
@@ -86,6 +118,7 @@ void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY) {
 
 void CRunControl::TraceDesign(const DesignSession& session) {
     const DesignStatistics& s = session.stats;
+    m_window.RefreshViewNow();
     // The bounding rectangle from the origin and back to it.
     const std::int32_t moves[7][2] = {
         {s.minX, 0},          {0, s.minY},  {s.maxX - s.minX, 0}, {0, s.maxY - s.minY},
@@ -106,6 +139,7 @@ void CRunControl::TraceDesign(const DesignSession& session) {
 // A hang-up, or a port that stopped taking bytes: the communication error
 // dialog, which resets the port.
 void CRunControl::ReportLostLine() {
+    m_window.ShowMachineState(MachineState::LineLost);
     g_commErrorLine1 = "The line to the machine was lost.";
     g_commErrorLine2 = "Press the 'Rester' key.";
     g_commErrorCode = 380;

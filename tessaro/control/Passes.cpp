@@ -41,6 +41,8 @@ constexpr std::chrono::milliseconds RUN_EVENTS_INTERVAL{100};
 // The status bar's count during a run: a relayout of the bar is costly, and
 // a person reads a few changes a second.
 constexpr std::chrono::milliseconds STATUS_TEXT_INTERVAL{200};
+// The time left is shown once the machine's pace is seen over this many packets.
+constexpr int PACE_AFTER_PACKETS = 5;
 
 void SimulationSpin() {
     for (int outer = 0; outer < SIMULATION_OUTER; ++outer) {
@@ -51,6 +53,26 @@ void SimulationSpin() {
 }
 
 } // namespace
+
+// "   Sequin 120 of 2000 (6 %), colour block 2, unit 3, about 4 min 10 s left".
+std::string CRunControl::RunProgressText(std::int32_t sequin, std::int32_t total, int colourBlock,
+                                         int unit, std::optional<std::chrono::seconds> left) {
+    char text[200];
+    const long percent = total > 0 ? static_cast<long>(sequin) * 100 / total : 0;
+    int length = std::snprintf(
+        text, sizeof text, "Sequin %ld of %ld (%ld %%), colour block %d, unit %d",
+        static_cast<long>(sequin), static_cast<long>(total), percent, colourBlock, unit);
+    if (left && length > 0 && length < static_cast<int>(sizeof text)) {
+        const long seconds = static_cast<long>(left->count());
+        if (seconds >= 60)
+            std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                          ", about %ld min %02ld s left", seconds / 60, seconds % 60);
+        else
+            std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                          ", about %ld s left", seconds);
+    }
+    return text;
+}
 
 std::string CRunControl::RunStatusText() const {
     char text[512];
@@ -243,6 +265,14 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
 
     std::unique_ptr<RunWaitNotice> notice;
     int drawn = 0;
+    // Where the run stands, for the status bar: the sequin in the full run's
+    // numbering, its colour block and unit, and the pace the machine keeps.
+    const std::int32_t sequinTotal =
+        session.resumed ? session.resumed->sequinCount : plan.SequinCount();
+    int colourBlock = 1;
+    int unit = 1;
+    int pacedFrom = 0;
+    Clock::time_point pacedSince{};
     auto progressAt = Clock::now();
     auto statusAt = Clock::time_point{};
     auto eventsAt = Clock::time_point{};
@@ -258,10 +288,17 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 const PassStep& step = moves[drawn].step;
                 g_currentSize = g_unitSize[step.unit - 1];
                 m_view.m_markColor = UnitColor(step.unit);
+                if (step.moveType == MOVE_COLOR_CHANGE && drawn > 0)
+                    ++colourBlock;
+                unit = step.unit;
                 if (step.kind == PassStep::Kind::Move)
                     MarkSentMove(step.delta.dx, step.delta.dy);
             }
             noteProgress(sent);
+            if (pacedFrom == 0) {
+                pacedFrom = sent;
+                pacedSince = now;
+            }
             progressAt = now;
             statusStale = true;
             marksUnshown = true;
@@ -269,8 +306,17 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         }
         // The count as often as the operator can read it, and at once when
         // the machine goes quiet.
-        if (statusStale && (now - statusAt >= STATUS_TEXT_INTERVAL || sender.WaitingForMachine())) {
-            m_window.SetStatusBarText(RunStatusText());
+        if (statusStale &&
+            (now - statusAt >= STATUS_TEXT_INTERVAL || now - progressAt >= RUN_FRAME_INTERVAL)) {
+            std::optional<std::chrono::seconds> left;
+            if (sent - pacedFrom >= PACE_AFTER_PACKETS) {
+                const auto perPacket = (now - pacedSince) / (sent - pacedFrom);
+                left = std::chrono::duration_cast<std::chrono::seconds>(
+                    perPacket * (static_cast<int>(moves.size()) - sent));
+            }
+            m_window.SetStatusBarText(RunStatusText() + RunProgressText(m_view.m_stitchCount,
+                                                                        sequinTotal, colourBlock,
+                                                                        unit, left));
             statusAt = now;
             statusStale = false;
         }
@@ -281,9 +327,19 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         if (done)
             break;
         if (sender.WaitingForMachine() && now - progressAt >= READY_NOTICE_AFTER) {
-            char text[160];
-            std::snprintf(text, sizeof text, "Waiting for the machine\u2026 %d of %ld sequins sent",
-                          sent, static_cast<long>(session.stats.moves));
+            char text[200];
+            const PassStep* last =
+                sent > 0 ? &moves[static_cast<std::size_t>(sent - 1)].step : nullptr;
+            if (last != nullptr && last->moveType == MOVE_COLOR_CHANGE && g_colorStop == 1)
+                // Colour-Stop: the machine waits for the operator at a unit change.
+                std::snprintf(text, sizeof text,
+                              "The machine is stopped at a colour change (unit %d); it goes on "
+                              "when it is started again. %d of %ld sequins sent",
+                              last->unit, sent, static_cast<long>(session.stats.moves));
+            else
+                std::snprintf(text, sizeof text,
+                              "Waiting for the machine\u2026 %d of %ld sequins sent", sent,
+                              static_cast<long>(session.stats.moves));
             if (!notice)
                 notice = m_window.OpenWaitNotice("Abort run");
             notice->Show(text);

@@ -13,6 +13,7 @@
 #include "link/MachinePort.h"
 #include "run/ResumePoint.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,13 @@ private:
     void MarkSentMove(std::int32_t dx, std::int32_t dy);
     std::string RunStatusText() const;
 
+public:
+    // Where a run stands, after the status bar's count: the sequin of the
+    // total, the colour block and unit, and the time left once it is known.
+    static std::string RunProgressText(std::int32_t sequin, std::int32_t total, int colourBlock,
+                                       int unit, std::optional<std::chrono::seconds> left);
+
+private:
     // Resuming a run that stopped early.
     void KeepResumeKey(DesignSession& session);
     void ForgetResumePoint(DesignSession& session);
@@ -80,7 +88,8 @@ private:
     void MarkResumePoint(const DesignSession& session, const RunPlan& full, std::int32_t after);
 
     // Frame movements outside a run.
-    void PositionFrame(std::int32_t offsetX, std::int32_t offsetY);
+    // `where`: "middle" or "edge", for the status bar.
+    void PositionFrame(std::int32_t offsetX, std::int32_t offsetY, const char* where);
     void TraceDesign(const DesignSession& session);
     bool SendFrameMove(std::int32_t dx, std::int32_t dy);
 

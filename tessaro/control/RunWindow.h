@@ -17,6 +17,13 @@
 
 enum class OperatorMessageKind { Information, Warning, Error };
 
+// What the last look at the machine found, as the status bar shows it.
+enum class MachineState { Connected, NotConnected, OtherProgram, LineLost };
+// "Machine: connected", ...
+const char* MachineStateText(MachineState state);
+// The state a status reply tells.
+MachineState MachineStateFromReply(std::uint8_t reply);
+
 // A notice shown during a long wait with one button; the wait goes on.
 class RunWaitNotice {
 public:
@@ -78,4 +85,6 @@ public:
     // Opens the machine port and tells the operator why the line cannot
     // serve, if it cannot.
     virtual void OpenMachinePort() = 0;
+    // The status bar's machine-state pane.
+    virtual void ShowMachineState(MachineState state) = 0;
 };

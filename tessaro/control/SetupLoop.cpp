@@ -52,10 +52,10 @@ void CRunControl::RunDesignLoop(DesignSession& session) {
                 TraceDesign(session);
                 break;
             case SETUP_MIDDLE:
-                PositionFrame(session.stats.middleOffsetX, session.stats.middleOffsetY);
+                PositionFrame(session.stats.middleOffsetX, session.stats.middleOffsetY, "middle");
                 break;
             case SETUP_EDGE:
-                PositionFrame(session.stats.edgeOffsetX, session.stats.edgeOffsetY);
+                PositionFrame(session.stats.edgeOffsetX, session.stats.edgeOffsetY, "edge");
                 break;
             default:
                 CloseDesign(session);
@@ -91,6 +91,7 @@ bool CRunControl::StartRun(DesignSession& session) {
         if (AskToResume(session, session.plan) == ResumeAnswer::Cancel)
             return false;
         m_view.m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
+        m_window.ShowMachineState(MachineStateFromReply(m_view.m_reply));
         if (m_view.m_reply != RPL_READY) {
             m_window.ShowOperatorMessage(
                 "The machine did not answer that it is ready, so nothing was sent.\n"

@@ -25,8 +25,12 @@ namespace {
 constexpr int kIndicatorPaneWidth = 48;
 // The panes: message, the machine line's report (no width while there is
 // none), Caps Lock, Num Lock, Scroll Lock.
-constexpr int kPaneCount = 5;
-constexpr int kPortReportPane = 1;
+constexpr int kPaneCount = 6;
+// What the program last learnt of the machine: connected, not connected,
+// another program, the line lost.
+constexpr int kMachineStatePane = 1;
+constexpr int kMachineStatePaneWidth = 190;
+constexpr int kPortReportPane = 2;
 constexpr int kPortReportMargin = 16;
 constexpr int kIndicatorIntervalMs = 250;
 constexpr platform::Rgb kToolBarMaskColor{192, 192, 192};
@@ -209,7 +213,11 @@ void CMainFrame::UpdateIndicators() {
 }
 
 void CMainFrame::SetPortReportWidth(int width) {
-    const int widths[kPaneCount] = {-1, width, kIndicatorPaneWidth, kIndicatorPaneWidth,
+    const int widths[kPaneCount] = {-1,
+                                    kMachineStatePaneWidth,
+                                    width,
+                                    kIndicatorPaneWidth,
+                                    kIndicatorPaneWidth,
                                     kIndicatorPaneWidth};
     m_wndStatusBar->SetStatusWidths(kPaneCount, widths);
 }
@@ -234,6 +242,17 @@ void CMainFrame::ShowPortReport(const std::string& text) {
         SetPortReportWidth(width);
         m_wndStatusBar->SetStatusText(report, kPortReportPane);
     }
+}
+
+void CMainFrame::ShowMachineState(const std::string& text) {
+    if (m_wndStatusBar != nullptr &&
+        m_wndStatusBar->GetStatusText(kMachineStatePane).utf8_string() != text)
+        m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), kMachineStatePane);
+}
+
+std::string CMainFrame::MachineState() const {
+    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(kMachineStatePane).utf8_string()
+                          : std::string();
 }
 
 std::string CMainFrame::PortReport() const {

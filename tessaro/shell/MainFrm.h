@@ -48,6 +48,9 @@ public:
 
     // The second pane: why the machine's line cannot serve; empty hides it.
     void ShowPortReport(const std::string& text);
+    // The machine-state pane: what the last look at the machine found.
+    void ShowMachineState(const std::string& text);
+    std::string MachineState() const;
     std::string PortReport() const;
 
 private:

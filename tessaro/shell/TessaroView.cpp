@@ -105,6 +105,7 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     // would be reported as not connected. A reply is taken only if it arrives
     // within the pause.
     m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_STARTUP);
+    ShowMachineState(MachineStateFromReply(m_reply));
 
     if (m_reply == RPL_PROGRAM_MISMATCH) {
         ShowMismatchReport(dc);

@@ -68,6 +68,7 @@ public:
     // Opens the port and tells the operator why the line cannot serve, if
     // it cannot: the status bar's second pane and one line on standard error.
     void OpenMachinePort() override;
+    void ShowMachineState(MachineState state) override;
     void CloseMachinePort() { m_port.CloseMachinePort(); }
     std::int32_t SendByte(std::uint8_t b) { return m_port.SendByte(b); }
     CMachinePort& MachinePort() { return m_port; }

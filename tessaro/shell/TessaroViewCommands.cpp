@@ -130,6 +130,7 @@ void CTessaroView::OnInitialize() {
 
         // Here the queue is cleared before the query, and the reply has 10 ms.
         m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_INITIALIZE);
+        ShowMachineState(MachineStateFromReply(m_reply));
 
         if (m_reply == RPL_PROGRAM_MISMATCH) {
             ShowMismatchReport(dc);

@@ -16,3 +16,8 @@ void CTessaroView::OpenMachinePort() {
     if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
         frame->ShowPortReport(report);
 }
+
+void CTessaroView::ShowMachineState(MachineState state) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+        frame->ShowMachineState(MachineStateText(state));
+}

@@ -8,6 +8,7 @@
 #include "control/RunControl.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignInput.h"
+#include "design/DesignReplace.h"
 #include "link/CommPort.h"
 #include "link/MachineProtocol.h"
 #include "link/MovePacket.h"
@@ -501,6 +502,76 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
     window.Setup(SETUP_SEND);
     restarted.OnDesignLoad();
     EXPECT_EQ(window.resumePoints.size(), 1u);
+}
+
+TEST(RunProgressText, SaysWhereTheRunStandsAndTheTimeLeftOnceKnown) {
+    using namespace std::chrono_literals;
+    struct Case {
+        std::int32_t sequin, total;
+        int block, unit;
+        std::optional<std::chrono::seconds> left;
+        const char* text;
+    };
+    const Case cases[] = {
+        {120, 2000, 2, 3, 250s,
+         "Sequin 120 of 2000 (6 %), colour block 2, unit 3, about 4 min 10 s left"},
+        {5, 10, 1, 1, 42s, "Sequin 5 of 10 (50 %), colour block 1, unit 1, about 42 s left"},
+        {0, 0, 1, 1, std::nullopt, "Sequin 0 of 0 (0 %), colour block 1, unit 1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CRunControl::RunProgressText(c.sequin, c.total, c.block, c.unit, c.left), c.text);
+}
+
+// With Colour-Stop on, a machine silent after a colour change is stopped
+// for the operator, and the notice says so instead of raising the alarm.
+TEST_F(RunControlTest, StopAtAColourChangeIsExplainedNotAlarmed) {
+    const std::string path = Write("star.dst", SequinDst());
+    // Where the colour change with movement falls in the run.
+    machinesim::Options options;
+    {
+        WriteWholeFile(m_dir.File("probe.dst"), SequinDst());
+        ASSERT_TRUE(CompileDesignInPlace(m_dir.File("probe.dst"), {}).result.ok);
+        DesignResult result;
+        UniqueFd fd = OpenDesignPath(m_dir.File("probe.dst"), O_RDONLY, result);
+        RunPlan plan;
+        RunSpeed speed;
+        ASSERT_TRUE(PlanRun(fd.Get(), true, speed, plan).ok);
+        int at = 0;
+        for (std::size_t i = 0; i < plan.packets.size() && at == 0; ++i)
+            if (plan.packets[i].step.moveType == MOVE_COLOR_CHANGE)
+                at = static_cast<int>(i) + 1;
+        ASSERT_GT(at, 0);
+        options.stopReadyAfter = at;
+    }
+    Connect(options);
+    m_window.On(Dialog::Setup, [] {
+        g_colorStop = 1;
+        g_setupAction = SETUP_SEND;
+    });
+    m_window.abortOnNotice = true;
+    Load(path);
+    ASSERT_FALSE(m_window.notices.empty());
+    EXPECT_NE(m_window.notices.front().find("stopped at a colour change (unit 2)"),
+              std::string::npos)
+        << m_window.notices.front();
+}
+
+// A frame movement the machine is slow to finish gets the notice after a
+// few seconds, with a way to stop waiting that brings the set-up dialog back.
+TEST_F(RunControlTest, LongFrameMovementShowsTheNoticeAndCanBeLeft) {
+    machinesim::Options options;
+    options.noAck = true;
+    Connect(options);
+    m_window.Setup(SETUP_MIDDLE);
+    m_window.abortOnNotice = true;
+    Load(Write("box.dat", BoxDesign()));
+    ASSERT_FALSE(m_window.notices.empty());
+    EXPECT_NE(m_window.notices.front().find("moving the frame"), std::string::npos);
+    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+    EXPECT_NE(std::find(m_window.statusTexts.begin(), m_window.statusTexts.end(),
+                        "The frame goes to its reference position\u2026"),
+              m_window.statusTexts.end());
 }
 
 // However the last run ended, the next settings block counts the whole

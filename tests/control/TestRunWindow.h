@@ -94,6 +94,8 @@ public:
     std::vector<std::string> questions;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
     void OpenMachinePort() override;
+    void ShowMachineState(MachineState state) override { machineStates.push_back(state); }
+    std::vector<MachineState> machineStates;
 
     std::vector<std::string> filters;
 

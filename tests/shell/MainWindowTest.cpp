@@ -140,10 +140,10 @@ TEST(MainFrame, ToolBarButtonsSeparatorsAndTips) {
     EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DISPLAY_SETTING)), "Display Setting");
 }
 
-TEST(MainFrame, StatusBarHasMessagePortReportAndThreeIndicatorPanes) {
+TEST(MainFrame, StatusBarHasMessageMachineStatePortReportAndThreeIndicatorPanes) {
     wxStatusBar* bar = Frame().GetStatusBarWindow();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetFieldsCount(), 5);
+    EXPECT_EQ(bar->GetFieldsCount(), 6);
     EXPECT_EQ(bar->GetStatusText(0), "Ready");
     MainView().SetStatusBarText("File name: x");
     EXPECT_EQ(bar->GetStatusText(0), "File name: x");
