@@ -367,6 +367,8 @@ TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
     EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
     EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
     EXPECT_LE(m_sim->state().runPackets, 6);
+    EXPECT_EQ(m_window.machineStates,
+              (std::vector<MachineState>{MachineState::Connected, MachineState::LineLost}));
 }
 
 TEST_F(RunControlTest, MachineNotReadyAtSendGetsNoSettingsBlock) {
@@ -377,6 +379,10 @@ TEST_F(RunControlTest, MachineNotReadyAtSendGetsNoSettingsBlock) {
     Load(Write("box.dat", BoxDesign()));
     EXPECT_EQ(m_sim->received(), Bytes{CMD_STATUS_QUERY});
     EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
+    // The operator is told, and the status bar says what was found.
+    ASSERT_EQ(m_window.messages.size(), 1u);
+    EXPECT_NE(m_window.messages[0].find("did not answer"), std::string::npos);
+    EXPECT_EQ(m_window.machineStates, std::vector<MachineState>{MachineState::NotConnected});
 }
 
 TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {

@@ -179,11 +179,11 @@ TEST(MainFrame, PortReportPaneWidensForItsTextAndCollapsesWithoutDrawingErrors) 
         for (int round = 0; round < 2; ++round) {
             Frame().ShowPortReport("the machine's line /dev/ttyUSB9 does not exist");
             EXPECT_EQ(Frame().PortReport(), "the machine's line /dev/ttyUSB9 does not exist");
-            EXPECT_GT(bar->GetStatusWidth(1), 0);
+            EXPECT_GT(bar->GetStatusWidth(2), 0);
             shelltest::HandleQueuedEvents();
             Frame().ShowPortReport("");
             EXPECT_EQ(Frame().PortReport(), "");
-            EXPECT_EQ(bar->GetStatusWidth(1), 0);
+            EXPECT_EQ(bar->GetStatusWidth(2), 0);
             shelltest::HandleQueuedEvents();
         }
     });
