@@ -78,6 +78,11 @@ bool CRunControl::StartRun(DesignSession& session) {
             OperatorMessageKind::Warning);
         return false;
     }
+    if (g_unitSize[0] == SIZE_NONE &&
+        !m_window.AskOperator("Unit 1 is set to None, and the design's first colour block is "
+                              "worked by unit 1: its moves are sent, but unit 1 has no sequin "
+                              "size.\nSend the design all the same?"))
+        return false;
     if (g_simulation == 0) {
         // The transfer is planned first, so that its settings block counts
         // exactly the moves it will send, whatever an earlier run left.

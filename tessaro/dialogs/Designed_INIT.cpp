@@ -53,6 +53,16 @@ void CDesigned_INIT::DoDataExchange(DataExchange& dx) {
     dx.Check(IDC_SIMULATION, m_bSimulation);
 }
 
+// Unit 1 sized None is not among the template's sizes: the list shows it as
+// a last item, so that an empty field does not look like a fault.
+bool CDesigned_INIT::OnInitDialog() {
+    DialogBase::OnInitDialog();
+    if (m_nUnitSize == SIZE_NONE && m_cbUnit.IsBound() && m_cbUnit.GetCount() == SIZE_NONE &&
+        m_cbUnit.AddItem(kUnitSizeNoneItem) == SIZE_NONE)
+        m_cbUnit.SetCurSel(SIZE_NONE);
+    return true;
+}
+
 bool CDesigned_INIT::OnCommand(int id) {
     switch (id) {
     case IDC_EXIT:

@@ -5,6 +5,9 @@
 
 #include "platform/dialog/DialogBase.h"
 
+// The item the unit size list shows for unit 1 sized None.
+inline constexpr const char* kUnitSizeNoneItem = "  None";
+
 class CDesigned_INIT : public DialogBase {
 public:
     enum {
@@ -33,6 +36,7 @@ public:
     int m_bSimulation;
 
     void DoDataExchange(DataExchange& dx) override;
+    bool OnInitDialog() override;
     bool OnCommand(int id) override;
     // "SEND" and Escape.
     void OnCancel() override;

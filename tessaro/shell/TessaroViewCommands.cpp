@@ -132,6 +132,9 @@ void CTessaroView::OnInitialize() {
         m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_INITIALIZE);
         ShowMachineState(MachineStateFromReply(m_reply));
 
+        // A report never lands on the size texts a preview left there.
+        if (m_reply != RPL_READY)
+            dc.Rectangle(0, 0, width * kClearUnitsPerPixel, kInitializeClearDepth);
         if (m_reply == RPL_PROGRAM_MISMATCH) {
             ShowMismatchReport(dc);
         } else if (m_reply == RPL_READY) {

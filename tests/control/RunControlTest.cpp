@@ -400,6 +400,19 @@ TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
     EXPECT_TRUE(m_sim->received().empty());
 }
 
+TEST_F(RunControlTest, SendWithUnitOneSizedNoneSaysWhatItWillDo) {
+    Connect();
+    m_window.On(Dialog::Preferences, [] { g_unitSize[0] = SIZE_NONE; });
+    m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
+    m_window.answers = {false, true};
+    Load(Write("line.dat", CompiledBuilder().Origin().Move(100, 0).Move(100, 0).End().Data()));
+    ASSERT_EQ(m_window.questions.size(), 2u);
+    EXPECT_NE(m_window.questions[0].find("Unit 1 is set to None"), std::string::npos);
+    // No: nothing was sent; Yes: the run went out.
+    EXPECT_EQ(m_sim->state().settingsBlocks, 1);
+    EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 1);
+}
+
 TEST_F(RunControlTest, NothingOpensWithoutAReadyMachineOrAChosenFile) {
     Connect();
     m_view.m_bMachineReady = 0;

@@ -96,11 +96,14 @@ TEST_F(DesignedInitTest, SwitchHandlersToggleAnyOtherValueToOn) {
     EXPECT_EQ(g_offsetOn, 1);
 }
 
-TEST_F(DesignedInitTest, UnitSizedNoneOpensWithoutSelectionAndSendKeepsIt) {
+TEST_F(DesignedInitTest, UnitSizedNoneIsShownAsSuchAndSendKeepsIt) {
     g_unitSize[0] = SIZE_NONE;
     D dialog;
     RunDialog(dialog, [](DialogBase& live) {
-        EXPECT_EQ(live.GetComboSelection(D::IDC_UNIT_SIZE), -1);
+        EXPECT_EQ(live.GetComboSelection(D::IDC_UNIT_SIZE), SIZE_NONE);
+        const std::vector<std::string> items = live.GetComboItems(D::IDC_UNIT_SIZE);
+        ASSERT_EQ(items.size(), 6u);
+        EXPECT_EQ(items.back(), kUnitSizeNoneItem);
         live.PressButton(D::IDC_SEND);
     });
     EXPECT_EQ(g_setupAction, 1);

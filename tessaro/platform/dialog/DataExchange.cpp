@@ -64,10 +64,20 @@ int ComboBoxControl::GetCount() const {
 }
 
 std::string ComboBoxControl::GetItemText(int index) const {
-    if (m_items == nullptr || index < 0 || index >= static_cast<int>(m_items->size())) {
+    if (m_choice == nullptr || index < 0 || index >= static_cast<int>(m_choice->GetCount())) {
         return {};
     }
-    return (*m_items)[static_cast<std::size_t>(index)];
+    if (m_items != nullptr && index < static_cast<int>(m_items->size())) {
+        return (*m_items)[static_cast<std::size_t>(index)];
+    }
+    return m_choice->GetString(static_cast<unsigned>(index)).utf8_string();
+}
+
+int ComboBoxControl::AddItem(const std::string& text) {
+    if (m_choice == nullptr) {
+        return -1;
+    }
+    return m_choice->Append(wxString::FromUTF8(text));
 }
 
 std::vector<std::string> ComboBoxControl::GetItems() const {

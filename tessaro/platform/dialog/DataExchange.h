@@ -22,6 +22,8 @@ public:
     int GetCount() const;
     std::string GetItemText(int index) const;
     std::vector<std::string> GetItems() const;
+    // Appends an item after the template's; its index, or -1 while unbound.
+    int AddItem(const std::string& text);
     bool IsBound() const { return m_choice != nullptr; }
 
 private:

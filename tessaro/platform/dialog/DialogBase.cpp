@@ -460,7 +460,12 @@ std::vector<std::string> DialogBase::GetComboItems(int id) const {
     if (control == nullptr || control->kind != ControlKind::ComboBox || !HasControl(id)) {
         return {};
     }
-    return control->items;
+    // The template's items, then any the dialog appended.
+    std::vector<std::string> items = control->items;
+    if (auto* choice = dynamic_cast<wxChoice*>(FindControl(id)))
+        for (unsigned i = static_cast<unsigned>(items.size()); i < choice->GetCount(); ++i)
+            items.push_back(choice->GetString(i).utf8_string());
+    return items;
 }
 
 void DialogBase::SetEditText(int id, const std::string& text) {
