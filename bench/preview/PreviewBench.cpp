@@ -107,7 +107,7 @@ int main() {
     // The points and sizes the pass draws, taken once from a pass.
     std::vector<Mark> marks;
     {
-        platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::kBlack);
+        platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
         PlotState plot;
         Check(DrawPreviewPass(canvas, fd.Get(), settings, plot, [&] {
             marks.push_back({plot.markX, plot.markY, g_currentSize});
@@ -115,19 +115,19 @@ int main() {
     }
 
     // The two are timed in turns, so a change of machine load hits both alike.
-    platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::kBlack);
+    platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
     const double scale = FitDesignToPlot(settings.frame, settings.extents).scale;
     double pass = 1e9, floor = 1e9;
     for (int i = 0; i < REPETITIONS; ++i) {
-        canvas.Fill(platform::kBlack);
+        canvas.Fill(platform::RGB_BLACK);
         auto start = Clock::now();
         PlotState plot;
         Check(DrawPreviewPass(canvas, fd.Get(), settings, plot));
         pass = std::min(pass, Seconds(start));
 
-        canvas.Fill(platform::kBlack);
+        canvas.Fill(platform::RGB_BLACK);
         start = Clock::now();
-        SequinMarkState state{platform::kBlack, 0, scale};
+        SequinMarkState state{platform::RGB_BLACK, 0, scale};
         for (const Mark& mark : marks) {
             DrawSequinMark(canvas, mark.x, mark.y, false, state, settings.monitorType, mark.size,
                            settings.screenWidth);
@@ -155,7 +155,7 @@ int main() {
         DesignStatistics loaded;
         UniqueFd design = Load(copy, loaded);
         const double walked = Seconds(start);
-        platform::ViewCanvas view(CLIENT_WIDTH, CLIENT_HEIGHT, platform::kBlack);
+        platform::ViewCanvas view(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
         PlotState plot;
         Check(DrawPreviewPass(view, design.Get(), SettingsFor(loaded), plot));
         DrawPreviewSizeTexts(view, g_designWidth, g_designHeight, plot.stitchCount);

@@ -27,12 +27,12 @@
 
 namespace {
 
-const wchar_t* const kConfig = L"Config";
-const wchar_t* const kDefaultMode = L"Ligth";
-const wchar_t* const kDefaultModeShift = L"Strong";
-const wchar_t* const kDefaultConfirmMsg = L"Are you sure you want to delete the Application ?";
-const wchar_t* const kRebootQuestion = L"You must reboot your system. Reboot now ?";
-const wchar_t* const kRebootPreview =
+const wchar_t* const TEST_CONFIG = L"Config";
+const wchar_t* const DEFAULT_MODE = L"Ligth";
+const wchar_t* const DEFAULT_MODE_SHIFT = L"Strong";
+const wchar_t* const DEFAULT_CONFIRM_MSG = L"Are you sure you want to delete the Application ?";
+const wchar_t* const REBOOT_QUESTION = L"You must reboot your system. Reboot now ?";
+const wchar_t* const REBOOT_PREVIEW =
     L"Reboot requested: the Wine prefix would be restarted (PREVIEW: no restart)";
 
 namespace fs = std::filesystem;
@@ -107,7 +107,7 @@ void RefuseMalformedLines(const ::IniFile& aIni, const std::wstring& aFile) {
 }
 
 std::wstring CaptionOf(const ::IniFile& aIni) {
-    return aIni.ReadString(kConfig, L"Caption", L"");
+    return aIni.ReadString(TEST_CONFIG, L"Caption", L"");
 }
 
 struct LocalTime {
@@ -159,22 +159,22 @@ HClean::HClean() {
         mPreview = HasSwitch(L"PREVIEW");
         winepfx::RequirePrefix();
         mIniFile = OpenIniFile();
-        mMode = mIniFile->ReadString(kConfig, L"Mode", kDefaultMode);
-        mModeShift = mIniFile->ReadString(kConfig, L"ModeSHIFT", kDefaultModeShift);
-        mConfirmMsg = mIniFile->ReadString(kConfig, L"ConfirmMsg", kDefaultConfirmMsg);
-        mAllAppData = mIniFile->ReadString(kConfig, L"AllAppData", L"False") == L"True";
+        mMode = mIniFile->ReadString(TEST_CONFIG, L"Mode", DEFAULT_MODE);
+        mModeShift = mIniFile->ReadString(TEST_CONFIG, L"ModeSHIFT", DEFAULT_MODE_SHIFT);
+        mConfirmMsg = mIniFile->ReadString(TEST_CONFIG, L"ConfirmMsg", DEFAULT_CONFIRM_MSG);
+        mAllAppData = mIniFile->ReadString(TEST_CONFIG, L"AllAppData", L"False") == L"True";
         mMacros = std::make_unique<HMacros>(*mIniFile);
 
         if (HasSwitch(L"LOG")) {
             const std::wstring baseName = GetProgramBaseName();
-            if (mIniFile->ReadString(kConfig, L"LogFile", baseName).empty())
+            if (mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName).empty())
                 return;
-            const bool append = mIniFile->ReadInteger(kConfig, L"LogAppend", 0) != 0;
+            const bool append = mIniFile->ReadInteger(TEST_CONFIG, L"LogAppend", 0) != 0;
             // The log name is appended to the configuration's folder (the
             // program's folder for a configuration there) and a separator,
             // so a name that starts with a backslash ("\logs\run.log") stays
             // below the folder too; Windows-style separators keep working.
-            std::wstring logName = mIniFile->ReadString(kConfig, L"LogFile", baseName + L".log");
+            std::wstring logName = mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName + L".log");
             for (wchar_t& c : logName)
                 if (c == L'\\')
                     c = L'/';
@@ -301,7 +301,7 @@ void HClean::Execute() {
     else
         winepfx::RemoveStaleHiveReplacements();
 
-    static const Step kSteps[] = {
+    static const Step STEPS[] = {
         {L"Folders", L"EraseFolders", &HClean::EraseFolders},
         {L"Files", L"EraseFiles", &HClean::EraseFiles},
         {L"FileMasks", L"EraseFileMasks", &HClean::EraseFileMasks},
@@ -311,7 +311,7 @@ void HClean::Execute() {
         {L"Reboot", L"CheckReboot", &HClean::CheckReboot},
     };
     std::int32_t number = 0;
-    for (const Step& step : kSteps) {
+    for (const Step& step : STEPS) {
         SetProgress(++number);
         try {
             (this->*step.operation)(ModeValue(step.key));
@@ -355,11 +355,11 @@ void HClean::CheckReboot(const std::wstring& aReboot) {
     if (aReboot.empty() || winepfx::AsciiUpper(Trimmed(aReboot)) != L"TRUE")
         return;
     if (mPreview) {
-        WriteLog(kRebootPreview);
+        WriteLog(REBOOT_PREVIEW);
         return;
     }
     DialogRequest box;
-    box.text = kRebootQuestion;
+    box.text = REBOOT_QUESTION;
     box.icon = DialogIcon::Question;
     box.buttons = DialogButtons::YesNo;
     box.centredOnScreen = true;

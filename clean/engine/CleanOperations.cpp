@@ -26,19 +26,19 @@ struct RootName {
     std::uint32_t handle;
 };
 
-const RootName kRootNames[] = {
+const RootName ROOT_NAMES[] = {
     {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
     {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
     {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
     {L"HKEY_USERS", HKEY_USERS},
 };
 
-const wchar_t* const kProfilesFolder = L"C:\\Documents and Settings\\";
+const wchar_t* const PROFILES_FOLDER = L"C:\\Documents and Settings\\";
 
 // The shell's source list must hold the path, "\*.*" for a folder, and two
 // terminating zeros.
-constexpr std::size_t kMaxFolderPath = SHELL_SOURCE_LIST_SIZE - 6;
-constexpr std::size_t kMaxMaskPath = SHELL_SOURCE_LIST_SIZE - 2;
+constexpr std::size_t MAX_FOLDER_PATH = SHELL_SOURCE_LIST_SIZE - 6;
+constexpr std::size_t MAX_MASK_PATH = SHELL_SOURCE_LIST_SIZE - 2;
 
 std::wstring Hex(std::uint32_t aValue) {
     wchar_t text[16];
@@ -61,7 +61,7 @@ bool NamesRootKey(const std::wstring& aKey) {
 // Keys directly under HKEY_CLASSES_ROOT that hold what many programs share
 // (every class, interface, type library...); an identifier naming one of
 // them is no programmatic identifier, and deleting it would take all of it.
-const wchar_t* const kSharedClassContainers[] = {
+const wchar_t* const SHARED_CLASS_CONTAINERS[] = {
     L"CLSID",       L"Interface",
     L"TypeLib",     L"AppID",
     L"Record",      L"Component Categories",
@@ -73,7 +73,7 @@ const wchar_t* const kSharedClassContainers[] = {
 };
 
 bool IsSharedClassContainer(const std::wstring& aName) {
-    for (const wchar_t* container : kSharedClassContainers)
+    for (const wchar_t* container : SHARED_CLASS_CONTAINERS)
         if (winepfx::EqualNoCase(aName, container))
             return true;
     return false;
@@ -81,13 +81,13 @@ bool IsSharedClassContainer(const std::wstring& aName) {
 
 // One class identifier in braces: {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}.
 bool IsBracedGuid(const std::wstring& aText) {
-    static constexpr std::wstring_view kShape = L"{........-....-....-....-............}";
-    if (aText.size() != kShape.size())
+    static constexpr std::wstring_view MASK_SHAPE = L"{........-....-....-....-............}";
+    if (aText.size() != MASK_SHAPE.size())
         return false;
     for (std::size_t i = 0; i < aText.size(); ++i) {
         const wchar_t c = aText[i];
-        if (kShape[i] != L'.') {
-            if (c != kShape[i])
+        if (MASK_SHAPE[i] != L'.') {
+            if (c != MASK_SHAPE[i])
                 return false;
         } else if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') ||
                      (c >= L'A' && c <= L'F'))) {
@@ -119,7 +119,7 @@ const std::wstring& Field(const HStrParser& aParser, std::size_t aIndex,
 } // namespace
 
 std::uint32_t RootKeyFromName(const std::wstring& aName) {
-    for (const RootName& root : kRootNames)
+    for (const RootName& root : ROOT_NAMES)
         if (aName == root.name)
             return root.handle;
     return 0;
@@ -157,9 +157,9 @@ std::vector<std::wstring> HClean::ProfileFolders() {
     std::vector<std::wstring> folders;
     std::uint32_t error = 0;
     for (const winepfx::FindEntry& found :
-         winepfx::FindAll(std::wstring(kProfilesFolder) + L"*.*", &error)) {
+         winepfx::FindAll(std::wstring(PROFILES_FOLDER) + L"*.*", &error)) {
         if (found.isDirectory && found.name != L"." && found.name != L"..")
-            folders.push_back(kProfilesFolder + found.name + L"\\Corvane");
+            folders.push_back(PROFILES_FOLDER + found.name + L"\\Corvane");
     }
     return folders;
 }
@@ -233,9 +233,9 @@ void HClean::EraseFolder(const std::wstring& aPath) {
         WriteLog(L"Folder " + Quoted(aPath) + L" NOT FOUND.");
         return;
     }
-    if (folder.size() > kMaxFolderPath) {
+    if (folder.size() > MAX_FOLDER_PATH) {
         WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: the path is longer than " +
-                 std::to_wstring(kMaxFolderPath) + L" characters.");
+                 std::to_wstring(MAX_FOLDER_PATH) + L" characters.");
         return;
     }
     WriteLog(L"Deleting Folder " + Quoted(aPath));
@@ -264,9 +264,9 @@ void HClean::EraseFileMask(const std::wstring& aMask) {
         WriteLog(L"FileMasks " + Quoted(aMask) + L" REFUSED: " + *refusal + L".");
         return;
     }
-    if (aMask.size() > kMaxMaskPath) {
+    if (aMask.size() > MAX_MASK_PATH) {
         WriteLog(L"FileMasks " + Quoted(aMask) + L" REFUSED: the mask is longer than " +
-                 std::to_wstring(kMaxMaskPath) + L" characters.");
+                 std::to_wstring(MAX_MASK_PATH) + L" characters.");
         return;
     }
     WriteLog(L"Deleting FileMasks " + Quoted(aMask));

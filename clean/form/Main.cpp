@@ -24,7 +24,7 @@ namespace {
 
 // Test and documentation aid: with CLEAN_SCREENSHOT=<file.png> the program
 // saves the form's client area to that file once it is shown, then closes.
-const char* const kScreenshotVariable = "CLEAN_SCREENSHOT";
+const char* const SCREENSHOT_VARIABLE = "CLEAN_SCREENSHOT";
 
 void SaveClientArea(wxFrame& aFrame, const wxString& aFile) {
     const wxSize size = aFrame.GetClientSize();
@@ -42,7 +42,7 @@ class TCleanApp : public wxApp {
 public:
     bool OnInit() override {
         wxInitAllImageHandlers();
-        const char* file = std::getenv(kScreenshotVariable);
+        const char* file = std::getenv(SCREENSHOT_VARIABLE);
         const bool screenshot = file && *file;
         // A screenshot run must never wait for a user: its messages go to
         // standard error instead of boxes.

@@ -19,8 +19,8 @@
 
 namespace {
 
-const wchar_t* const kStartText = L"Press 'Clean' to begin.";
-const wchar_t* const kCleaningText = L"Cleaning...";
+const wchar_t* const START_TEXT = L"Press 'Clean' to begin.";
+const wchar_t* const CLEANING_TEXT = L"Cleaning...";
 
 TFMain::ShiftStateReader& ShiftReader() {
     static TFMain::ShiftStateReader reader;
@@ -48,9 +48,9 @@ void TFMain::SetShiftStateReader(ShiftStateReader reader) {
 
 wxBitmap MakeCleanGlyph() {
     // A small broom: a brown handle leaning right, yellow bristles below.
-    constexpr int kSize = 16;
+    constexpr int FORM_SIZE = 16;
     const wxColour transparent(255, 0, 255);
-    wxBitmap glyph(kSize, kSize, 24);
+    wxBitmap glyph(FORM_SIZE, FORM_SIZE, 24);
     {
         wxMemoryDC dc(glyph);
         dc.SetBackground(wxBrush(transparent));
@@ -79,7 +79,7 @@ TFMain::TFMain()
 
     // The label is at least its designed 104 x 13 and grows to its text, so
     // a wider stand-in font never clips it.
-    Status = new wxStaticText(panel, wxID_ANY, ToWx(kStartText), wxPoint(16, 18));
+    Status = new wxStaticText(panel, wxID_ANY, ToWx(START_TEXT), wxPoint(16, 18));
     const wxSize best = Status->GetBestSize();
     Status->SetSize(wxSize(std::max(104, best.x + 8), std::max(13, best.y)));
 
@@ -91,7 +91,7 @@ TFMain::TFMain()
     BtnClean->SetBitmap(MakeCleanGlyph(), wxLEFT);
     BtnClean->SetBitmapMargins(2, 0);
 
-    SetClientSize(kClientWidth, kClientHeight);
+    SetClientSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     panel->SetSize(GetClientSize());
     Centre(wxBOTH);
 
@@ -142,18 +142,18 @@ void TFMain::FormCreate() {
 }
 
 void TFMain::ShowWithoutEngine(const std::wstring& aText) {
-    constexpr int kTextWidth = 269;
-    constexpr int kGap = 8;
+    constexpr int FORM_TEXT_WIDTH = 269;
+    constexpr int FORM_GAP = 8;
     ProgressBar->Hide();
     BtnClean->Disable();
     Status->SetLabel(ToWx(aText));
-    Status->Wrap(kTextWidth);
+    Status->Wrap(FORM_TEXT_WIDTH);
     const wxSize text = Status->GetBestSize();
-    Status->SetSize(16, 18, kTextWidth, text.y);
-    const int buttonsTop = std::max(56, 18 + text.y + kGap);
+    Status->SetSize(16, 18, FORM_TEXT_WIDTH, text.y);
+    const int buttonsTop = std::max(56, 18 + text.y + FORM_GAP);
     BtnClean->Move(128, buttonsTop);
     BtnExit->Move(210, buttonsTop);
-    SetClientSize(kClientWidth, buttonsTop + 25 + kGap);
+    SetClientSize(CLIENT_WIDTH, buttonsTop + 25 + FORM_GAP);
     Status->GetParent()->SetSize(GetClientSize());
     Centre(wxBOTH);
 }
@@ -168,7 +168,7 @@ void TFMain::BtnCleanClick(wxCommandEvent&) {
     question.buttons = DialogButtons::YesNo;
     question.defaultNo = true;
     if (ShowDialog(question) == DialogAnswer::Yes) {
-        Status->SetLabel(ToWx(kCleaningText));
+        Status->SetLabel(ToWx(CLEANING_TEXT));
         wxSafeYield(this, true);
         try {
             wxBusyCursor busy;

@@ -18,8 +18,8 @@ class wxCommandEvent;
 
 class TFMain : public wxFrame {
 public:
-    static constexpr int kClientWidth = 302;
-    static constexpr int kClientHeight = 89;
+    static constexpr int CLIENT_WIDTH = 302;
+    static constexpr int CLIENT_HEIGHT = 89;
 
     TFMain();
     ~TFMain() override;

@@ -14,17 +14,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const wchar_t* const kPrefixReason = L"it is the Wine prefix or a folder that holds it";
-const wchar_t* const kHomeReason = L"it is your home folder or a folder that holds it";
-const wchar_t* const kSystemReason = L"it is a system folder or lies directly in one";
-const wchar_t* const kPrefixOwnReason =
+const wchar_t* const PREFIX_REASON = L"it is the Wine prefix or a folder that holds it";
+const wchar_t* const HOME_REASON = L"it is your home folder or a folder that holds it";
+const wchar_t* const SYSTEM_REASON = L"it is a system folder or lies directly in one";
+const wchar_t* const PREFIX_OWN_REASON =
     L"it belongs to the Wine prefix itself (its registry files or drive links), not to one of "
     L"its drives";
-const wchar_t* const kOutsideReason =
+const wchar_t* const OUTSIDE_REASON =
     L"it lies outside the prefix's drives and outside your home folder";
 
 // The system's own folders directly below "/"; "lib" stands for every lib*.
-const char* const kSystemFolders[] = {"bin", "boot", "dev",  "etc",  "home", "media",
+const char* const SYSTEM_FOLDERS[] = {"bin", "boot", "dev",  "etc",  "home", "media",
                                       "mnt", "opt",  "proc", "root", "run",  "sbin",
                                       "srv", "sys",  "tmp",  "usr",  "var"};
 
@@ -32,7 +32,7 @@ bool IsSystemFolderName(std::string_view name) {
     if (name.rfind("lib", 0) == 0) {
         return true;
     }
-    for (const char* folder : kSystemFolders) {
+    for (const char* folder : SYSTEM_FOLDERS) {
         if (name == folder) {
             return true;
         }
@@ -151,7 +151,7 @@ std::optional<std::wstring> DeletionGuard::Refusal(const fs::path& unixEntry) co
         folder = folder.parent_path();
     }
     if (name.empty()) {
-        return std::wstring(kPrefixReason); // "/" holds everything
+        return std::wstring(PREFIX_REASON); // "/" holds everything
     }
     return RefusalIn(RealFolder(folder), name);
 }
@@ -166,10 +166,10 @@ std::optional<std::wstring> DeletionGuard::RefusalIn(const std::string& realFold
 
 std::optional<std::wstring> DeletionGuard::Judge(const std::string& entry) const {
     if (IsSameOrAbove(entry, mHome) || IsSameOrAbove(entry, mHomeAsNamed)) {
-        return std::wstring(kHomeReason);
+        return std::wstring(HOME_REASON);
     }
     if (entry == "/" || IsSameOrAbove(entry, mPrefix) || IsSameOrAbove(entry, mPrefixAsNamed)) {
-        return std::wstring(kPrefixReason);
+        return std::wstring(PREFIX_REASON);
     }
     // The first one or two components of the entry.
     const auto second = entry.find('/', 1);
@@ -177,7 +177,7 @@ std::optional<std::wstring> DeletionGuard::Judge(const std::string& entry) const
     const bool oneOrTwoDeep =
         second == std::string::npos || entry.find('/', second + 1) == std::string::npos;
     if (oneOrTwoDeep && IsSystemFolderName(first)) {
-        return std::wstring(kSystemReason);
+        return std::wstring(SYSTEM_REASON);
     }
     if (IsBelow(mPrefix, entry)) {
         for (const std::string& drive : mDrives) {
@@ -185,12 +185,12 @@ std::optional<std::wstring> DeletionGuard::Judge(const std::string& entry) const
                 return std::nullopt;
             }
         }
-        return std::wstring(kPrefixOwnReason);
+        return std::wstring(PREFIX_OWN_REASON);
     }
     if (IsBelow(mHome, entry)) {
         return std::nullopt;
     }
-    return std::wstring(kOutsideReason);
+    return std::wstring(OUTSIDE_REASON);
 }
 
 } // namespace winepfx

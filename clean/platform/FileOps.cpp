@@ -19,26 +19,26 @@ namespace fs = std::filesystem;
 std::uint32_t WindowsErrorFromErrno(int error) {
     switch (error) {
     case 0:
-        return kErrorSuccess;
+        return ERROR_SUCCESS;
     case ENOENT:
-        return kErrorFileNotFound;
+        return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
     case ELOOP:
-        return kErrorPathNotFound;
+        return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS:
-        return kErrorAccessDenied;
+        return ERROR_ACCESS_DENIED;
     case ENAMETOOLONG:
-        return kErrorFilenameTooLong;
+        return ERROR_FILENAME_TOO_LONG;
     case ENOTEMPTY:
-        return kErrorDirNotEmpty;
+        return ERROR_DIR_NOT_EMPTY;
     case ENODEV:
     case ENXIO:
     case EREMOTE:
-        return kErrorBadDevType;
+        return ERROR_BAD_DEV_TYPE;
     default:
-        return kErrorGenFailure;
+        return ERROR_GEN_FAILURE;
     }
 }
 
@@ -62,21 +62,21 @@ static bool IsLinkEntry(int dirFd, const dirent& entry) {
 }
 
 std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* error) {
-    std::uint32_t status = kErrorSuccess;
+    std::uint32_t status = ERROR_SUCCESS;
     std::vector<FindEntry> found;
     auto [folder, last] = SplitLastComponent(windowsPattern);
     if (last.empty()) {
-        status = kErrorFileNotFound;
+        status = ERROR_FILE_NOT_FOUND;
     } else if (!HasWildcards(last)) {
         const auto resolved = ResolveWindowsPath(windowsPattern);
         struct stat info {};
         if (!resolved) {
-            status = kErrorPathNotFound;
+            status = ERROR_PATH_NOT_FOUND;
         } else if (resolved->isDriveRoot) {
-            status = kErrorFileNotFound;
+            status = ERROR_FILE_NOT_FOUND;
         } else if (!resolved->exists) {
             const auto parent = ResolveWindowsPath(folder);
-            status = parent && parent->exists ? kErrorFileNotFound : kErrorPathNotFound;
+            status = parent && parent->exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         } else {
             const bool isDir =
                 stat(resolved->unixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -88,9 +88,9 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
         const auto resolved = ResolveWindowsPath(folder);
         DIR* dir = nullptr;
         if (!resolved || !resolved->exists) {
-            status = resolved && HasWildcards(folder) ? kErrorInvalidName : kErrorPathNotFound;
+            status = resolved && HasWildcards(folder) ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND;
         } else if ((dir = opendir(resolved->unixPath.c_str())) == nullptr) {
-            status = errno == ENOTDIR ? kErrorPathNotFound : WindowsErrorFromErrno(errno);
+            status = errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WindowsErrorFromErrno(errno);
         } else {
             while (const dirent* entry = readdir(dir)) {
                 const std::string_view name(entry->d_name);
@@ -109,7 +109,7 @@ std::vector<FindEntry> FindAll(std::wstring_view windowsPattern, std::uint32_t* 
                 return FoldCase(a.name) < FoldCase(b.name);
             });
             if (found.empty()) {
-                status = kErrorFileNotFound;
+                status = ERROR_FILE_NOT_FOUND;
             }
         }
     }
@@ -124,7 +124,7 @@ FindResult FindFirst(std::wstring_view windowsPattern) {
     auto all = FindAll(windowsPattern, &result.error);
     if (!all.empty()) {
         result.first = std::move(all.front());
-        result.error = kErrorSuccess;
+        result.error = ERROR_SUCCESS;
     }
     return result;
 }
@@ -213,10 +213,10 @@ namespace {
 // without following links, folders are entered only through O_NOFOLLOW.
 class TreeEraser {
 public:
-    std::uint32_t firstError = kErrorSuccess;
+    std::uint32_t firstError = ERROR_SUCCESS;
 
     void Note(int error) {
-        if (firstError == kErrorSuccess) {
+        if (firstError == ERROR_SUCCESS) {
             firstError = WindowsErrorFromErrno(error);
         }
     }
@@ -276,10 +276,10 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly,
     if (HasWildcards(last)) {
         const auto resolved = ResolveWindowsPath(folder);
         if (!resolved || !resolved->exists) {
-            return kErrorPathNotFound;
+            return ERROR_PATH_NOT_FOUND;
         }
         if (resolved->isDriveRoot) {
-            return kErrorAccessDenied;
+            return ERROR_ACCESS_DENIED;
         }
         const int fd = open(resolved->unixPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
@@ -327,10 +327,10 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly,
 
     const auto resolved = ResolveWindowsPath(source);
     if (!resolved || !resolved->exists) {
-        return resolved ? kErrorFileNotFound : kErrorPathNotFound;
+        return resolved ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     }
     if (resolved->isDriveRoot || guard.Refusal(resolved->unixPath)) {
-        return kErrorAccessDenied;
+        return ERROR_ACCESS_DENIED;
     }
     const fs::path parent = resolved->unixPath.parent_path();
     const std::string name = resolved->unixPath.filename().string();
@@ -352,8 +352,8 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly,
 
 std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags) {
     const auto end = sourceList.find(std::wstring_view(L"\0\0", 2));
-    if (end == std::wstring_view::npos || end + 2 > kShellSourceListMax) {
-        return kErrorFilenameTooLong;
+    if (end == std::wstring_view::npos || end + 2 > SHELL_SOURCE_LIST_MAX) {
+        return ERROR_FILENAME_TOO_LONG;
     }
     std::vector<std::wstring_view> sources;
     std::size_t start = 0;
@@ -365,7 +365,7 @@ std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags) {
         start = stop + 1;
     }
     if (sources.empty()) {
-        return kErrorFileNotFound;
+        return ERROR_FILE_NOT_FOUND;
     }
     // Refuse before deleting anything when any source is a drive root or a
     // place no deletion may reach.
@@ -376,13 +376,13 @@ std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags) {
         const auto resolved = ResolveWindowsPath(wildcards ? std::wstring_view(folder) : source);
         if (resolved &&
             (resolved->isDriveRoot || (!wildcards && guard.Refusal(resolved->unixPath)))) {
-            return kErrorAccessDenied;
+            return ERROR_ACCESS_DENIED;
         }
     }
-    std::uint32_t status = kErrorSuccess;
+    std::uint32_t status = ERROR_SUCCESS;
     for (const auto source : sources) {
-        const std::uint32_t result = DeleteOneSource(source, (flags & kFofFilesOnly) != 0, guard);
-        if (status == kErrorSuccess) {
+        const std::uint32_t result = DeleteOneSource(source, (flags & FOF_FILES_ONLY) != 0, guard);
+        if (status == ERROR_SUCCESS) {
             status = result;
         }
     }

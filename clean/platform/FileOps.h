@@ -12,15 +12,15 @@
 namespace winepfx {
 
 // The Windows error codes the platform reports.
-inline constexpr std::uint32_t kErrorSuccess = 0;
-inline constexpr std::uint32_t kErrorFileNotFound = 2;
-inline constexpr std::uint32_t kErrorPathNotFound = 3;
-inline constexpr std::uint32_t kErrorAccessDenied = 5;
-inline constexpr std::uint32_t kErrorBadDevType = 66;
-inline constexpr std::uint32_t kErrorInvalidName = 123;
-inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
-inline constexpr std::uint32_t kErrorFilenameTooLong = 206;
-inline constexpr std::uint32_t kErrorGenFailure = 31;
+inline constexpr std::uint32_t ERROR_SUCCESS = 0;
+inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
+inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
+inline constexpr std::uint32_t ERROR_BAD_DEV_TYPE = 66;
+inline constexpr std::uint32_t ERROR_INVALID_NAME = 123;
+inline constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr std::uint32_t ERROR_FILENAME_TOO_LONG = 206;
+inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
 
 // Maps an errno value of a failed look-up to the Windows code: ENOENT 2,
 // ENOTDIR 3, EACCES/EPERM 5, ENAMETOOLONG 206, ENODEV/ENXIO/EREMOTE (a
@@ -35,7 +35,7 @@ struct FindEntry {
 
 struct FindResult {
     std::optional<FindEntry> first;
-    std::uint32_t error = kErrorSuccess; // set when first is empty
+    std::uint32_t error = ERROR_SUCCESS; // set when first is empty
 };
 
 // The file search: the pattern's folder is resolved, its last component may
@@ -65,22 +65,22 @@ bool RemoveDirectory(std::wstring_view windowsPath);
 
 // The shell's delete operation. sourceList is the shell's source list: the
 // sources separated by one zero character and ended by two; it must fit in
-// kShellSourceListMax characters, the zeros included, or the whole
-// operation is refused (kErrorFilenameTooLong) and nothing is deleted.
+// SHELL_SOURCE_LIST_MAX characters, the zeros included, or the whole
+// operation is refused (ERROR_FILENAME_TOO_LONG) and nothing is deleted.
 // A source whose last component has wildcards deletes the matching entries
 // of its folder: files, and folders with their whole trees unless
-// kFofFilesOnly is set. Any other source deletes that file or that folder
+// FOF_FILES_ONLY is set. Any other source deletes that file or that folder
 // tree. Deletion is permanent and link-safe: a symbolic link is removed,
 // never entered. A source that is a drive root, or wildcards in a drive
-// root's folder, is refused (kErrorAccessDenied), as is a source the
+// root's folder, is refused (ERROR_ACCESS_DENIED), as is a source the
 // DeletionGuard keeps; a match of a wildcard source that the guard keeps is
 // left alone and counts as an error. Returns 0 on success, else
 // the first error met; everything that could be deleted is deleted.
-inline constexpr std::size_t kShellSourceListMax = 254;
-inline constexpr unsigned kFofSilent = 0x0004;
-inline constexpr unsigned kFofNoConfirmation = 0x0010;
-inline constexpr unsigned kFofFilesOnly = 0x0080;
-inline constexpr unsigned kFofNoErrorUi = 0x0400;
+inline constexpr std::size_t SHELL_SOURCE_LIST_MAX = 254;
+inline constexpr unsigned FOF_SILENT = 0x0004;
+inline constexpr unsigned FOF_NO_CONFIRMATION = 0x0010;
+inline constexpr unsigned FOF_FILES_ONLY = 0x0080;
+inline constexpr unsigned FOF_NO_ERROR_UI = 0x0400;
 std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags);
 
 } // namespace winepfx

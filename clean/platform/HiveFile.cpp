@@ -15,12 +15,12 @@ namespace {
 constexpr struct {
     char letter;
     char16_t character;
-} kControlEscapes[] = {{'a', u'\a'}, {'b', u'\b'}, {'e', u'\x1b'}, {'f', u'\f'},
+} CONTROL_ESCAPES[] = {{'a', u'\a'}, {'b', u'\b'}, {'e', u'\x1b'}, {'f', u'\f'},
                        {'n', u'\n'}, {'r', u'\r'}, {'t', u'\t'},   {'v', u'\v'}};
 
 // The character of a one-letter escape, or 0 when `letter` is none.
 char16_t ControlEscape(char letter) {
-    for (const auto& escape : kControlEscapes) {
+    for (const auto& escape : CONTROL_ESCAPES) {
         if (escape.letter == letter) {
             return escape.character;
         }
@@ -181,7 +181,7 @@ void ParseData(std::string_view text, HiveValue& value, std::size_t line) {
     text = SkipBlanks(text);
     if (!text.empty() && text.front() == '"') {
         text.remove_prefix(1);
-        value.type = kRegSz;
+        value.type = REG_SZ;
         value.data = Utf16Data(ParseEscaped(text, '"', line), true);
         ExpectEnd(text, line);
         return;
@@ -199,7 +199,7 @@ void ParseData(std::string_view text, HiveValue& value, std::size_t line) {
     }
     if (text.starts_with("dword:")) {
         text.remove_prefix(6);
-        value.type = kRegDword;
+        value.type = REG_DWORD;
         const std::uint32_t number = ParseHexNumber(text, 8, line);
         value.data = {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
                       static_cast<std::uint8_t>(number >> 16),
@@ -209,7 +209,7 @@ void ParseData(std::string_view text, HiveValue& value, std::size_t line) {
     }
     if (text.starts_with("hex")) {
         text.remove_prefix(3);
-        value.type = kRegBinary;
+        value.type = REG_BINARY;
         if (text.starts_with("(")) {
             text.remove_prefix(1);
             value.type = ParseHexNumber(text, 8, line);
@@ -260,7 +260,7 @@ HiveFile HiveFile::Parse(std::string text) {
         hive.mLines.emplace_back(text.substr(start, end - start));
         start = end;
     }
-    if (hive.mLines.empty() || StripLineEnd(hive.mLines.front()) != kHeader) {
+    if (hive.mLines.empty() || StripLineEnd(hive.mLines.front()) != HIVE_HEADER) {
         throw HiveFormatError(
             1, "not a Wine registry file (first line must be \"WINE REGISTRY Version 2\")");
     }
@@ -512,14 +512,14 @@ std::wstring HiveFile::ResolveLinks(std::wstring_view path, std::wstring_view ta
 }
 
 std::wstring HiveFile::RelativeTo() const {
-    static constexpr std::string_view kMarker = ";; All keys relative to ";
+    static constexpr std::string_view HIVE_MARKER = ";; All keys relative to ";
     for (const auto& line : mLines) {
         const std::string_view text = StripLineEnd(line);
         if (SkipBlanks(text).starts_with("[")) {
             break;
         }
-        if (text.starts_with(kMarker)) {
-            std::wstring root = Utf8ToWide(text.substr(kMarker.size()));
+        if (text.starts_with(HIVE_MARKER)) {
+            std::wstring root = Utf8ToWide(text.substr(HIVE_MARKER.size()));
             for (std::size_t at = root.find(L"\\\\"); at != std::wstring::npos;
                  at = root.find(L"\\\\", at + 1)) {
                 root.erase(at, 1);

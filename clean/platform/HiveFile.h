@@ -29,13 +29,13 @@
 
 namespace winepfx {
 
-inline constexpr std::uint32_t kRegNone = 0;
-inline constexpr std::uint32_t kRegSz = 1;
-inline constexpr std::uint32_t kRegExpandSz = 2;
-inline constexpr std::uint32_t kRegBinary = 3;
-inline constexpr std::uint32_t kRegDword = 4;
-inline constexpr std::uint32_t kRegMultiSz = 7;
-inline constexpr std::uint32_t kRegQword = 11;
+inline constexpr std::uint32_t REG_NONE = 0;
+inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
+inline constexpr std::uint32_t REG_BINARY = 3;
+inline constexpr std::uint32_t REG_DWORD = 4;
+inline constexpr std::uint32_t REG_MULTI_SZ = 7;
+inline constexpr std::uint32_t REG_QWORD = 11;
 
 // A hive text that Wine would not load, with the line where it goes wrong.
 class HiveFormatError : public std::runtime_error {
@@ -49,7 +49,7 @@ private:
 
 struct HiveValue {
     std::wstring name; // empty: the default value (@)
-    std::uint32_t type = kRegNone;
+    std::uint32_t type = REG_NONE;
     // Data as stored: strings as UTF-16LE code units (with the terminating
     // zero Wine stores), everything else as raw bytes.
     std::vector<std::uint8_t> data;
@@ -67,7 +67,7 @@ struct HiveKey {
 
 class HiveFile {
 public:
-    static constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+    static constexpr std::string_view HIVE_HEADER = "WINE REGISTRY Version 2";
 
     // Throws HiveFormatError for text Wine would reject or that this
     // parser cannot keep intact.

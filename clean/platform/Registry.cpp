@@ -161,13 +161,13 @@ std::optional<HiveLocation> Locate(std::uint32_t root, std::wstring_view key) {
     const fs::path prefix = PrefixPath();
     const std::wstring path = NormalizeKey(key);
     switch (root) {
-    case kLocalMachine:
+    case ROOT_LOCAL_MACHINE:
         return HiveLocation{prefix / "system.reg", path};
-    case kClassesRoot:
+    case ROOT_CLASSES_ROOT:
         return HiveLocation{prefix / "system.reg", Join(L"Software\\Classes", path)};
-    case kCurrentUser:
+    case ROOT_CURRENT_USER:
         return HiveLocation{prefix / "user.reg", path};
-    case kUsers: {
+    case ROOT_USERS: {
         const auto stop = path.find(L'\\');
         const std::wstring first = path.substr(0, stop);
         const std::wstring below =
@@ -202,7 +202,7 @@ bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     if (path.empty()) {
         return true;
     }
-    return root == kUsers && path.find(L'\\') == std::wstring::npos;
+    return root == ROOT_USERS && path.find(L'\\') == std::wstring::npos;
 }
 
 namespace {
@@ -276,7 +276,7 @@ void Registry::CloseKey() {
 bool Registry::KeyExists(std::wstring_view key) {
     const auto where = Locate(mRoot, key);
     if (!where) {
-        return mRoot == kUsers && NormalizeKey(key).empty();
+        return mRoot == ROOT_USERS && NormalizeKey(key).empty();
     }
     if (where->path.empty()) {
         return true;
@@ -324,7 +324,7 @@ std::wstring Registry::ReadString(std::wstring_view name) {
     if (value == nullptr) {
         return {};
     }
-    if (value->type != kRegSz && value->type != kRegExpandSz) {
+    if (value->type != REG_SZ && value->type != REG_EXPAND_SZ) {
         throw ECleanError(L"Invalid data type for '" + std::wstring(name) + L"'");
     }
     return HiveFile::DataAsString(value->data);

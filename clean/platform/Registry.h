@@ -25,10 +25,10 @@
 
 namespace winepfx {
 
-inline constexpr std::uint32_t kClassesRoot = 0x80000000u;
-inline constexpr std::uint32_t kCurrentUser = 0x80000001u;
-inline constexpr std::uint32_t kLocalMachine = 0x80000002u;
-inline constexpr std::uint32_t kUsers = 0x80000003u;
+inline constexpr std::uint32_t ROOT_CLASSES_ROOT = 0x80000000u;
+inline constexpr std::uint32_t ROOT_CURRENT_USER = 0x80000001u;
+inline constexpr std::uint32_t ROOT_LOCAL_MACHINE = 0x80000002u;
+inline constexpr std::uint32_t ROOT_USERS = 0x80000003u;
 
 // Drops the parsed hives kept in memory (they are also re-read whenever the
 // file's size, time or inode changed).
@@ -86,7 +86,7 @@ public:
 
 private:
     RegistryAccess mAccess;
-    std::uint32_t mRoot = kCurrentUser;
+    std::uint32_t mRoot = ROOT_CURRENT_USER;
     bool mOpen = false;
     std::wstring mCurrentPath;
 };

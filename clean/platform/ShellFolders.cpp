@@ -12,10 +12,10 @@ namespace winepfx {
 
 namespace {
 
-constexpr const wchar_t* kShellFoldersKey =
+constexpr const wchar_t* SHELL_FOLDERS_KEY =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-constexpr const wchar_t* kCurrentVersionKey = L"Software\\Microsoft\\Windows\\CurrentVersion";
-constexpr const wchar_t* kNtCurrentVersionKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const wchar_t* CURRENT_VERSION_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr const wchar_t* NT_CURRENT_VERSION_KEY = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
 
 // Where Wine keeps each folder, and the value Wine gives it by default
 // ("%USER%" is the profile's user name).
@@ -27,23 +27,23 @@ struct FolderEntry {
     const wchar_t* fallback;
 };
 
-constexpr FolderEntry kFolders[] = {
-    {2, kCurrentUser, kShellFoldersKey, L"Programs",
+constexpr FolderEntry SHELL_FOLDERS[] = {
+    {2, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"Programs",
      L"C:\\users\\%USER%\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
-    {5, kCurrentUser, kShellFoldersKey, L"Personal", L"C:\\users\\%USER%\\Documents"},
-    {9, kCurrentUser, kShellFoldersKey, L"SendTo",
+    {5, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"Personal", L"C:\\users\\%USER%\\Documents"},
+    {9, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"SendTo",
      L"C:\\users\\%USER%\\AppData\\Roaming\\Microsoft\\Windows\\SendTo"},
-    {16, kCurrentUser, kShellFoldersKey, L"Desktop", L"C:\\users\\%USER%\\Desktop"},
-    {23, kLocalMachine, kShellFoldersKey, L"Common Programs",
+    {16, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"Desktop", L"C:\\users\\%USER%\\Desktop"},
+    {23, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common Programs",
      L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
-    {25, kLocalMachine, kShellFoldersKey, L"Common Desktop", L"C:\\users\\Public\\Desktop"},
-    {26, kCurrentUser, kShellFoldersKey, L"AppData", L"C:\\users\\%USER%\\AppData\\Roaming"},
-    {28, kCurrentUser, kShellFoldersKey, L"Local AppData", L"C:\\users\\%USER%\\AppData\\Local"},
-    {35, kLocalMachine, kShellFoldersKey, L"Common AppData", L"C:\\ProgramData"},
-    {38, kLocalMachine, kCurrentVersionKey, L"ProgramFilesDir", L"C:\\Program Files"},
-    {43, kLocalMachine, kCurrentVersionKey, L"CommonFilesDir", L"C:\\Program Files\\Common Files"},
-    {46, kLocalMachine, kShellFoldersKey, L"Common Documents", L"C:\\users\\Public\\Documents"},
-    {54, kLocalMachine, kShellFoldersKey, L"CommonPictures", L"C:\\users\\Public\\Pictures"},
+    {25, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common Desktop", L"C:\\users\\Public\\Desktop"},
+    {26, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"AppData", L"C:\\users\\%USER%\\AppData\\Roaming"},
+    {28, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"Local AppData", L"C:\\users\\%USER%\\AppData\\Local"},
+    {35, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common AppData", L"C:\\ProgramData"},
+    {38, ROOT_LOCAL_MACHINE, CURRENT_VERSION_KEY, L"ProgramFilesDir", L"C:\\Program Files"},
+    {43, ROOT_LOCAL_MACHINE, CURRENT_VERSION_KEY, L"CommonFilesDir", L"C:\\Program Files\\Common Files"},
+    {46, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common Documents", L"C:\\users\\Public\\Documents"},
+    {54, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"CommonPictures", L"C:\\users\\Public\\Pictures"},
 };
 
 // A registry string, or nothing when it is missing, empty or no string.
@@ -76,7 +76,7 @@ std::wstring ProfileUserName() {
 }
 
 std::optional<std::wstring> ShellFolderPath(int csidl) {
-    for (const auto& entry : kFolders) {
+    for (const auto& entry : SHELL_FOLDERS) {
         if (entry.csidl != csidl) {
             continue;
         }
@@ -94,7 +94,7 @@ std::optional<std::wstring> ShellFolderPath(int csidl) {
 }
 
 std::wstring WindowsDirectory() {
-    return ReadValue(kLocalMachine, kNtCurrentVersionKey, L"SystemRoot").value_or(L"C:\\windows");
+    return ReadValue(ROOT_LOCAL_MACHINE, NT_CURRENT_VERSION_KEY, L"SystemRoot").value_or(L"C:\\windows");
 }
 
 std::wstring SystemDirectory() {

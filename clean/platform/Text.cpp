@@ -40,8 +40,8 @@ std::optional<char32_t> NextUtf8CodePoint(std::string_view text, std::size_t& at
         }
         cp = (cp << 6) | (b & 0x3F);
     }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    static constexpr char32_t TEXT_MINIMUM[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < TEXT_MINIMUM[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return std::nullopt;
     }
     at += length;

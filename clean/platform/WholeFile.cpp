@@ -39,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kReplacementTag = ".clean-tmp-";
-constexpr int kMaxLinkHops = 40;
+constexpr const char* TEXT_REPLACEMENT_TAG = ".clean-tmp-";
+constexpr int MAX_LINK_HOPS = 40;
 
 mode_t ModeFor(const fs::path& file) {
     struct stat old {};
@@ -73,15 +73,15 @@ fs::path FolderOf(const fs::path& file) {
 
 // A name beside the target that no other file has: <name>.clean-tmp-XXXXXX.
 std::string ReplacementName(const fs::path& target, unsigned attempt) {
-    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static const char DIGITS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
                               (static_cast<unsigned long long>(getpid()) << 20) ^
                               (static_cast<unsigned long long>(attempt) * 0x9E3779B97F4A7C15ull);
-    std::string name = target.string() + kReplacementTag;
+    std::string name = target.string() + TEXT_REPLACEMENT_TAG;
     for (int i = 0; i < 6; ++i) {
-        name += kDigits[seed % 36];
+        name += DIGITS[seed % 36];
         seed /= 36;
     }
     return name;
@@ -137,7 +137,7 @@ int WriteReplacement(const fs::path& target, std::string_view data, mode_t mode,
 
 int FinalLinkTarget(const fs::path& file, fs::path& target) {
     fs::path current = file;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
         struct stat info {};
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             target = current;
@@ -191,7 +191,7 @@ void RemoveStaleReplacements(const fs::path& file) {
     if (FinalLinkTarget(file, target) != 0) {
         return;
     }
-    const std::string stem = target.filename().string() + kReplacementTag;
+    const std::string stem = target.filename().string() + TEXT_REPLACEMENT_TAG;
     DIR* dir = opendir(FolderOf(target).c_str());
     if (dir == nullptr) {
         return;

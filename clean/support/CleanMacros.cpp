@@ -15,7 +15,7 @@ std::wstring Tail(const std::wstring& aPath) {
     return pos == std::wstring::npos ? aPath : aPath.substr(pos);
 }
 
-const wchar_t* const kCurrentVersionKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const wchar_t* const CURRENT_VERSION_KEY = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 } // namespace
 
@@ -33,9 +33,9 @@ HMacros::~HMacros() = default;
 void HMacros::AddBuiltIns() {
     const bool nt = IsWinNT();
     Add(L"%PROGRAMFILESDIR%",
-        ReadRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesDir", L""));
+        ReadRegString(HKEY_LOCAL_MACHINE, CURRENT_VERSION_KEY, L"ProgramFilesDir", L""));
     Add(L"%COMMONFILESDIR%",
-        ReadRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"CommonFilesDir", L""));
+        ReadRegString(HKEY_LOCAL_MACHINE, CURRENT_VERSION_KEY, L"CommonFilesDir", L""));
     Add(L"%COMMONDOCUMENTS%", GetSpecialFolder(CSIDL_COMMON_DOCUMENTS));
     Add(L"%WINDIR%", GetWindowsDir());
     Add(L"%WINSYSDIR%", GetSystemDir());

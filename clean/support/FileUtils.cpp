@@ -21,7 +21,7 @@ std::wstring GetProgramBaseName() {
 bool FolderExists(const std::wstring& aPath) {
     const auto found = winepfx::FindFirst(aPath);
     if (!found.first) {
-        return found.error == winepfx::kErrorBadDevType;
+        return found.error == winepfx::ERROR_BAD_DEV_TYPE;
     }
     return found.first->isDirectory;
 }
@@ -29,7 +29,7 @@ bool FolderExists(const std::wstring& aPath) {
 bool MaskExists(const std::wstring& aMask) {
     const auto found = winepfx::FindFirst(aMask);
     if (!found.first) {
-        return found.error == winepfx::kErrorBadDevType;
+        return found.error == winepfx::ERROR_BAD_DEV_TYPE;
     }
     // A link is a file to a mask, whatever it points to: it is removed as
     // one, and the check must agree with the deletion.

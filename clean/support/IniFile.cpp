@@ -10,7 +10,7 @@ namespace {
 
 // Windows-1252 code points for the bytes 0x80..0x9F; the rest of the page
 // equals Latin-1.  Undefined bytes map to themselves, as the system does.
-constexpr char16_t kCp1252High[32] = {
+constexpr char16_t CP1252_HIGH[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
@@ -56,7 +56,7 @@ std::wstring IniFile::DecodeText(std::string_view bytes) {
     text.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        text.push_back(b >= 0x80 && b < 0xA0 ? static_cast<wchar_t>(kCp1252High[b - 0x80])
+        text.push_back(b >= 0x80 && b < 0xA0 ? static_cast<wchar_t>(CP1252_HIGH[b - 0x80])
                                              : static_cast<wchar_t>(b));
     }
     return text;
@@ -116,7 +116,7 @@ void IniFile::Parse(std::string_view bytes) const {
             if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
                 value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
-            entry.value = std::wstring(value.substr(0, kMaxValueLength));
+            entry.value = std::wstring(value.substr(0, MAX_VALUE_LENGTH));
         }
         current->entries.push_back(std::move(entry));
     }
@@ -175,7 +175,7 @@ std::wstring IniFile::ReadString(std::wstring_view section, std::wstring_view ke
                                  std::wstring_view defaultValue) const {
     if (const Entry* e = FindEntry(section, key))
         return e->value;
-    return std::wstring(defaultValue.substr(0, kMaxValueLength));
+    return std::wstring(defaultValue.substr(0, MAX_VALUE_LENGTH));
 }
 
 std::int32_t IniFile::ReadInteger(std::wstring_view section, std::wstring_view key,

@@ -33,7 +33,7 @@
 class IniFile {
 public:
     // Longest value a read returns; longer text is cut.
-    static constexpr std::size_t kMaxValueLength = 2047;
+    static constexpr std::size_t MAX_VALUE_LENGTH = 2047;
 
     explicit IniFile(std::filesystem::path fileName);
     // A reader on text already in memory (no file behind it).

@@ -130,13 +130,13 @@ void HLogFile::Close() {
 
 void HLogFile::Put(const char* aBytes, std::size_t aCount) {
     while (aCount > 0) {
-        const std::size_t room = kBufferSize - mUsed;
+        const std::size_t room = LOG_BUFFER_SIZE - mUsed;
         const std::size_t take = aCount < room ? aCount : room;
         std::memcpy(mBuffer + mUsed, aBytes, take);
         mUsed += take;
         aBytes += take;
         aCount -= take;
-        if (mUsed == kBufferSize) {
+        if (mUsed == LOG_BUFFER_SIZE) {
             Flush();
         }
     }

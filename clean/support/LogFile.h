@@ -17,7 +17,7 @@
 
 class HLogFile {
 public:
-    static constexpr std::size_t kBufferSize = 128;
+    static constexpr std::size_t LOG_BUFFER_SIZE = 128;
 
     HLogFile(const std::wstring& aFileName, bool aAppend);
     virtual ~HLogFile();
@@ -38,6 +38,6 @@ private:
     std::wstring mFileName;
     int mFile = -1;
     locale_t mLocale; // the character set, taken from the environment at Create
-    char mBuffer[kBufferSize];
+    char mBuffer[LOG_BUFFER_SIZE];
     std::size_t mUsed = 0;
 };

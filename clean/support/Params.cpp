@@ -5,9 +5,9 @@
 
 namespace {
 
-const wchar_t* const kConfigLong = L"--config";
-const wchar_t* const kConfigLongWithValue = L"--config=";
-const wchar_t* const kConfigSwitch = L"CONFIG=";
+const wchar_t* const CONFIG_LONG = L"--config";
+const wchar_t* const CONFIG_LONG_WITH_VALUE = L"--config=";
+const wchar_t* const CONFIG_SWITCH = L"CONFIG=";
 
 std::wstring AsciiLower(const std::wstring& aText) {
     std::wstring lower = aText;
@@ -27,7 +27,7 @@ std::vector<std::wstring> OptionArguments() {
     const std::vector<std::wstring> arguments = winepfx::ProgramArguments();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         options.push_back(arguments[i]);
-        if (arguments[i] == kConfigLong)
+        if (arguments[i] == CONFIG_LONG)
             ++i;
     }
     return options;
@@ -58,13 +58,13 @@ std::optional<std::wstring> ConfigOption() {
     const std::vector<std::wstring> arguments = winepfx::ProgramArguments();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
-        if (argument == kConfigLong) {
+        if (argument == CONFIG_LONG) {
             file = i + 1 < arguments.size() ? arguments[++i] : std::wstring();
-        } else if (argument.starts_with(kConfigLongWithValue)) {
-            file = argument.substr(std::wstring(kConfigLongWithValue).size());
+        } else if (argument.starts_with(CONFIG_LONG_WITH_VALUE)) {
+            file = argument.substr(std::wstring(CONFIG_LONG_WITH_VALUE).size());
         } else if (!argument.starts_with(L"--") && StartsWithSwitchCharacter(argument) &&
-                   winepfx::AsciiUpper(argument.substr(1)).starts_with(kConfigSwitch)) {
-            file = argument.substr(1 + std::wstring(kConfigSwitch).size());
+                   winepfx::AsciiUpper(argument.substr(1)).starts_with(CONFIG_SWITCH)) {
+            file = argument.substr(1 + std::wstring(CONFIG_SWITCH).size());
         }
     }
     return file;
@@ -73,10 +73,10 @@ std::optional<std::wstring> ConfigOption() {
 std::vector<std::wstring> UnknownLongOptions() {
     std::vector<std::wstring> unknown;
     for (const auto& argument : OptionArguments()) {
-        if (!argument.starts_with(L"--") || argument.starts_with(kConfigLongWithValue))
+        if (!argument.starts_with(L"--") || argument.starts_with(CONFIG_LONG_WITH_VALUE))
             continue;
         bool known = false;
-        for (const wchar_t* option : kLongOptions)
+        for (const wchar_t* option : CLI_LONG_OPTIONS)
             known = known || argument == option;
         if (!known)
             unknown.push_back(argument);

@@ -20,9 +20,9 @@ std::optional<std::wstring> ConfigOption();
 
 // The long options clean knows: the switches in their Linux form, --help,
 // --version and --config.
-inline constexpr const wchar_t* kLongOptions[] = {
+inline constexpr const wchar_t* CLI_LONG_OPTIONS[] = {
     L"--preview", L"--log", L"--zip", L"--unzip", L"--help", L"--version", L"--config"};
 
-// The arguments that start with "--" and are none of kLongOptions (nor
+// The arguments that start with "--" and are none of CLI_LONG_OPTIONS (nor
 // "--config=FILE", nor the FILE after "--config").
 std::vector<std::wstring> UnknownLongOptions();

@@ -8,10 +8,10 @@
 #include <string>
 
 using HKEY = std::uint32_t;
-inline constexpr HKEY HKEY_CLASSES_ROOT = winepfx::kClassesRoot;
-inline constexpr HKEY HKEY_CURRENT_USER = winepfx::kCurrentUser;
-inline constexpr HKEY HKEY_LOCAL_MACHINE = winepfx::kLocalMachine;
-inline constexpr HKEY HKEY_USERS = winepfx::kUsers;
+inline constexpr HKEY HKEY_CLASSES_ROOT = winepfx::ROOT_CLASSES_ROOT;
+inline constexpr HKEY HKEY_CURRENT_USER = winepfx::ROOT_CURRENT_USER;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = winepfx::ROOT_LOCAL_MACHINE;
+inline constexpr HKEY HKEY_USERS = winepfx::ROOT_USERS;
 
 // Uses only what the platform's registry class provides.
 class HRegistry : public winepfx::Registry {

@@ -56,7 +56,7 @@ bool DeleteFolderTree(HWND aOwner, const std::wstring& aPath, unsigned aFlags) {
     if (winepfx::IsSymbolicLink(aPath)) {
         return winepfx::DeleteFile(aPath);
     }
-    if (winepfx::ShellDelete(list, aFlags) != winepfx::kErrorSuccess) {
+    if (winepfx::ShellDelete(list, aFlags) != winepfx::ERROR_SUCCESS) {
         return false;
     }
     return winepfx::RemoveDirectory(aPath);
@@ -68,7 +68,7 @@ bool DeleteByMask(HWND aOwner, const std::wstring& aMask, unsigned aFlags) {
     if (list.empty()) {
         return false;
     }
-    return winepfx::ShellDelete(list, aFlags) == winepfx::kErrorSuccess;
+    return winepfx::ShellDelete(list, aFlags) == winepfx::ERROR_SUCCESS;
 }
 
 std::wstring GetSpecialFolder(int aCsidl) {

@@ -77,7 +77,7 @@ std::vector<std::uint8_t> DecompressBytes(std::string_view aData, const std::wst
             throw ECleanError(aWhere + L" is no valid zlib stream: " + reason);
         }
         out.insert(out.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
-        if (out.size() > kMaxInflated) {
+        if (out.size() > ZIP_MAX_INFLATED) {
             inflateEnd(&stream);
             throw ECleanError(aWhere + L": the decompressed data is larger than 256 MiB");
         }

@@ -21,6 +21,6 @@ std::vector<std::uint8_t> DecompressFileToMemory(const std::wstring& aSource);
 
 // The conversions themselves; `where` names the data in error messages.
 std::vector<std::uint8_t> CompressBytes(std::string_view aData);
-// Exactly one zlib stream, nothing after it; output at most kMaxInflated.
+// Exactly one zlib stream, nothing after it; output at most ZIP_MAX_INFLATED.
 std::vector<std::uint8_t> DecompressBytes(std::string_view aData, const std::wstring& aWhere);
-inline constexpr std::size_t kMaxInflated = std::size_t{256} << 20;
+inline constexpr std::size_t ZIP_MAX_INFLATED = std::size_t{256} << 20;

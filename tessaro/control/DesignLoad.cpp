@@ -34,7 +34,7 @@ void CRunControl::LoadDesign(const std::optional<std::string>& given) {
     } else {
         BlackenView();
         const std::optional<std::string> chosen =
-            given ? given : m_window.ChooseDesignFile(kDesignFileFilter);
+            given ? given : m_window.ChooseDesignFile(DESIGN_FILE_FILTER);
         if (chosen) {
             session.path = *chosen;
             session.firstDisplayDone = false;
@@ -53,9 +53,9 @@ void CRunControl::LoadDesign(const std::optional<std::string>& given) {
 void CRunControl::BlackenView() {
     platform::DrawingContext dc(m_window.ViewImage());
     dc.SetHighMetricMapping();
-    dc.SelectSolidBrush(platform::kBlack);
-    dc.Rectangle(0, 0, m_window.ClientWidth() * kClearUnitsPerPixel,
-                 -m_window.ClientHeight() * kClearUnitsPerPixel);
+    dc.SelectSolidBrush(platform::RGB_BLACK);
+    dc.Rectangle(0, 0, m_window.ClientWidth() * CLEAR_UNITS_PER_PIXEL,
+                 -m_window.ClientHeight() * CLEAR_UNITS_PER_PIXEL);
     m_window.RefreshViewNow();
 }
 

@@ -122,7 +122,7 @@ CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
     m_view.m_plotY = plot.y;
     m_view.m_markX = plot.markX;
     m_view.m_markY = plot.markY;
-    m_view.m_markColor = plot.markColor;
+    m_view.m_markColor = plot.markColour;
     m_view.m_bStartMarked = plot.startMarked;
     m_view.m_stitchCount = plot.stitchCount;
     g_commErrorCode = 0;
@@ -154,7 +154,7 @@ CRunControl::PassEnd CRunControl::RunMachinePass(DesignSession& session) {
 void CRunControl::MarkRunStart() {
     m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
     m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
-    m_view.m_markColor = kRunStartMarkColor;
+    m_view.m_markColor = RUN_START_MARK_COLOUR;
     m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
 }
 
@@ -194,7 +194,7 @@ CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
             continue;
         }
         g_currentSize = g_unitSize[step.unit - 1];
-        m_view.m_markColor = UnitColor(step.unit);
+        m_view.m_markColor = UnitColour(step.unit);
         SimulationSpin();
         if (step.kind == PassStep::Kind::End) {
             m_port.SendByte(CMD_WORK_END);
@@ -287,7 +287,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             for (; drawn < sent; ++drawn) {
                 const PassStep& step = moves[drawn].step;
                 g_currentSize = g_unitSize[step.unit - 1];
-                m_view.m_markColor = UnitColor(step.unit);
+                m_view.m_markColor = UnitColour(step.unit);
                 if (step.moveType == MOVE_COLOR_CHANGE && drawn > 0)
                     ++colourBlock;
                 unit = step.unit;

@@ -90,13 +90,13 @@ void CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& f
     }
     m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
     m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
-    m_view.m_markColor = UnitColor(unit);
+    m_view.m_markColor = UnitColour(unit);
     m_view.m_bStartMarked = 1;
     g_currentSize = g_unitSize[unit - 1];
     m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
     {
         platform::DrawingContext dc(m_window.ViewImage());
-        dc.SelectSolidPen(kStartMarkColor);
+        dc.SelectSolidPen(START_MARK_COLOUR);
         dc.Line(m_view.m_markX - RESUME_CROSS_HALF_PIXELS, m_view.m_markY,
                 m_view.m_markX + RESUME_CROSS_HALF_PIXELS, m_view.m_markY);
         dc.Line(m_view.m_markX, m_view.m_markY - RESUME_CROSS_HALF_PIXELS, m_view.m_markX,

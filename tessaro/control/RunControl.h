@@ -40,7 +40,7 @@ public:
     void OnCommError();
 
     // The filter of the Design Load file dialog.
-    static constexpr const char* kDesignFileFilter =
+    static constexpr const char* DESIGN_FILE_FILTER =
         "Glimra Designed File (*.dst,*.dsb)|*.dst;*.dsb|All Files(*.*)|*.*||";
 
 private:

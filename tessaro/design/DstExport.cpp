@@ -146,7 +146,7 @@ DesignResult WriteDstStitchFile(int compiledFd, BufferedWriter& out, const std::
         const std::int64_t offset = reader.Offset() - static_cast<std::int64_t>(MOVE_RECORD_SIZE);
         const MoveDelta d = DecodeMoveRecord(record);
         const std::uint8_t event = record.IsEnd()           ? REC_END
-                                   : record.IsColorChange() ? REC_COLOR_CHANGE
+                                   : record.IsColourChange() ? REC_COLOR_CHANGE
                                                             : 0;
         if (counts.records == 0) {
             // A compile writes its first record as 0, 0, 0 whatever its event.

@@ -20,7 +20,7 @@ struct MoveRecord {
     std::uint32_t flags = 0; // as stored; use FlagByte() for tests
 
     std::uint8_t FlagByte() const { return static_cast<std::uint8_t>(flags & 0xFF); }
-    bool IsColorChange() const { return (FlagByte() & REC_COLOR_CHANGE) != 0; }
+    bool IsColourChange() const { return (FlagByte() & REC_COLOR_CHANGE) != 0; }
     bool IsEnd() const { return (FlagByte() & REC_END) != 0; }
 };
 

@@ -13,9 +13,9 @@ DialogTemplate CCommunicatorERROR::MakeTemplate() {
     t.controls = {
         StaticText("Communicator Error !!", {57, 4, 74, 9}),
         StaticText("Error Code", {38, 21, 39, 10}),
-        EditBox(IDC_ERROR_CODE, {85, 20, 62, 12}, kReadOnly | kCentred | kBordered),
-        EditBox(IDC_LINE1, {13, 37, 169, 12}, kReadOnly | kCentred),
-        EditBox(IDC_LINE2, {13, 48, 169, 12}, kReadOnly | kCentred),
+        EditBox(IDC_ERROR_CODE, {85, 20, 62, 12}, STYLE_READ_ONLY | STYLE_CENTRED | STYLE_BORDERED),
+        EditBox(IDC_LINE1, {13, 37, 169, 12}, STYLE_READ_ONLY | STYLE_CENTRED),
+        EditBox(IDC_LINE2, {13, 48, 169, 12}, STYLE_READ_ONLY | STYLE_CENTRED),
         PushButton(IDC_RESTART, "Restart", {100, 63, 79, 31}),
         PushButton(IDC_CANCEL_BUTTON, "Cancel", {16, 63, 79, 31}),
     };

@@ -58,7 +58,7 @@ void CDesigned_INIT::DoDataExchange(DataExchange& dx) {
 bool CDesigned_INIT::OnInitDialog() {
     DialogBase::OnInitDialog();
     if (m_nUnitSize == SIZE_NONE && m_cbUnit.IsBound() && m_cbUnit.GetCount() == SIZE_NONE &&
-        m_cbUnit.AddItem(kUnitSizeNoneItem) == SIZE_NONE)
+        m_cbUnit.AddItem(UNIT_SIZE_NONE_ITEM) == SIZE_NONE)
         m_cbUnit.SetCurSel(SIZE_NONE);
     return true;
 }

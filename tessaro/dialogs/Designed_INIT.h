@@ -6,7 +6,7 @@
 #include "platform/dialog/DialogBase.h"
 
 // The item the unit size list shows for unit 1 sized None.
-inline constexpr const char* kUnitSizeNoneItem = "  None";
+inline constexpr const char* UNIT_SIZE_NONE_ITEM = "  None";
 
 class CDesigned_INIT : public DialogBase {
 public:

@@ -5,16 +5,16 @@
 namespace {
 
 // The factory sizes printed on the machine next to each unit.
-constexpr const char* kDefaultSizeText[UNIT_COUNT] = {"2 mm", "2 mm", "3 mm", "3 mm", "4 mm",
+constexpr const char* DEFAULT_SIZE_TEXT[UNIT_COUNT] = {"2 mm", "2 mm", "3 mm", "3 mm", "4 mm",
                                                       "5 mm", "2 mm", "3 mm", "4 mm", "5 mm"};
 
-const std::vector<std::string> kSizeItems = {
+const std::vector<std::string> SIZE_ITEMS = {
     "1.2mm", " 2  mm", " 3  mm", " 4 mm", " 5 mm              ", " None"};
 const std::vector<std::string> kYSizeItems = {
     "300 mm", "350 mm", "400 mm", "450 mm", "500 mm             ", "Free Size"};
 
-constexpr int kFirstRowY = 25;
-constexpr int kRowStep = 12;
+constexpr int PREFS_FIRST_ROW_Y = 25;
+constexpr int PREFS_ROW_STEP = 12;
 
 } // namespace
 
@@ -27,26 +27,26 @@ DialogTemplate CModalCal::MakeTemplate() {
     t.width = 134;
     t.height = 237;
     t.controls = {
-        StaticText("System Preferences ", {35, 1, 73, 12}, kCentred),
+        StaticText("System Preferences ", {35, 1, 73, 12}, STYLE_CENTRED),
         StaticText("No", {10, 15, 12, 8}),
         StaticText("Default ", {29, 15, 28, 8}),
         StaticText("Unit", {67, 15, 20, 8}),
         StaticText("Length(Cm)", {94, 15, 38, 8}),
     };
     for (int k = 0; k < UNIT_COUNT; ++k) {
-        const int y = kFirstRowY + kRowStep * k;
+        const int y = PREFS_FIRST_ROW_Y + PREFS_ROW_STEP * k;
         t.controls.push_back(StaticText(std::to_string(k + 1), {10, y + 2, 12, 8}));
         t.controls.push_back(
-            StaticText(kDefaultSizeText[k], {25, y, 28, 11}, kCentred | kBordered | kSunken));
-        t.controls.push_back(ComboBox(kSizeComboIds[k], kSizeItems, {57, y, 37, 70}));
-        t.controls.push_back(EditBox(kLengthBoxIds[k], {99, y, 26, 11}, kRightAligned | kBordered));
+            StaticText(DEFAULT_SIZE_TEXT[k], {25, y, 28, 11}, STYLE_CENTRED | STYLE_BORDERED | STYLE_SUNKEN));
+        t.controls.push_back(ComboBox(SIZE_COMBO_IDS[k], SIZE_ITEMS, {57, y, 37, 70}));
+        t.controls.push_back(EditBox(LENGTH_BOX_IDS[k], {99, y, 26, 11}, STYLE_RIGHT_ALIGNED | STYLE_BORDERED));
     }
     const std::vector<ControlTemplate> rest = {
         StaticText("Total Length (Cm)", {51, 148, 47, 8}),
-        EditBox(IDC_TOTAL_LENGTH, {99, 147, 26, 12}, kRightAligned | kBordered),
-        StaticText("Work area Y Size setting", {24, 163, 81, 12}, kCentred),
+        EditBox(IDC_TOTAL_LENGTH, {99, 147, 26, 12}, STYLE_RIGHT_ALIGNED | STYLE_BORDERED),
+        StaticText("Work area Y Size setting", {24, 163, 81, 12}, STYLE_CENTRED),
         StaticText("X Size", {24, 178, 28, 8}),
-        StaticText("340mm", {64, 176, 43, 12}, kCentred | kBordered),
+        StaticText("340mm", {64, 176, 43, 12}, STYLE_CENTRED | STYLE_BORDERED),
         StaticText("Y Size", {23, 190, 28, 8}),
         ComboBox(IDC_Y_SIZE, kYSizeItems, {64, 189, 44, 70}),
         PushButton(IDC_OK, "OK", {30, 207, 69, 23}),
@@ -65,15 +65,15 @@ CModalCal::CModalCal(wxWindow* pParent)
 
 void CModalCal::DoDataExchange(DataExchange& dx) {
     for (int k = 0; k < UNIT_COUNT; ++k) {
-        dx.Control(kSizeComboIds[k], m_cbSize[k]);
+        dx.Control(SIZE_COMBO_IDS[k], m_cbSize[k]);
     }
     dx.Control(IDC_Y_SIZE, m_cbYSize);
     for (int k = 0; k < UNIT_COUNT; ++k) {
-        dx.ComboIndex(kSizeComboIds[k], m_nSize[k]);
+        dx.ComboIndex(SIZE_COMBO_IDS[k], m_nSize[k]);
     }
     dx.ComboIndex(IDC_Y_SIZE, m_nYSize);
     for (int k = 0; k < UNIT_COUNT; ++k) {
-        dx.Text(kLengthBoxIds[k], m_nLength[k]);
+        dx.Text(LENGTH_BOX_IDS[k], m_nLength[k]);
     }
     dx.Text(IDC_TOTAL_LENGTH, m_nTotal);
 }

@@ -24,9 +24,9 @@ void CreateParentFolder(const std::filesystem::path& path) {
 } // namespace
 
 bool WriteMonitorSettingsFile(const std::filesystem::path& path, std::int32_t monitorType) {
-    std::array<std::uint8_t, kMonitorFileSize> bytes{};
-    for (std::size_t copy = 0; copy < kMonitorFileCopies; ++copy) {
-        PutLittleEndian(bytes.data() + kMonitorFileValueOffset + 4 * copy, monitorType);
+    std::array<std::uint8_t, MONITOR_FILE_SIZE> bytes{};
+    for (std::size_t copy = 0; copy < MONITOR_FILE_COPIES; ++copy) {
+        PutLittleEndian(bytes.data() + MONITOR_FILE_VALUE_OFFSET + 4 * copy, monitorType);
     }
     CreateParentFolder(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -59,7 +59,7 @@ bool ReadMonitorSettingsFile(const std::filesystem::path& path, std::int32_t& mo
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(kMonitorFileValueOffset + got));
+                                  static_cast<off_t>(MONITOR_FILE_VALUE_OFFSET + got));
         if (n < 0 && errno == EINTR) {
             continue;
         }

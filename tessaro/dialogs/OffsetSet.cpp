@@ -11,12 +11,12 @@ DialogTemplate COffsetSet::MakeTemplate() {
     t.width = 161;
     t.height = 97;
     t.controls = {
-        StaticText("Display Setting", {35, 2, 87, 12}, kCentred),
-        StaticText("Resolution", {10, 20, 58, 12}, kCentred),
-        EditBox(IDC_RESOLUTION, {70, 21, 68, 12}, kCentred | kBordered),
-        StaticText("Monitor Type", {14, 38, 58, 12}, kCentred),
+        StaticText("Display Setting", {35, 2, 87, 12}, STYLE_CENTRED),
+        StaticText("Resolution", {10, 20, 58, 12}, STYLE_CENTRED),
+        EditBox(IDC_RESOLUTION, {70, 21, 68, 12}, STYLE_CENTRED | STYLE_BORDERED),
+        StaticText("Monitor Type", {14, 38, 58, 12}, STYLE_CENTRED),
         ComboBox(IDC_MONITOR, {"Laptop", "Desktop", "Tablet computer"}, {70, 38, 70, 43}),
-        PushButton(IDC_SET, "Set", {44, 60, 74, 29}, kDefault),
+        PushButton(IDC_SET, "Set", {44, 60, 74, 29}, STYLE_DEFAULT),
     };
     return t;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kRowX[CRepeatSet::kMaxCount] = {20, 36, 52, 68, 84, 100, 116, 132};
+constexpr int ROW_X[CRepeatSet::REPEAT_MAX_COUNT] = {20, 36, 52, 68, 84, 100, 116, 132};
 
 } // namespace
 
@@ -19,24 +19,24 @@ DialogTemplate CRepeatSet::MakeTemplate() {
     t.fontPoints = 10;
     t.width = 163;
     t.height = 184;
-    t.controls.push_back(StaticText("Design Repetition Setting", {40, 2, 88, 12}, kCentred));
+    t.controls.push_back(StaticText("Design Repetition Setting", {40, 2, 88, 12}, STYLE_CENTRED));
     t.controls.push_back(GroupBox("X Axis Arrangement", {10, 18, 144, 33}));
-    for (int i = 0; i < kMaxCount; ++i) {
+    for (int i = 0; i < REPEAT_MAX_COUNT; ++i) {
         t.controls.push_back(
-            PushButton(IDC_X_BUTTON_1 + i, std::to_string(i + 1), {kRowX[i], 30, 12, 13}));
+            PushButton(IDC_X_BUTTON_1 + i, std::to_string(i + 1), {ROW_X[i], 30, 12, 13}));
     }
     t.controls.push_back(GroupBox("Y Axis Arrangement", {10, 55, 144, 33}));
-    for (int i = 0; i < kMaxCount; ++i) {
+    for (int i = 0; i < REPEAT_MAX_COUNT; ++i) {
         t.controls.push_back(
-            PushButton(IDC_Y_BUTTON_1 + i, std::to_string(i + 1), {kRowX[i], 67, 12, 13}));
+            PushButton(IDC_Y_BUTTON_1 + i, std::to_string(i + 1), {ROW_X[i], 67, 12, 13}));
     }
     const std::vector<ControlTemplate> rest = {
         StaticText("X Count", {14, 97, 28, 8}),
-        EditBox(IDC_COUNT_X, {46, 96, 23, 12}, kCentred | kBordered),
+        EditBox(IDC_COUNT_X, {46, 96, 23, 12}, STYLE_CENTRED | STYLE_BORDERED),
         StaticText("Y Count", {14, 114, 28, 8}),
-        EditBox(IDC_COUNT_Y, {46, 113, 23, 12}, kCentred | kBordered),
+        EditBox(IDC_COUNT_Y, {46, 113, 23, 12}, STYLE_CENTRED | STYLE_BORDERED),
         StaticText("Total", {14, 130, 28, 8}),
-        EditBox(IDC_TOTAL, {46, 129, 23, 12}, kCentred | kBordered),
+        EditBox(IDC_TOTAL, {46, 129, 23, 12}, STYLE_CENTRED | STYLE_BORDERED),
         StaticText("X Interval", {77, 98, 34, 8}),
         ComboBox(IDC_INTERVAL_X, {" 5  mm", "10 mm", "15 mm", "20 mm", "30 mm", "50 mm"},
                  {112, 96, 39, 78}),
@@ -44,7 +44,7 @@ DialogTemplate CRepeatSet::MakeTemplate() {
         ComboBox(IDC_INTERVAL_Y, {" 5 mm", "10 mm", "15 mm", "20 mm", "30 mm", "50 mm"},
                  {112, 114, 39, 72}),
         StaticText("An", {10, 154, 12, 11}),
-        EditBox(IDC_FIT, {21, 154, 43, 12}, kCentred | kReadOnly),
+        EditBox(IDC_FIT, {21, 154, 43, 12}, STYLE_CENTRED | STYLE_READ_ONLY),
         StaticText("size", {67, 154, 17, 11}),
         PushButton(IDC_OK, "OK", {88, 140, 63, 31}),
     };
@@ -76,11 +76,11 @@ void CRepeatSet::DoDataExchange(DataExchange& dx) {
 }
 
 bool CRepeatSet::OnCommand(int id) {
-    if (id >= IDC_X_BUTTON_1 && id < IDC_X_BUTTON_1 + kMaxCount) {
+    if (id >= IDC_X_BUTTON_1 && id < IDC_X_BUTTON_1 + REPEAT_MAX_COUNT) {
         OnArrangeX(id - IDC_X_BUTTON_1 + 1);
         return true;
     }
-    if (id >= IDC_Y_BUTTON_1 && id < IDC_Y_BUTTON_1 + kMaxCount) {
+    if (id >= IDC_Y_BUTTON_1 && id < IDC_Y_BUTTON_1 + REPEAT_MAX_COUNT) {
         OnArrangeY(id - IDC_Y_BUTTON_1 + 1);
         return true;
     }

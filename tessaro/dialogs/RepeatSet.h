@@ -21,7 +21,7 @@ public:
         IDC_FIT = 1055,
         IDC_OK = IDCANCEL,
     };
-    static constexpr int kMaxCount = 8;
+    static constexpr int REPEAT_MAX_COUNT = 8;
 
     explicit CRepeatSet(wxWindow* pParent = nullptr);
 

@@ -16,15 +16,15 @@ DialogTemplate CResumeRun::MakeTemplate() {
     // The two lines of text are read-only boxes without a border, so they
     // can change while the dialog is open.
     t.controls = {
-        EditBox(IDC_INFO, {10, 6, 194, 10}, kReadOnly),
-        EditBox(IDC_RESUME_TEXT, {10, 22, 140, 10}, kReadOnly),
+        EditBox(IDC_INFO, {10, 6, 194, 10}, STYLE_READ_ONLY),
+        EditBox(IDC_RESUME_TEXT, {10, 22, 140, 10}, STYLE_READ_ONLY),
         PushButton(IDC_RESUME, "Resume", {154, 18, 50, 16}),
         PushButton(IDC_BACK_10, "-10", {10, 40, 22, 14}),
         PushButton(IDC_BACK, "Back", {34, 40, 32, 14}),
-        EditBox(IDC_AFTER, {68, 41, 40, 12}, kRightAligned | kBordered),
+        EditBox(IDC_AFTER, {68, 41, 40, 12}, STYLE_RIGHT_ALIGNED | STYLE_BORDERED),
         PushButton(IDC_FORWARD, "Forward", {110, 40, 36, 14}),
         PushButton(IDC_FORWARD_10, "+10", {148, 40, 22, 14}),
-        PushButton(IDC_SHOW, "Show", {174, 40, 30, 14}, kDefault),
+        PushButton(IDC_SHOW, "Show", {174, 40, 30, 14}, STYLE_DEFAULT),
         PushButton(IDC_START_AGAIN, "Start again from sequin 1", {10, 64, 194, 16}),
         PushButton(IDC_CANCEL_BUTTON, "Cancel", {134, 88, 70, 16}),
     };
@@ -83,7 +83,7 @@ void CResumeRun::MoveResumeAfter(std::int32_t step) {
 bool CResumeRun::OnCommand(int id) {
     switch (id) {
     case IDC_BACK_10:
-        MoveResumeAfter(-kLongStep);
+        MoveResumeAfter(-RESUME_LONG_STEP);
         return true;
     case IDC_BACK:
         MoveResumeAfter(-1);
@@ -92,7 +92,7 @@ bool CResumeRun::OnCommand(int id) {
         MoveResumeAfter(1);
         return true;
     case IDC_FORWARD_10:
-        MoveResumeAfter(kLongStep);
+        MoveResumeAfter(RESUME_LONG_STEP);
         return true;
     case IDC_SHOW:
         MoveResumeAfter(0);

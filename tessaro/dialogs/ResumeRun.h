@@ -30,7 +30,7 @@ public:
         IDC_START_AGAIN = 1110,
         IDC_CANCEL_BUTTON = IDCANCEL,
     };
-    static constexpr std::int32_t kLongStep = 10;
+    static constexpr std::int32_t RESUME_LONG_STEP = 10;
 
     explicit CResumeRun(const ResumePoint& point, wxWindow* pParent = nullptr);
 

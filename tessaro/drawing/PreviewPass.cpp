@@ -31,10 +31,10 @@ DesignResult DrawPreviewPass(platform::ViewCanvas& canvas, int fd, const Preview
         plot.y += step.delta.dy * plot.scale;
         plot.markX = static_cast<std::int32_t>(plot.x);
         plot.markY = static_cast<std::int32_t>(-plot.y);
-        SequinMarkState mark{plot.markColor, plot.startMarked, plot.scale};
+        SequinMarkState mark{plot.markColour, plot.startMarked, plot.scale};
         DrawSequinMark(canvas, plot.markX, plot.markY, false, mark, settings.monitorType,
                        g_currentSize, settings.screenWidth);
-        plot.markColor = mark.markColor;
+        plot.markColour = mark.markColour;
         plot.startMarked = 1;
         if (afterMark)
             afterMark();
@@ -52,10 +52,10 @@ void DrawPreviewSizeTexts(platform::ViewCanvas& canvas, std::int32_t designWidth
     char text[64];
     std::snprintf(text, sizeof text, "X Size %4ld mm",
                   std::labs(static_cast<long>(designWidth / 100)));
-    DrawStatusLine(dc, kSizeTextColor, {100, -100}, text);
+    DrawStatusLine(dc, SIZE_TEXT_COLOUR, {100, -100}, text);
     std::snprintf(text, sizeof text, "Y Size %4ld mm",
                   std::labs(static_cast<long>(designHeight / 100)));
-    DrawStatusLine(dc, kSizeTextColor, {100, -500}, text);
+    DrawStatusLine(dc, SIZE_TEXT_COLOUR, {100, -500}, text);
     std::snprintf(text, sizeof text, "Stitch count %4ld  ", static_cast<long>(stitchCount));
-    DrawStatusLine(dc, kSizeTextColor, {100, -900}, text);
+    DrawStatusLine(dc, SIZE_TEXT_COLOUR, {100, -900}, text);
 }

@@ -19,7 +19,7 @@ struct PlotState {
     double scale = 0.0;
     std::int32_t markX = 0;
     std::int32_t markY = 0;
-    platform::Rgb markColor{0, 0, 0};
+    platform::Rgb markColour{0, 0, 0};
     int startMarked = 0;
     std::int32_t stitchCount = 0;
 };
@@ -41,6 +41,6 @@ DesignResult DrawPreviewPass(platform::ViewCanvas& canvas, int fd, const Preview
                              PlotState& plot, const std::function<void()>& afterMark = {});
 
 // "X Size", "Y Size" and "Stitch count" at the view's top-left corner.
-inline constexpr platform::Rgb kSizeTextColor{100, 150, 110};
+inline constexpr platform::Rgb SIZE_TEXT_COLOUR{100, 150, 110};
 void DrawPreviewSizeTexts(platform::ViewCanvas& canvas, std::int32_t designWidth,
                           std::int32_t designHeight, std::int32_t stitchCount);

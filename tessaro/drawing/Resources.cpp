@@ -5,8 +5,8 @@
 namespace {
 
 // Identifiers from this value up are moved below the toolkit's limit.
-constexpr int kHighIdBase = 32768;
-constexpr int kHighIdOffset = 26768; // 32768 -> 6000
+constexpr int HIGH_ID_BASE = 32768;
+constexpr int HIGH_ID_OFFSET = 26768; // 32768 -> 6000
 
 const std::map<int, std::string>& StringTable() {
     static const std::map<int, std::string> table = {
@@ -41,11 +41,11 @@ const std::map<int, std::string>& StringTable() {
 } // namespace
 
 int ToolkitId(int command) {
-    return command >= kHighIdBase ? command - kHighIdOffset : command;
+    return command >= HIGH_ID_BASE ? command - HIGH_ID_OFFSET : command;
 }
 
 int CommandFromToolkitId(int toolkitId) {
-    return toolkitId >= kHighIdBase - kHighIdOffset ? toolkitId + kHighIdOffset : toolkitId;
+    return toolkitId >= HIGH_ID_BASE - HIGH_ID_OFFSET ? toolkitId + HIGH_ID_OFFSET : toolkitId;
 }
 
 const std::vector<MenuBarEntry>& MainMenu() {

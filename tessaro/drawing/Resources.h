@@ -24,7 +24,7 @@ inline constexpr int ID_DISPLAY_TYPE_MARK = 32790; // menu item 7: empty, grayed
 inline constexpr int IDS_DISPLAY_TYPE = 32801;
 
 // Tool-bar buttons 6 to 15: they reach the frame's empty handlers.
-inline constexpr int kFrameOnlyButtons[] = {32780, 32781, 32782, 32784, 32785,
+inline constexpr int FRAME_ONLY_BUTTONS[] = {32780, 32781, 32782, 32784, 32785,
                                             32786, 32787, 32788, 32795, 32796};
 
 // The framework's standard commands.
@@ -71,8 +71,8 @@ struct MenuBarEntry {
 const std::vector<MenuBarEntry>& MainMenu();
 
 // ---- Tool bar 128 ----
-inline constexpr int kToolButtonWidth = 18;
-inline constexpr int kToolButtonHeight = 15;
+inline constexpr int TOOL_BUTTON_WIDTH = 18;
+inline constexpr int TOOL_BUTTON_HEIGHT = 15;
 inline constexpr int ID_SEPARATOR = 0;
 
 // Buttons in order with separators (ID_SEPARATOR) between them; button k
@@ -115,4 +115,4 @@ enum class DocString {
 std::string GetDocString(DocString index);
 
 // The About box's line and the program's version.
-inline constexpr const char* kAboutVersionLine = "Glimra Tavren Version 3.1.D";
+inline constexpr const char* ABOUT_VERSION_LINE = "Glimra Tavren Version 3.1.D";

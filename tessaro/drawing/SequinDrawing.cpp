@@ -6,22 +6,22 @@
 
 namespace {
 
-constexpr int kMonitorDesktop = 1;
-constexpr int kMonitorTablet = 2;
-constexpr int kLaptopRow = 0;
-constexpr int kSizeCount = 5;
+constexpr int MONITOR_DESKTOP = 1;
+constexpr int MONITOR_TABLET = 2;
+constexpr int SEQUIN_LAPTOP_ROW = 0;
+constexpr int SEQUIN_SIZE_COUNT = 5;
 
 } // namespace
 
-platform::Rgb UnitColor(int unit) {
-    return (unit >= 1 && unit <= 10) ? kUnitColor[unit - 1] : kUnitColor[0];
+platform::Rgb UnitColour(int unit) {
+    return (unit >= 1 && unit <= 10) ? UNIT_COLOUR[unit - 1] : UNIT_COLOUR[0];
 }
 
 double SequinRadiusFactor(std::int32_t monitorType, std::int32_t sizeIndex) {
-    const int row = (monitorType == kMonitorDesktop || monitorType == kMonitorTablet) ? monitorType
-                                                                                      : kLaptopRow;
-    const int column = (sizeIndex >= 0 && sizeIndex < kSizeCount) ? sizeIndex : 0;
-    return kSequinRadiusFactor[row][column];
+    const int row = (monitorType == MONITOR_DESKTOP || monitorType == MONITOR_TABLET) ? monitorType
+                                                                                      : SEQUIN_LAPTOP_ROW;
+    const int column = (sizeIndex >= 0 && sizeIndex < SEQUIN_SIZE_COUNT) ? sizeIndex : 0;
+    return SEQUIN_RADIUS_FACTOR[row][column];
 }
 
 std::int32_t SequinRadius(std::int32_t monitorType, std::int32_t sizeIndex, int screenWidth,
@@ -53,23 +53,23 @@ MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool fille
     const std::int32_t r = SequinRadius(monitorType, sizeIndex, screenWidth, state.plotScale);
 
     if (filled) {
-        dc.SelectSolidBrush(state.markColor);
+        dc.SelectSolidBrush(state.markColour);
     } else if (state.startMarked == 0) {
-        dc.SelectSolidPen(kStartMarkColor, 1);
-        state.markColor = kPreviewMarkColor;
-        dc.SelectSolidBrush(state.markColor);
-        dc.Line(at.x - kStartCrossHalfLength, at.y, at.x + kStartCrossHalfLength, at.y);
-        dc.Line(at.x, at.y - kStartCrossHalfLength, at.x, at.y + kStartCrossHalfLength);
+        dc.SelectSolidPen(START_MARK_COLOUR, 1);
+        state.markColour = PREVIEW_MARK_COLOUR;
+        dc.SelectSolidBrush(state.markColour);
+        dc.Line(at.x - START_CROSS_HALF_LENGTH, at.y, at.x + START_CROSS_HALF_LENGTH, at.y);
+        dc.Line(at.x, at.y - START_CROSS_HALF_LENGTH, at.x, at.y + START_CROSS_HALF_LENGTH);
     } else {
-        dc.SelectSolidPen(kPreviewMarkColor, 1);
-        state.markColor = kPreviewMarkColor;
-        dc.SelectSolidBrush(state.markColor);
+        dc.SelectSolidPen(PREVIEW_MARK_COLOUR, 1);
+        state.markColour = PREVIEW_MARK_COLOUR;
+        dc.SelectSolidBrush(state.markColour);
     }
     dc.Ellipse(at.x - r, at.y - r, at.x + r, at.y + r);
 
     // The circle and, for the start mark, the cross-hair; a pixel of margin
     // for the outline.
-    const int reach = std::max(r, !filled && state.startMarked == 0 ? kStartCrossHalfLength : 0);
+    const int reach = std::max(r, !filled && state.startMarked == 0 ? START_CROSS_HALF_LENGTH : 0);
     const platform::Point from = dc.LogicalToDevice({at.x - reach, at.y + reach});
     const platform::Point to = dc.LogicalToDevice({at.x + reach, at.y - reach});
     return {std::min(from.x, to.x) - 2, std::min(from.y, to.y) - 2, std::max(from.x, to.x) + 2,

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr platform::Rgb kToolBarBackground{192, 192, 192};
+constexpr platform::Rgb TOOL_BAR_BACKGROUND{192, 192, 192};
 
 void Source(cairo_t* cr, platform::Rgb c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
@@ -43,9 +43,9 @@ void CenteredText(cairo_t* cr, const char* text, double size, double centreX, do
 }
 
 std::unique_ptr<platform::ViewCanvas> DrawSplash() {
-    auto canvas = std::make_unique<platform::ViewCanvas>(kSplashWidth, kSplashHeight);
+    auto canvas = std::make_unique<platform::ViewCanvas>(SPLASH_WIDTH, SPLASH_HEIGHT);
     cairo_t* cr = cairo_create(canvas->Surface());
-    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, kSplashHeight);
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, SPLASH_HEIGHT);
     cairo_pattern_add_color_stop_rgb(sky, 0, 0.10, 0.14, 0.32);
     cairo_pattern_add_color_stop_rgb(sky, 1, 0.02, 0.03, 0.10);
     cairo_set_source(cr, sky);
@@ -56,18 +56,18 @@ std::unique_ptr<platform::ViewCanvas> DrawSplash() {
     for (int i = 0; i < 10; ++i) {
         const double x = 40 + i * 48;
         const double y = 190 - 26 * std::sin(i * M_PI / 9);
-        Sequin(cr, x, y, 17, kUnitColor[i], {16, 20, 46});
+        Sequin(cr, x, y, 17, UNIT_COLOUR[i], {16, 20, 46});
     }
     cairo_set_source_rgb(cr, 1, 1, 1);
-    CenteredText(cr, "Glimra Tavren", 46, kSplashWidth / 2.0, 78, true);
+    CenteredText(cr, "Glimra Tavren", 46, SPLASH_WIDTH / 2.0, 78, true);
     cairo_set_source_rgb(cr, 0.95, 0.85, 0.35);
-    CenteredText(cr, "Sequin machine control", 20, kSplashWidth / 2.0, 112, false);
+    CenteredText(cr, "Sequin machine control", 20, SPLASH_WIDTH / 2.0, 112, false);
     cairo_set_source_rgb(cr, 0.75, 0.78, 0.9);
-    CenteredText(cr, "Version 3.1.D", 13, kSplashWidth / 2.0, 138, false);
+    CenteredText(cr, "Version 3.1.D", 13, SPLASH_WIDTH / 2.0, 138, false);
 
     cairo_set_source_rgb(cr, 0.8, 0.7, 0.3);
     cairo_set_line_width(cr, 2);
-    cairo_rectangle(cr, 1, 1, kSplashWidth - 2, kSplashHeight - 2);
+    cairo_rectangle(cr, 1, 1, SPLASH_WIDTH - 2, SPLASH_HEIGHT - 2);
     cairo_stroke(cr);
     cairo_destroy(cr);
     cairo_surface_flush(canvas->Surface());
@@ -164,7 +164,7 @@ void DrawToolImage(cairo_t* cr, int index) {
         break;
     default:
         // Buttons 6 to 15: a sequin in the colour of unit 1 to 10.
-        Sequin(cr, 9, 7.5, 6, kUnitColor[index - 5], kToolBarBackground);
+        Sequin(cr, 9, 7.5, 6, UNIT_COLOUR[index - 5], TOOL_BAR_BACKGROUND);
         break;
     }
 }
@@ -189,14 +189,14 @@ std::unique_ptr<platform::ViewCanvas> DrawProgramIcon(int size) {
 }
 
 std::unique_ptr<platform::ViewCanvas> DrawToolBarStrip() {
-    auto canvas = std::make_unique<platform::ViewCanvas>(kToolButtonWidth * kToolBarImageCount,
-                                                         kToolButtonHeight, kToolBarBackground);
+    auto canvas = std::make_unique<platform::ViewCanvas>(TOOL_BUTTON_WIDTH * TOOL_BAR_IMAGE_COUNT,
+                                                         TOOL_BUTTON_HEIGHT, TOOL_BAR_BACKGROUND);
     cairo_t* cr = cairo_create(canvas->Surface());
-    for (int i = 0; i < kToolBarImageCount; ++i) {
+    for (int i = 0; i < TOOL_BAR_IMAGE_COUNT; ++i) {
         cairo_save(cr);
-        cairo_rectangle(cr, i * kToolButtonWidth, 0, kToolButtonWidth, kToolButtonHeight);
+        cairo_rectangle(cr, i * TOOL_BUTTON_WIDTH, 0, TOOL_BUTTON_WIDTH, TOOL_BUTTON_HEIGHT);
         cairo_clip(cr);
-        cairo_translate(cr, i * kToolButtonWidth, 0);
+        cairo_translate(cr, i * TOOL_BUTTON_WIDTH, 0);
         DrawToolImage(cr, i);
         cairo_restore(cr);
     }

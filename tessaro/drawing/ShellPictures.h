@@ -7,12 +7,12 @@
 
 #include <memory>
 
-inline constexpr int kSplashWidth = 510;
-inline constexpr int kSplashHeight = 249;
-inline constexpr int kProgramIconSize = 32;
-inline constexpr int kToolBarImageCount = 15;
+inline constexpr int SPLASH_WIDTH = 510;
+inline constexpr int SPLASH_HEIGHT = 249;
+inline constexpr int PROGRAM_ICON_SIZE = 32;
+inline constexpr int TOOL_BAR_IMAGE_COUNT = 15;
 
 // Built once and kept; the same picture every time.
 const platform::ViewCanvas& SplashPicture();
-std::unique_ptr<platform::ViewCanvas> DrawProgramIcon(int size = kProgramIconSize);
+std::unique_ptr<platform::ViewCanvas> DrawProgramIcon(int size = PROGRAM_ICON_SIZE);
 std::unique_ptr<platform::ViewCanvas> DrawToolBarStrip();

@@ -4,9 +4,9 @@
 
 void DrawStatusLine(platform::DrawingContext& dc, platform::Rgb color, platform::Point at,
                     const std::string& text) {
-    dc.SetBkColor(platform::kBlack);
+    dc.SetBkColour(platform::RGB_BLACK);
     dc.SetBkOpaque(true);
-    dc.SetTextColor(color);
+    dc.SetTextColour(color);
     dc.TextOut(at.x, at.y, text);
 }
 

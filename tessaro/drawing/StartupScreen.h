@@ -8,23 +8,23 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const char* kStatusMismatchLine1 =
+inline constexpr const char* STATUS_MISMATCH_LINE1 =
     "This software does not match the machine's program. ";
-inline constexpr const char* kStatusMismatchLine2 = "This machine's Main Board should be upgraded.";
-inline constexpr const char* kStatusNotConnected = "-- Glimra Tavren Machine not connected !! --";
+inline constexpr const char* STATUS_MISMATCH_LINE2 = "This machine's Main Board should be upgraded.";
+inline constexpr const char* STATUS_NOT_CONNECTED = "-- Glimra Tavren Machine not connected !! --";
 
-inline constexpr platform::Rgb kStatusMismatchColor{210, 210, 210};
-inline constexpr platform::Rgb kStatusNotConnectedColor{225, 225, 0};
+inline constexpr platform::Rgb STATUS_MISMATCH_COLOUR{210, 210, 210};
+inline constexpr platform::Rgb STATUS_NOT_CONNECTED_COLOUR{225, 225, 0};
 
 // Places in 0.01 mm from the view's top-left corner (y up).
-inline constexpr platform::Point kStatusLine1At{100, -500};
-inline constexpr platform::Point kStatusLine2At{380, -950};
+inline constexpr platform::Point STATUS_LINE1_AT{100, -500};
+inline constexpr platform::Point STATUS_LINE2_AT{380, -950};
 
 // The black clear of the start-up paint: 60 units per pixel of the client
 // size, more than a pixel spans, so the whole view turns black.
-inline constexpr int kClearUnitsPerPixel = 60;
+inline constexpr int CLEAR_UNITS_PER_PIXEL = 60;
 // Initialize's clear of the top 20 mm.
-inline constexpr int kInitializeClearDepth = -2000;
+inline constexpr int INITIALIZE_CLEAR_DEPTH = -2000;
 
 // Draws one status line: text colour on an opaque black background, with
 // its top-left corner at `at` (logical units of the context's mapping).

@@ -28,7 +28,7 @@ DesignResult WalkDesignStatistics(int fd, DesignStatistics& stats) {
         offset = reader.Offset();
 
         stats.unitCounts[unit - 1] += 1;
-        if (record.IsColorChange()) {
+        if (record.IsColourChange()) {
             unit = NextTapeUnit(unit);
             ++stats.colourBlocks;
         }

@@ -8,7 +8,7 @@
 namespace {
 
 bool IsStop(const MoveRecord& record) {
-    return record.IsColorChange() || record.IsEnd();
+    return record.IsColourChange() || record.IsEnd();
 }
 
 std::int32_t Magnitude(std::int32_t value) {
@@ -90,7 +90,7 @@ PassStep PassStepper::Step(const MoveRecord& record, const MoveRecord* ahead, in
     PassStep step;
     step.delta = DecodeMoveRecord(record);
     const bool end = record.IsEnd();
-    step.colourChange = record.IsColorChange() || m_pendingColourChange;
+    step.colourChange = record.IsColourChange() || m_pendingColourChange;
     m_pendingColourChange = false;
 
     // A list that is only its end record has nothing to place: the end goes out.

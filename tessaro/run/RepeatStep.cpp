@@ -297,7 +297,7 @@ bool BuildArrangement(RepeatWriter& w, const RepeatInputs& in) {
             if (!w.Read(change))
                 return false;
             blockStart += RECORD;
-        } while (!change.IsEnd() && !change.IsColorChange());
+        } while (!change.IsEnd() && !change.IsColourChange());
         if (change.IsEnd())
             break;
 
@@ -312,7 +312,7 @@ bool BuildArrangement(RepeatWriter& w, const RepeatInputs& in) {
             if (!w.Read(first))
                 return false;
             blockStart += RECORD;
-            if (!first.IsColorChange() && !first.IsEnd())
+            if (!first.IsColourChange() && !first.IsEnd())
                 break;
             // A colour block without records: keep its change where the design
             // has it, and a change right before the end as well.
@@ -362,11 +362,11 @@ DesignResult CheckSingleDesign(int fd, const RepeatInputs& in) {
     MoveRecord record;
     std::int32_t colourBlocks = 1;
     while (reader.Next(record)) {
-        if (reader.RecordsRead() == 1 && (record.IsColorChange() || record.IsEnd()))
+        if (reader.RecordsRead() == 1 && (record.IsColourChange() || record.IsEnd()))
             return DesignResult::Fail(
                 "the design's first record is a colour change or the end; it cannot be arranged",
                 MOVE_LIST_OFFSET);
-        if (record.IsColorChange())
+        if (record.IsColourChange())
             ++colourBlocks;
     }
     if (!reader.Error().ok)

@@ -22,22 +22,22 @@
 
 namespace {
 
-constexpr int kIndicatorPaneWidth = 48;
+constexpr int INDICATOR_PANE_WIDTH = 48;
 // The panes: message, the machine line's report (no width while there is
 // none), Caps Lock, Num Lock, Scroll Lock.
-constexpr int kPaneCount = 6;
+constexpr int PANE_COUNT = 6;
 // What the program last learnt of the machine: connected, not connected,
 // another program, the line lost.
-constexpr int kMachineStatePane = 1;
-constexpr int kMachineStatePaneWidth = 190;
-constexpr int kPortReportPane = 2;
-constexpr int kPortReportMargin = 16;
-constexpr int kIndicatorIntervalMs = 250;
-constexpr platform::Rgb kToolBarMaskColor{192, 192, 192};
+constexpr int MACHINE_STATE_PANE = 1;
+constexpr int MACHINE_STATE_PANE_WIDTH = 190;
+constexpr int PORT_REPORT_PANE = 2;
+constexpr int PORT_REPORT_MARGIN = 16;
+constexpr int INDICATOR_INTERVAL_MS = 250;
+constexpr platform::Rgb TOOL_BAR_MASK_COLOUR{192, 192, 192};
 
 wxBitmap ToolImage(const platform::ViewCanvas& strip, int index) {
-    return platform::BitmapFromCanvas(strip, index * kToolButtonWidth, 0, kToolButtonWidth,
-                                      kToolButtonHeight, kToolBarMaskColor);
+    return platform::BitmapFromCanvas(strip, index * TOOL_BUTTON_WIDTH, 0, TOOL_BUTTON_WIDTH,
+                                      TOOL_BUTTON_HEIGHT, TOOL_BAR_MASK_COLOUR);
 }
 
 int ToolkitKey(int key) {
@@ -56,8 +56,8 @@ int ToolkitKey(int key) {
 }
 
 bool IsFrameOnlyButton(int command) {
-    return std::find(std::begin(kFrameOnlyButtons), std::end(kFrameOnlyButtons), command) !=
-           std::end(kFrameOnlyButtons);
+    return std::find(std::begin(FRAME_ONLY_BUTTONS), std::end(FRAME_ONLY_BUTTONS), command) !=
+           std::end(FRAME_ONLY_BUTTONS);
 }
 
 void DebugTrace(const char* text) {
@@ -143,7 +143,7 @@ bool CMainFrame::CreateToolBarWindow() {
     m_wndToolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TOP, wxID_ANY);
     if (m_wndToolBar == nullptr)
         return false;
-    m_wndToolBar->SetToolBitmapSize(wxSize(kToolButtonWidth, kToolButtonHeight));
+    m_wndToolBar->SetToolBitmapSize(wxSize(TOOL_BUTTON_WIDTH, TOOL_BUTTON_HEIGHT));
     const auto strip = DrawToolBarStrip();
     int image = 0;
     for (int item : MainToolBar()) {
@@ -177,7 +177,7 @@ void CMainFrame::HoldBarsUntilShown() {
 }
 
 bool CMainFrame::CreateStatusBarWindow() {
-    m_wndStatusBar = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP);
+    m_wndStatusBar = CreateStatusBar(PANE_COUNT, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP);
     if (m_wndStatusBar == nullptr)
         return false;
     SetPortReportWidth(0);
@@ -187,7 +187,7 @@ bool CMainFrame::CreateStatusBarWindow() {
     m_indicatorTimer = new wxTimer(this);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); }, m_indicatorTimer->GetId());
-    m_indicatorTimer->Start(kIndicatorIntervalMs);
+    m_indicatorTimer->Start(INDICATOR_INTERVAL_MS);
     return true;
 }
 
@@ -198,9 +198,9 @@ void CMainFrame::UpdateIndicators() {
         int pane;
         wxKeyCode key;
         int text;
-    } indicators[] = {{kPortReportPane + 1, WXK_CAPITAL, ID_INDICATOR_CAPS},
-                      {kPortReportPane + 2, WXK_NUMLOCK, ID_INDICATOR_NUM},
-                      {kPortReportPane + 3, WXK_SCROLL, ID_INDICATOR_SCRL}};
+    } indicators[] = {{PORT_REPORT_PANE + 1, WXK_CAPITAL, ID_INDICATOR_CAPS},
+                      {PORT_REPORT_PANE + 2, WXK_NUMLOCK, ID_INDICATOR_NUM},
+                      {PORT_REPORT_PANE + 3, WXK_SCROLL, ID_INDICATOR_SCRL}};
     for (const auto& indicator : indicators) {
         bool on = false;
         // Not every display reports every lock key.
@@ -213,13 +213,13 @@ void CMainFrame::UpdateIndicators() {
 }
 
 void CMainFrame::SetPortReportWidth(int width) {
-    const int widths[kPaneCount] = {-1,
-                                    kMachineStatePaneWidth,
+    const int widths[PANE_COUNT] = {-1,
+                                    MACHINE_STATE_PANE_WIDTH,
                                     width,
-                                    kIndicatorPaneWidth,
-                                    kIndicatorPaneWidth,
-                                    kIndicatorPaneWidth};
-    m_wndStatusBar->SetStatusWidths(kPaneCount, widths);
+                                    INDICATOR_PANE_WIDTH,
+                                    INDICATOR_PANE_WIDTH,
+                                    INDICATOR_PANE_WIDTH};
+    m_wndStatusBar->SetStatusWidths(PANE_COUNT, widths);
 }
 
 void CMainFrame::ShowPortReport(const std::string& text) {
@@ -230,33 +230,33 @@ void CMainFrame::ShowPortReport(const std::string& text) {
     const int room = std::max(0, m_wndStatusBar->GetClientSize().x * 2 / 3);
     const int width = report.empty()
                           ? 0
-                          : std::min(m_wndStatusBar->GetTextExtent(report).x + kPortReportMargin,
-                                     std::max(room, kIndicatorPaneWidth));
+                          : std::min(m_wndStatusBar->GetTextExtent(report).x + PORT_REPORT_MARGIN,
+                                     std::max(room, INDICATOR_PANE_WIDTH));
     // A pane's new text repaints the pane's rectangle, which must not be
     // empty then: a report is shown once its pane is wide, and taken away
     // before its pane shrinks to nothing.
     if (report.empty()) {
-        m_wndStatusBar->SetStatusText(report, kPortReportPane);
+        m_wndStatusBar->SetStatusText(report, PORT_REPORT_PANE);
         SetPortReportWidth(width);
     } else {
         SetPortReportWidth(width);
-        m_wndStatusBar->SetStatusText(report, kPortReportPane);
+        m_wndStatusBar->SetStatusText(report, PORT_REPORT_PANE);
     }
 }
 
 void CMainFrame::ShowMachineState(const std::string& text) {
     if (m_wndStatusBar != nullptr &&
-        m_wndStatusBar->GetStatusText(kMachineStatePane).utf8_string() != text)
-        m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), kMachineStatePane);
+        m_wndStatusBar->GetStatusText(MACHINE_STATE_PANE).utf8_string() != text)
+        m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), MACHINE_STATE_PANE);
 }
 
 std::string CMainFrame::MachineState() const {
-    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(kMachineStatePane).utf8_string()
+    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(MACHINE_STATE_PANE).utf8_string()
                           : std::string();
 }
 
 std::string CMainFrame::PortReport() const {
-    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(kPortReportPane).utf8_string()
+    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(PORT_REPORT_PANE).utf8_string()
                           : std::string();
 }
 

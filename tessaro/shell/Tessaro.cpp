@@ -23,9 +23,9 @@ CTessaroApp& TheTessaroApp() {
 
 namespace {
 
-constexpr const char* kAllFilesFilter = "All Files (*.*)|*";
-constexpr int kAboutIconX = 11;
-constexpr int kAboutIconY = 17;
+constexpr const char* ALL_FILES_FILTER = "All Files (*.*)|*";
+constexpr int ABOUT_ICON_X = 11;
+constexpr int ABOUT_ICON_Y = 17;
 
 } // namespace
 
@@ -43,7 +43,7 @@ DialogTemplate CAboutDlg::MakeTemplate() {
     t.width = 217;
     t.height = 55;
     t.controls = {
-        StaticText(kAboutVersionLine, {40, 10, 150, 8}),
+        StaticText(ABOUT_VERSION_LINE, {40, 10, 150, 8}),
         StaticText(std::string("tessaro ") + PROJECT_VERSION_TEXT, {40, 25, 150, 8}),
     };
     return t;
@@ -57,8 +57,8 @@ bool CAboutDlg::OnInitDialog() {
         const auto icon = DrawProgramIcon();
         const DialogBaseUnits units = GetBaseUnits();
         new wxStaticBitmap(window, wxID_ANY, platform::BitmapFromCanvas(*icon),
-                           wxPoint(DialogUnitsToPixelsX(kAboutIconX, units),
-                                   DialogUnitsToPixelsY(kAboutIconY, units) - icon->Height() / 2));
+                           wxPoint(DialogUnitsToPixelsX(ABOUT_ICON_X, units),
+                                   DialogUnitsToPixelsY(ABOUT_ICON_Y, units) - icon->Height() / 2));
     }
     return true;
 }
@@ -66,7 +66,7 @@ bool CAboutDlg::OnInitDialog() {
 // ---- Application ----
 
 CTessaroApp::CTessaroApp()
-    : m_settings(kSettingsKey, LoadString(AFX_IDS_APP_TITLE), kRecentFileCount,
+    : m_settings(SETTINGS_KEY, LoadString(AFX_IDS_APP_TITLE), RECENT_FILE_COUNT,
                  platform::StandardSettingsPath()) {}
 
 CTessaroApp::~CTessaroApp() = default;
@@ -165,7 +165,7 @@ bool CTessaroApp::OpenDocumentFile(const std::string& path) {
 }
 
 void CTessaroApp::OnFileOpen() {
-    const auto path = platform::ChooseFileToOpen(m_pMainFrame, kAllFilesFilter);
+    const auto path = platform::ChooseFileToOpen(m_pMainFrame, ALL_FILES_FILTER);
     if (!path)
         return;
     if (!OpenDocumentFile(*path))
@@ -177,7 +177,7 @@ void CTessaroApp::OnFileSave() {
     std::string path = m_pDocument->GetPathName();
     if (path.empty()) {
         const auto chosen =
-            platform::ChooseFileToSave(m_pMainFrame, kAllFilesFilter, m_pDocument->GetTitle());
+            platform::ChooseFileToSave(m_pMainFrame, ALL_FILES_FILTER, m_pDocument->GetTitle());
         if (!chosen)
             return;
         path = *chosen;

@@ -13,8 +13,8 @@ class CMainFrame;
 class CTessaroDoc;
 
 // The settings key of the toolkit's standard settings.
-inline constexpr const char* kSettingsKey = "Local AppWizard-Generated Applications";
-inline constexpr int kRecentFileCount = 4;
+inline constexpr const char* SETTINGS_KEY = "Local AppWizard-Generated Applications";
+inline constexpr int RECENT_FILE_COUNT = 4;
 
 class CAboutDlg : public DialogBase {
 public:

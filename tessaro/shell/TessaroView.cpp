@@ -19,8 +19,8 @@ namespace {
 
 // The splash is copied as a block of this size from the picture's origin;
 // only the picture's own pixels land.
-constexpr int kSplashCopyWidth = 1200;
-constexpr int kSplashCopyHeight = 1920;
+constexpr int SPLASH_COPY_WIDTH = 1200;
+constexpr int SPLASH_COPY_HEIGHT = 1920;
 
 } // namespace
 
@@ -69,10 +69,10 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     const int width = ClientWidth();
     const int height = ClientHeight();
     dc.SetHighMetricMapping();
-    dc.SelectSolidBrush(platform::kBlack);
+    dc.SelectSolidBrush(platform::RGB_BLACK);
 
     if (g_startupState == 1 || g_startupState == 2) {
-        dc.Rectangle(0, 0, width * kClearUnitsPerPixel, -height * kClearUnitsPerPixel);
+        dc.Rectangle(0, 0, width * CLEAR_UNITS_PER_PIXEL, -height * CLEAR_UNITS_PER_PIXEL);
         const PlotFrame frame = PlotFrameForClient(width, height);
         m_plotLeft = frame.left;
         m_plotRight = frame.right;
@@ -85,8 +85,8 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     }
 
     const platform::Point splashAt = SplashPosition(width, height);
-    paintContext.CopyImage(SplashPicture(), splashAt.x, splashAt.y, kSplashCopyWidth,
-                           kSplashCopyHeight);
+    paintContext.CopyImage(SplashPicture(), splashAt.x, splashAt.y, SPLASH_COPY_WIDTH,
+                           SPLASH_COPY_HEIGHT);
 
     OpenMachinePort();
 
@@ -120,15 +120,15 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
 }
 
 void CTessaroView::ShowMismatchReport(platform::DrawingContext& dc) {
-    m_strStatus = kStatusMismatchLine1;
-    DrawStatusLine(dc, kStatusMismatchColor, kStatusLine1At, m_strStatus);
-    m_strStatus = kStatusMismatchLine2;
-    DrawStatusLine(dc, kStatusMismatchColor, kStatusLine2At, m_strStatus);
+    m_strStatus = STATUS_MISMATCH_LINE1;
+    DrawStatusLine(dc, STATUS_MISMATCH_COLOUR, STATUS_LINE1_AT, m_strStatus);
+    m_strStatus = STATUS_MISMATCH_LINE2;
+    DrawStatusLine(dc, STATUS_MISMATCH_COLOUR, STATUS_LINE2_AT, m_strStatus);
 }
 
 void CTessaroView::ShowNotConnectedReport(platform::DrawingContext& dc) {
-    m_strStatus = kStatusNotConnected;
-    DrawStatusLine(dc, kStatusNotConnectedColor, kStatusLine1At, m_strStatus);
+    m_strStatus = STATUS_NOT_CONNECTED;
+    DrawStatusLine(dc, STATUS_NOT_CONNECTED_COLOUR, STATUS_LINE1_AT, m_strStatus);
 }
 
 bool CTessaroView::ContentsFollowEveryPaint() const {
@@ -139,5 +139,5 @@ void CTessaroView::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
     SequinMarkState state{m_markColor, m_bStartMarked, m_plotScale};
     m_unshownMarks.Add(DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType, g_currentSize,
                                       platform::PrimaryScreenWidth()));
-    m_markColor = state.markColor;
+    m_markColor = state.markColour;
 }

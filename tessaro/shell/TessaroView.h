@@ -47,7 +47,7 @@ public:
     // Waits for the end of a frame movement of length n (the run control's).
     AckResult WaitForAck(std::int32_t n) { return m_runControl.WaitForAck(n); }
     // The filter of the Design Load file dialog.
-    static constexpr const char* kDesignFileFilter = CRunControl::kDesignFileFilter;
+    static constexpr const char* DESIGN_FILE_FILTER = CRunControl::DESIGN_FILE_FILTER;
 
     // ---- Drawing ----
     // One sequin mark at the pixel point (x, y); filled in a run pass.

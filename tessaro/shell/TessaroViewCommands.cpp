@@ -121,7 +121,7 @@ void CTessaroView::OnInitialize() {
         platform::DrawingContext dc(Canvas());
         const int width = ClientWidth();
         dc.SetHighMetricMapping();
-        dc.SelectSolidBrush(platform::kBlack);
+        dc.SelectSolidBrush(platform::RGB_BLACK);
 
         CloseMachinePort();
         std::this_thread::sleep_for(PORT_RESET_PAUSE);
@@ -134,13 +134,13 @@ void CTessaroView::OnInitialize() {
 
         // A report never lands on the size texts a preview left there.
         if (m_reply != RPL_READY)
-            dc.Rectangle(0, 0, width * kClearUnitsPerPixel, kInitializeClearDepth);
+            dc.Rectangle(0, 0, width * CLEAR_UNITS_PER_PIXEL, INITIALIZE_CLEAR_DEPTH);
         if (m_reply == RPL_PROGRAM_MISMATCH) {
             ShowMismatchReport(dc);
         } else if (m_reply == RPL_READY) {
             m_bMachineReady = 1;
             g_startupState = 0;
-            dc.Rectangle(0, 0, width * kClearUnitsPerPixel, kInitializeClearDepth);
+            dc.Rectangle(0, 0, width * CLEAR_UNITS_PER_PIXEL, INITIALIZE_CLEAR_DEPTH);
         } else {
             ShowNotConnectedReport(dc);
             m_bMachineReady = 0;

@@ -16,7 +16,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const char* const kUserBlocks = "\n"
+const char* const USER_BLOCKS = "\n"
                                 "[Software\\\\Vendor] 1700000000\n"
                                 "\"Owner\"=\"vendor\"\n"
                                 "\n"
@@ -31,7 +31,7 @@ const char* const kUserBlocks = "\n"
                                 "\"Other\"=\"stays\"\n"
                                 "\n";
 
-const char* const kSystemBlocks = "\n"
+const char* const SYSTEM_BLOCKS = "\n"
                                   "[Software\\\\Vendor\\\\App] 1700000000\n"
                                   "\"Version\"=\"1.0\"\n"
                                   "\n"
@@ -52,7 +52,7 @@ const char* const kSystemBlocks = "\n"
                                   "@=\"No class\"\n"
                                   "\n";
 
-const char* const kFullConfig = "[Config]\n"
+const char* const FULL_CONFIG = "[Config]\n"
                                 "Caption=Remove Vendor App\n"
                                 "LogFile=clean.log\n"
                                 "[Macros]\n"
@@ -109,8 +109,8 @@ protected:
         MakeFile("Temp\\a.vtmp", "a");
         MakeFile("Temp\\B.VTMP", "b");
         MakeFile("Temp\\keep.txt", "k");
-        AppendToHive("user.reg", kUserBlocks);
-        AppendToHive("system.reg", kSystemBlocks);
+        AppendToHive("user.reg", USER_BLOCKS);
+        AppendToHive("system.reg", SYSTEM_BLOCKS);
     }
 
     // The roaming application data folder below C:\, as the prefix names it.
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(CleanEngine, RemovesExactlyWhatTheConfigurationNames) {
     MakeVendorInstallation();
-    WriteConfig(kFullConfig);
+    WriteConfig(FULL_CONFIG);
     SetArguments({L"/LOG"});
     const auto before = Snapshot();
     const std::string userBefore = ReadHive("user.reg");
@@ -207,7 +207,7 @@ TEST_F(CleanEngine, RemovesExactlyWhatTheConfigurationNames) {
 
 TEST_F(CleanEngine, PreviewLogsEverythingAndChangesNothing) {
     MakeVendorInstallation();
-    WriteConfig(std::string(kFullConfig) + "[Strong]\n");
+    WriteConfig(std::string(FULL_CONFIG) + "[Strong]\n");
     SetArguments({L"-log", L"/PREVIEW"});
     const auto before = Snapshot();
 
@@ -504,7 +504,7 @@ TEST_F(CleanEngine, ShiftModeLastsAcrossAnInterruptedRun) {
 }
 
 TEST_F(CleanEngine, RegistryEntriesWithTooFewFieldsStopAfterTheEarlierOnes) {
-    AppendToHive("user.reg", kUserBlocks);
+    AppendToHive("user.reg", USER_BLOCKS);
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegValues=V\nComServers=C\n[V]\n"
                 "1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
                 "2=HKEY_CURRENT_USER,Software\\VendorShared\n[C]\n1=Vendor.Document\n");
@@ -656,7 +656,7 @@ TEST_F(CleanEngine, RebootIsAskedOnlyForTrue) {
 }
 
 TEST_F(CleanEngine, ARunningWineServerStopsRegistryChanges) {
-    AppendToHive("user.reg", kUserBlocks);
+    AppendToHive("user.reg", USER_BLOCKS);
     const std::string hive = ReadHive("user.reg");
     WriteConfig(
         "[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n");

@@ -21,14 +21,14 @@ namespace {
 
 class CleanSafety : public EngineFixture {
 protected:
-    // A folder, a file, a mask's file and a key, all named by kAllKinds.
+    // A folder, a file, a mask's file and a key, all named by ALL_KINDS.
     void MakeOneOfEachKind() {
         MakeFile("Vendor\\App\\app.exe", "MZ");
         MakeFile("windows\\vendor.ini", "[v]");
         MakeFile("Temp\\a.vtmp", "a");
         AppendToHive("user.reg", "\n[Software\\\\Vendor] 1700000000\n\"Owner\"=\"vendor\"\n");
     }
-    static constexpr const char* kAllKinds =
+    static constexpr const char* ALL_KINDS =
         "[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\nFileMasks=M\nRegKeys=K\n"
         "[D]\n1=C:\\Vendor\\App\n[F]\n1=C:\\windows\\vendor.ini\n[M]\n1=C:\\Temp\\*.vtmp\n"
         "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n";
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(CleanSafety, ARunningServerIsRefusedBeforeAnythingIsDeleted) {
     MakeOneOfEachKind();
-    WriteConfig(kAllKinds);
+    WriteConfig(ALL_KINDS);
     SetArguments({L"/LOG"});
     SetServerRunning(true);
     const auto before = Snapshot();
@@ -57,7 +57,7 @@ TEST_F(CleanSafety, ARunningServerIsRefusedBeforeAnythingIsDeleted) {
 
 TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
     MakeOneOfEachKind();
-    WriteConfig(kAllKinds);
+    WriteConfig(ALL_KINDS);
     SetArguments({L"/LOG", L"/PREVIEW"});
     SetServerRunning(true);
     const auto before = Snapshot();
@@ -80,7 +80,7 @@ TEST_F(CleanSafety, APreviewSaysThatARunningServerWouldStopTheRun) {
 TEST_F(CleanSafety, AServerThatStartsDuringTheRunStopsTheHiveWriteAndTheLogSaysSo) {
     MakeOneOfEachKind();
     const std::string hive = ReadHive("user.reg");
-    WriteConfig(kAllKinds);
+    WriteConfig(ALL_KINDS);
     SetArguments({L"/LOG"});
     // The server "starts" once the folder is gone, as a program of the
     // prefix could start meanwhile.

@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const IniFile ini = IniFile::FromText(bytes);
-    static const wchar_t* const kSections[] = {L"Config", L"Macros", L"Ligth", L"Strong", L""};
-    for (const wchar_t* section : kSections) {
+    static const wchar_t* const SECTIONS[] = {L"Config", L"Macros", L"Ligth", L"Strong", L""};
+    for (const wchar_t* section : SECTIONS) {
         for (const auto& [name, value] : ini.ReadSectionValues(section)) {
-            if (value.size() > IniFile::kMaxValueLength)
+            if (value.size() > IniFile::MAX_VALUE_LENGTH)
                 __builtin_trap();
             if (ini.ReadString(section, name, L"") != value)
                 __builtin_trap();

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kSample = "; leading comment\r\n"
+const char* const TEST_SAMPLE = "; leading comment\r\n"
                             "orphan=before any section\r\n"
                             "[Config]\r\n"
                             "  Caption  =   My Tool   \r\n"
@@ -44,7 +44,7 @@ const char* const kSample = "; leading comment\r\n"
                             "Other=only here\n";
 
 TEST(IniFile, ReadsStringsWithTheProfileRules) {
-    const IniFile ini = IniFile::FromText(kSample);
+    const IniFile ini = IniFile::FromText(TEST_SAMPLE);
     struct Case {
         const wchar_t* section;
         const wchar_t* key;
@@ -73,7 +73,7 @@ TEST(IniFile, ReadsStringsWithTheProfileRules) {
 }
 
 TEST(IniFile, ReadsIntegersAsDecimalOrHex) {
-    const IniFile ini = IniFile::FromText(kSample);
+    const IniFile ini = IniFile::FromText(TEST_SAMPLE);
     struct Case {
         const wchar_t* key;
         std::int32_t expected;
@@ -88,7 +88,7 @@ TEST(IniFile, ReadsIntegersAsDecimalOrHex) {
 }
 
 TEST(IniFile, ListsKeysInFileOrderAndRepeatsTheFirstValue) {
-    const IniFile ini = IniFile::FromText(kSample);
+    const IniFile ini = IniFile::FromText(TEST_SAMPLE);
     using Lines = std::vector<std::pair<std::wstring, std::wstring>>;
     EXPECT_EQ(ini.ReadSectionValues(L"entries"),
               (Lines{{L"B", L"second"}, {L"a", L"first"}, {L"b", L"second"}}));

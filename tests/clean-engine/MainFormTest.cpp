@@ -34,9 +34,9 @@ public:
     void TearDown() override { wxEntryCleanup(); }
 };
 
-const auto* const kWxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const WX_ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
-const char* const kConfig = "[Config]\n"
+const char* const TEST_CONFIG = "[Config]\n"
                             "Caption=Remove the Vendor App\n"
                             "ConfirmMsg=Remove it now ?\n"
                             "[Ligth]\n"
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(MainForm, ShowsItsControlsAtTheirPlaces) {
-    WriteConfig(kConfig);
+    WriteConfig(TEST_CONFIG);
     Open();
     EXPECT_EQ(form->GetTitle(), "Remove the Vendor App");
     EXPECT_EQ(form->GetClientSize(), wxSize(302, 89));
@@ -107,7 +107,7 @@ TEST_F(MainForm, ShowsItsControlsAtTheirPlaces) {
 }
 
 TEST_F(MainForm, AnsweringNoClosesAtOnceAndDeletesNothing) {
-    WriteConfig(kConfig);
+    WriteConfig(TEST_CONFIG);
     SetArguments({L"/LOG"});
     const auto before = Snapshot();
     Open();
@@ -130,7 +130,7 @@ TEST_F(MainForm, YesRunsTheModeThatShiftSelects) {
     for (const bool shift : {false, true}) {
         MakeFile("Vendor\\App\\app.exe");
         MakeFile("Vendor\\Data\\data.bin");
-        WriteConfig(kConfig);
+        WriteConfig(TEST_CONFIG);
         TFMain::SetShiftStateReader([shift] { return shift; });
         Open();
         answers = {DialogAnswer::Yes};

@@ -78,27 +78,27 @@ protected:
     fs::path dir;
 };
 
-const std::string kIni = "[Config]\r\nCaption=Zipped \xE4\r\n[Ligth]\r\nFolders=A\r\n\r\n"
+const std::string TEST_INI = "[Config]\r\nCaption=Zipped \xE4\r\n[Ligth]\r\nFolders=A\r\n\r\n"
                          "[A]\r\n1=\"%AppData%\\Vendor\"\r\n";
 
 TEST_F(Program, ZipThenUnzipGivesBackTheSameBytes) {
-    Write("clean.ini", kIni);
+    Write("clean.ini", TEST_INI);
     ASSERT_EQ(Run("/zip"), 0);
     EXPECT_EQ(out, "clean.ini compressed into clean.nin\n");
     const std::string packed = Read("clean.nin");
     ASSERT_GE(packed.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x78); // zlib header
-    std::string plain(kIni.size() + 16, '\0');
+    std::string plain(TEST_INI.size() + 16, '\0');
     uLongf plainSize = plain.size();
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &plainSize,
                          reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
               Z_OK);
-    EXPECT_EQ(plain.substr(0, plainSize), kIni);
+    EXPECT_EQ(plain.substr(0, plainSize), TEST_INI);
 
     fs::remove(dir / "clean.ini");
     ASSERT_EQ(Run("-UNZIP"), 0);
     EXPECT_EQ(out, "clean.nin decompressed into clean.ini\n");
-    EXPECT_EQ(Read("clean.ini"), kIni);
+    EXPECT_EQ(Read("clean.ini"), TEST_INI);
 }
 
 TEST_F(Program, ConversionErrorsEndTheProgramAndWriteNothing) {
@@ -110,7 +110,7 @@ TEST_F(Program, ConversionErrorsEndTheProgramAndWriteNothing) {
 }
 
 TEST_F(Program, ASwitchNeedsItsLeadingCharacter) {
-    Write("clean.ini", kIni);
+    Write("clean.ini", TEST_INI);
     // Without "-" or "/" the argument is ignored and the program wants its
     // window, which this display-less run cannot open.
     EXPECT_EQ(Run("zip ''"), 1);

@@ -15,7 +15,7 @@ using winepfx::HiveFile;
 namespace {
 
 // Every value form Wine writes, with escapes and a continued hex line.
-const std::string kAllForms =
+const std::string ALL_FORMS =
     "WINE REGISTRY Version 2\n"
     ";; All keys relative to \\\\Machine\n"
     "\n"
@@ -61,7 +61,7 @@ std::vector<std::wstring> KeyPaths(const HiveFile& hive) {
 }
 
 TEST(HiveFile, ParsesEveryValueForm) {
-    const HiveFile hive = HiveFile::Parse(kAllForms);
+    const HiveFile hive = HiveFile::Parse(ALL_FORMS);
     EXPECT_EQ(KeyPaths(hive),
               (std::vector<std::wstring>{L"Software\\Forms", L"Software\\Forms\\Link",
                                          L"Software\\Forms\\Sub\\Deeper", L"Software\\Other"}));
@@ -82,32 +82,32 @@ TEST(HiveFile, ParsesEveryValueForm) {
 
     const auto* multi = hive.FindValue(L"Software\\Forms", L"Multi");
     ASSERT_NE(multi, nullptr);
-    EXPECT_EQ(multi->type, winepfx::kRegMultiSz);
+    EXPECT_EQ(multi->type, winepfx::REG_MULTI_SZ);
     EXPECT_EQ(multi->data.size(), 18u); // "one\0two\0" and the stored zero, in UTF-16
     const auto* dword = hive.FindValue(L"Software\\Forms", L"Dword");
     ASSERT_NE(dword, nullptr);
-    EXPECT_EQ(dword->type, winepfx::kRegDword);
+    EXPECT_EQ(dword->type, winepfx::REG_DWORD);
     EXPECT_EQ(dword->data, (std::vector<std::uint8_t>{0x2a, 0, 0, 0}));
     const auto* binary = hive.FindValue(L"Software\\Forms", L"Binary");
     ASSERT_NE(binary, nullptr);
-    EXPECT_EQ(binary->type, winepfx::kRegBinary);
+    EXPECT_EQ(binary->type, winepfx::REG_BINARY);
     ASSERT_EQ(binary->data.size(), 33u);
     EXPECT_EQ(binary->data[32], 0x20);
     EXPECT_EQ(binary->lineCount, 2u);
-    EXPECT_EQ(hive.FindValue(L"Software\\Forms", L"Qword")->type, winepfx::kRegQword);
+    EXPECT_EQ(hive.FindValue(L"Software\\Forms", L"Qword")->type, winepfx::REG_QWORD);
     EXPECT_EQ(hive.FindValue(L"Software\\Forms", L"None")->data.size(), 0u);
     EXPECT_EQ(hive.FindValue(L"Software\\Forms\\Link", L"SymbolicLinkValue")->type, 6u);
 
-    EXPECT_EQ(hive.Serialize(), kAllForms);
+    EXPECT_EQ(hive.Serialize(), ALL_FORMS);
     EXPECT_TRUE(hive.KeyExists(L"Software"));
     EXPECT_TRUE(hive.KeyExists(L"software\\forms\\SUB")); // only subkeys, no block
     EXPECT_FALSE(hive.KeyExists(L"Software\\Form"));
 }
 
 TEST(HiveFile, ChangesKeepEveryOtherLineByteForByte) {
-    HiveFile hive = HiveFile::Parse(kAllForms);
+    HiveFile hive = HiveFile::Parse(ALL_FORMS);
     ASSERT_TRUE(hive.DeleteValue(L"SOFTWARE\\forms", L"binary"));
-    std::string expected = kAllForms;
+    std::string expected = ALL_FORMS;
     const std::string binaryLines =
         "\"Binary\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,\\\n"
         "  14,15,16,17,18,19,1a,1b,1c,1d,1e,1f,20\n";
@@ -131,7 +131,7 @@ TEST(HiveFile, ChangesKeepEveryOtherLineByteForByte) {
 }
 
 TEST(HiveFile, DeletingAKeyTakesItsWholeSubtreeOnly) {
-    HiveFile hive = HiveFile::Parse(kAllForms);
+    HiveFile hive = HiveFile::Parse(ALL_FORMS);
     ASSERT_TRUE(hive.DeleteSubtree(L"Software\\Forms\\Sub"));
     EXPECT_EQ(KeyPaths(hive),
               (std::vector<std::wstring>{L"Software\\Forms", L"Software\\Forms\\Link",

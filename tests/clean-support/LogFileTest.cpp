@@ -69,8 +69,8 @@ TEST_F(LogFileTest, TextReachesTheDiskWhenTheBufferFillsAndAtClose) {
     EXPECT_EQ(ReadText(Log()), ""); // still in the 128-byte buffer
     const std::wstring long_line(200, L'x');
     log.Write(long_line);
-    EXPECT_EQ(ReadText(Log()).size() % HLogFile::kBufferSize, 0u);
-    EXPECT_GE(ReadText(Log()).size(), HLogFile::kBufferSize);
+    EXPECT_EQ(ReadText(Log()).size() % HLogFile::LOG_BUFFER_SIZE, 0u);
+    EXPECT_GE(ReadText(Log()).size(), HLogFile::LOG_BUFFER_SIZE);
     log.Close();
     EXPECT_EQ(ReadText(Log()), "short\r\n" + std::string(200, 'x') + "\r\n");
     log.Close(); // closing twice does nothing

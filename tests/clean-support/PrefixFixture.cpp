@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kTime = "#time=1da0c8e3a7b2c10\n";
+const char* const TEST_TIME = "#time=1da0c8e3a7b2c10\n";
 
 } // namespace
 
@@ -26,40 +26,40 @@ std::string PrefixFixture::SystemReg() {
                        "\n"
                        "[Software\\\\Classes\\\\CLSID\\\\{11111111-2222-3333-4444-555555555555}] "
                        "1700000000\n") +
-           kTime +
+           TEST_TIME +
            "@=\"Corvane Widget\"\n"
            "\n"
            "[Software\\\\Classes\\\\CLSID\\\\{11111111-2222-3333-4444-555555555555}\\\\"
            "InprocServer32] 1700000000\n" +
-           kTime +
+           TEST_TIME +
            "@=\"C:\\\\Program Files\\\\Corvane\\\\widget.dll\"\n"
            "\"ThreadingModel\"=\"Apartment\"\n"
            "\n"
            "[Software\\\\Classes\\\\Corvane.Widget] 1700000000\n" +
-           kTime +
+           TEST_TIME +
            "@=\"Corvane Widget\"\n"
            "\n"
            "[Software\\\\Classes\\\\Corvane.Widget\\\\CLSID] 1700000000\n" +
-           kTime +
+           TEST_TIME +
            "@=\"{11111111-2222-3333-4444-555555555555}\"\n"
            "\n"
            "[Software\\\\Corvane\\\\Sequin] 1700000000\n" +
-           kTime +
+           TEST_TIME +
            "\"InstallDir\"=\"C:\\\\Program Files\\\\Corvane\"\n"
            "\"Version\"=dword:00000003\n"
            "\n"
            "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] 1700000000\n" +
-           kTime +
+           TEST_TIME +
            "\"SystemRoot\"=\"C:\\\\windows\"\n"
            "\n"
            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1700000000\n" +
-           kTime +
+           TEST_TIME +
            "\"CommonFilesDir\"=\"C:\\\\Program Files\\\\Common Files\"\n"
            "\"ProgramFilesDir\"=\"C:\\\\Program Files\"\n"
            "\n"
            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] "
            "1700000000\n" +
-           kTime +
+           TEST_TIME +
            "\"Common AppData\"=\"C:\\\\ProgramData\"\n"
            "\"Common Desktop\"=\"C:\\\\users\\\\Public\\\\Desktop\"\n"
            "\"Common Documents\"=\"C:\\\\users\\\\Public\\\\Documents\"\n"
@@ -75,7 +75,7 @@ std::string PrefixFixture::UserReg() {
                        "#arch=win64\n"
                        "\n"
                        "[Software\\\\Corvane\\\\Sequin\\\\Settings] 1700000000\n") +
-           kTime +
+           TEST_TIME +
            "\"LastFile\"=\"C:\\\\users\\\\tester\\\\Documents\\\\design.dst\"\n"
            "\"Path\"=str(2):\"%USERPROFILE%\\\\Corvane\"\n"
            "\"Window\"=hex:2c,00,00,00,00,00,00,00,01,00,00,00,ff,ff,ff,ff,ff,ff,ff,ff,ff,ff,\\\n"
@@ -83,7 +83,7 @@ std::string PrefixFixture::UserReg() {
            "\n"
            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] "
            "1700000000\n" +
-           kTime +
+           TEST_TIME +
            "\"AppData\"=\"C:\\\\users\\\\tester\\\\AppData\\\\Roaming\"\n"
            "\"Desktop\"=\"C:\\\\users\\\\tester\\\\Desktop\"\n"
            "\"Local AppData\"=\"C:\\\\users\\\\tester\\\\AppData\\\\Local\"\n"
@@ -101,14 +101,14 @@ std::string PrefixFixture::UserdefReg() {
                        "#arch=win64\n"
                        "\n"
                        "[Software\\\\Corvane\\\\Defaults] 1700000000\n") +
-           kTime + "\"Mode\"=\"Ligth\"\n";
+           TEST_TIME + "\"Mode\"=\"Ligth\"\n";
 }
 
 void PrefixFixture::SetUp() {
     std::string pattern = (fs::temp_directory_path() / "clean-prefix-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     mRoot = pattern;
-    mHome = mRoot / "home" / kUser;
+    mHome = mRoot / "home" / USER;
     mPrefix = mHome / ".wine";
 
     for (const char* name : {"HOME", "WINEPREFIX", "USER", "XDG_CONFIG_HOME"}) {
@@ -120,7 +120,7 @@ void PrefixFixture::SetUp() {
     }
     setenv("HOME", mHome.c_str(), 1);
     setenv("WINEPREFIX", mPrefix.c_str(), 1);
-    setenv("USER", kUser, 1);
+    setenv("USER", USER, 1);
     // The user's configuration folder is ~/.config, inside the test's HOME.
     unsetenv("XDG_CONFIG_HOME");
 

@@ -23,7 +23,7 @@ protected:
     void TearDown() override;
 
 public:
-    static constexpr const char* kUser = "tester";
+    static constexpr const char* USER = "tester";
 
     const std::filesystem::path& Root() const { return mRoot; }     // temporary folder
     const std::filesystem::path& Prefix() const { return mPrefix; } // <root>/home/tester/.wine

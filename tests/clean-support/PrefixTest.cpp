@@ -82,7 +82,7 @@ TEST_F(PrefixPaths, WildcardsOnlyInTheLastComponent) {
     EXPECT_FALSE(winepfx::ResolveWindowsPath(L"C:\\win*"));
     EXPECT_TRUE(FolderExists(L"C:\\win*"));
     EXPECT_FALSE(FolderExists(L"C:\\win*\\system32"));
-    EXPECT_EQ(winepfx::FindFirst(L"C:\\win*\\system32").error, winepfx::kErrorPathNotFound);
+    EXPECT_EQ(winepfx::FindFirst(L"C:\\win*\\system32").error, winepfx::ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(PrefixPaths, DriveRootsAreRecognised) {
@@ -124,18 +124,18 @@ TEST_F(PrefixPaths, FolderAndMaskTestsLookAtTheFirstMatch) {
         EXPECT_EQ(FolderExists(c.path), c.folder) << winepfx::WideToUtf8(c.path);
         EXPECT_EQ(MaskExists(c.path), c.mask) << winepfx::WideToUtf8(c.path);
     }
-    EXPECT_EQ(winepfx::FindFirst(L"C:\\Corvane\\*.none").error, winepfx::kErrorFileNotFound);
-    EXPECT_EQ(winepfx::FindFirst(L"C:\\Missing\\x").error, winepfx::kErrorPathNotFound);
-    EXPECT_EQ(winepfx::FindFirst(L"C:\\Corvane\\x").error, winepfx::kErrorFileNotFound);
-    EXPECT_EQ(winepfx::FindFirst(L"C:\\Missing\\*.x").error, winepfx::kErrorPathNotFound);
+    EXPECT_EQ(winepfx::FindFirst(L"C:\\Corvane\\*.none").error, winepfx::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(winepfx::FindFirst(L"C:\\Missing\\x").error, winepfx::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(winepfx::FindFirst(L"C:\\Corvane\\x").error, winepfx::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(winepfx::FindFirst(L"C:\\Missing\\*.x").error, winepfx::ERROR_PATH_NOT_FOUND);
 }
 
 TEST(WindowsErrors, TheBadDeviceTypeCodeComesFromDeviceErrors) {
-    EXPECT_EQ(winepfx::WindowsErrorFromErrno(ENOENT), winepfx::kErrorFileNotFound);
-    EXPECT_EQ(winepfx::WindowsErrorFromErrno(ENOTDIR), winepfx::kErrorPathNotFound);
-    EXPECT_EQ(winepfx::WindowsErrorFromErrno(EACCES), winepfx::kErrorAccessDenied);
-    EXPECT_EQ(winepfx::WindowsErrorFromErrno(ENODEV), winepfx::kErrorBadDevType);
-    EXPECT_EQ(winepfx::WindowsErrorFromErrno(EREMOTE), winepfx::kErrorBadDevType);
+    EXPECT_EQ(winepfx::WindowsErrorFromErrno(ENOENT), winepfx::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(winepfx::WindowsErrorFromErrno(ENOTDIR), winepfx::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(winepfx::WindowsErrorFromErrno(EACCES), winepfx::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(winepfx::WindowsErrorFromErrno(ENODEV), winepfx::ERROR_BAD_DEV_TYPE);
+    EXPECT_EQ(winepfx::WindowsErrorFromErrno(EREMOTE), winepfx::ERROR_BAD_DEV_TYPE);
 }
 
 class ShellDeletion : public PrefixFixture {};
@@ -228,9 +228,9 @@ TEST_F(ShellDeletion, DriveRootsAreNeverDeleted) {
     }
     // Straight at the platform, too.
     EXPECT_EQ(winepfx::ShellDelete(std::wstring(L"C:\\*.*\0\0", 8), FOLDER_TREE_FLAGS),
-              winepfx::kErrorAccessDenied);
+              winepfx::ERROR_ACCESS_DENIED);
     EXPECT_EQ(winepfx::ShellDelete(std::wstring(L"C:\\windows\0C:\\\0\0", 16), FOLDER_TREE_FLAGS),
-              winepfx::kErrorAccessDenied);
+              winepfx::ERROR_ACCESS_DENIED);
     EXPECT_FALSE(winepfx::RemoveDirectory(L"C:\\"));
     EXPECT_TRUE(fs::exists(C("important.sys")));
     EXPECT_TRUE(fs::exists(C("windows/win.ini")));
@@ -272,8 +272,8 @@ TEST_F(ShellDeletion, LongSourceListsAreRefusedNotCut) {
     // The platform refuses a list without its end inside the limit.
     std::wstring list(300, L'a');
     list += std::wstring(2, L'\0');
-    EXPECT_EQ(winepfx::ShellDelete(list, FOLDER_TREE_FLAGS), winepfx::kErrorFilenameTooLong);
-    EXPECT_EQ(winepfx::ShellDelete(L"C:\\x", FOLDER_TREE_FLAGS), winepfx::kErrorFilenameTooLong);
+    EXPECT_EQ(winepfx::ShellDelete(list, FOLDER_TREE_FLAGS), winepfx::ERROR_FILENAME_TOO_LONG);
+    EXPECT_EQ(winepfx::ShellDelete(L"C:\\x", FOLDER_TREE_FLAGS), winepfx::ERROR_FILENAME_TOO_LONG);
 }
 
 TEST_F(ShellDeletion, FilesAndFoldersThroughThePlatformCalls) {

@@ -36,7 +36,7 @@ using ::testing::Not;
 
 namespace {
 
-const fs::path kTemplate = WINE_TEMPLATE;
+const fs::path TEST_TEMPLATE = WINE_TEMPLATE;
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -65,16 +65,16 @@ struct Outcome {
 class WinePrefix : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(kTemplate / "ready")) << "the prefix was not made: " << kTemplate;
+        ASSERT_TRUE(fs::exists(TEST_TEMPLATE / "ready")) << "the prefix was not made: " << TEST_TEMPLATE;
         std::string pattern = (fs::temp_directory_path() / "clean-wine-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         mRoot = pattern;
-        fs::copy(kTemplate / "prefix", Prefix(),
+        fs::copy(TEST_TEMPLATE / "prefix", Prefix(),
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::create_directories(Home());
         // The user's folders link into HOME: into this test's HOME, never
         // into the template's.
-        const std::string oldHome = (kTemplate / "home").string();
+        const std::string oldHome = (TEST_TEMPLATE / "home").string();
         for (const auto& entry : fs::recursive_directory_iterator(Prefix() / "drive_c" / "users")) {
             if (!entry.is_symlink())
                 continue;
@@ -233,7 +233,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> mSavedEnv;
 };
 
-const char* const kConfig = "[Config]\n"
+const char* const TEST_CONFIG = "[Config]\n"
                             "Caption=Remove Vendor App\n"
                             "[Ligth]\n"
                             "Folders=F\nFiles=Fi\nFileMasks=M\nRegKeys=K\nRegValues=V\n"
@@ -247,7 +247,7 @@ const char* const kConfig = "[Config]\n"
                             "[V]\n1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
                             "[Com]\n1=Vendor.Document\n";
 
-const std::vector<std::string> kRunLines = {
+const std::vector<std::string> RUN_LINES = {
     "-- EraseFolders: F",
     "Deleting Folder \"C:\\Program Files\\Vendor\\App\"",
     "-- EraseFiles: Fi",
@@ -265,7 +265,7 @@ const std::vector<std::string> kRunLines = {
 };
 
 TEST_F(WinePrefix, ExactlyWhatIsNamedGoesAndWineAgrees) {
-    EXPECT_THAT(RunClean(kConfig), ::testing::ElementsAreArray(kRunLines));
+    EXPECT_THAT(RunClean(TEST_CONFIG), ::testing::ElementsAreArray(RUN_LINES));
     EXPECT_TRUE(dialogs.empty());
 
     // Files and folders.
@@ -314,24 +314,24 @@ TEST_F(WinePrefix, ExactlyWhatIsNamedGoesAndWineAgrees) {
 
 TEST_F(WinePrefix, TheProgramsPreviewChangesNothingAndTellsTheRunsLines) {
     fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile());
-    WriteText(ProgramFile().parent_path() / "clean.ini", kConfig);
+    WriteText(ProgramFile().parent_path() / "clean.ini", TEST_CONFIG);
     const auto before = Snapshot();
     const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
     ASSERT_EQ(preview.status, 0) << preview.output;
     EXPECT_EQ(Snapshot(), before);
 
     std::string expected;
-    for (const std::string& line : kRunLines)
+    for (const std::string& line : RUN_LINES)
         expected += line + "\n";
     EXPECT_EQ(preview.output, expected);
-    EXPECT_THAT(RunClean(kConfig), ::testing::ElementsAreArray(kRunLines));
+    EXPECT_THAT(RunClean(TEST_CONFIG), ::testing::ElementsAreArray(RUN_LINES));
 }
 
 TEST_F(WinePrefix, ARunningServerIsRefusedBeforeAnythingChanges) {
     ASSERT_EQ(Shell("wineserver -p").status, 0);
     ASSERT_TRUE(KeyExists("HKCU\\Software\\Vendor")); // the server is up and answers
     const auto before = Snapshot();
-    WriteText(ProgramFile().parent_path() / "clean.ini", kConfig);
+    WriteText(ProgramFile().parent_path() / "clean.ini", TEST_CONFIG);
     {
         HClean clean;
         try {
@@ -460,7 +460,7 @@ TEST_F(WinePrefix, AServerStartedWithAnotherTmpdirIsRefusedToo) {
     // its working folder gives it away.
     EXPECT_TRUE(winepfx::WineServerProcessRunning(Prefix()));
     const auto before = Snapshot();
-    WriteText(ProgramFile().parent_path() / "clean.ini", kConfig);
+    WriteText(ProgramFile().parent_path() / "clean.ini", TEST_CONFIG);
     {
         HClean clean;
         EXPECT_THROW(clean.Execute(), ECleanError);
@@ -468,7 +468,7 @@ TEST_F(WinePrefix, AServerStartedWithAnotherTmpdirIsRefusedToo) {
     EXPECT_THAT(LogBody(), ElementsAre(HasSubstr("Wine server is running"),
                                        "Run stopped before its first step: nothing was deleted."));
     // The program's preview stops at the same point and fails.
-    PlaceProgram(kConfig);
+    PlaceProgram(TEST_CONFIG);
     const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
     EXPECT_EQ(preview.status, 1);
     EXPECT_THAT(preview.output,
@@ -531,17 +531,17 @@ TEST_F(WinePrefix, TheInstalledProgramFindsItsConfigurationByConfigOrXdg) {
     // is this test's.
     const std::string program = Quote((fs::path(BIN_DIR) / "clean").string());
     const fs::path xdg = Root() / "xdg";
-    WriteText(xdg / "clean" / "clean.ini", kConfig);
+    WriteText(xdg / "clean" / "clean.ini", TEST_CONFIG);
     const auto before = Snapshot();
     const Outcome fromXdg =
         Shell("XDG_CONFIG_HOME=" + Quote(xdg.string()) + " " + program + " /PREVIEW");
     ASSERT_EQ(fromXdg.status, 0) << fromXdg.output;
     std::string expected;
-    for (const std::string& line : kRunLines)
+    for (const std::string& line : RUN_LINES)
         expected += line + "\n";
     EXPECT_EQ(fromXdg.output, expected);
 
-    WriteText(Root() / "remove-vendor.ini", kConfig);
+    WriteText(Root() / "remove-vendor.ini", TEST_CONFIG);
     const Outcome fromConfig = Shell(program + " --config remove-vendor.ini /PREVIEW");
     ASSERT_EQ(fromConfig.status, 0) << fromConfig.output;
     EXPECT_EQ(fromConfig.output, expected);
@@ -555,7 +555,7 @@ TEST_F(WinePrefix, TheInstalledProgramFindsItsConfigurationByConfigOrXdg) {
         clean.Execute();
     }
     EXPECT_FALSE(fs::exists(C("Program Files\\Vendor\\App")));
-    EXPECT_THAT(ReadText(Root() / "clean.log"), HasSubstr(kRunLines[1]));
+    EXPECT_THAT(ReadText(Root() / "clean.log"), HasSubstr(RUN_LINES[1]));
     EXPECT_FALSE(KeyExists("HKCU\\Software\\Vendor"));
     WaitForServer();
 }

@@ -30,7 +30,7 @@ private:
 } // namespace
 
 TestRunWindow::TestRunWindow(CTessaroViewMembers& view, CMachinePort& port)
-    : m_view(view), m_port(port), m_image(IMAGE_WIDTH, IMAGE_HEIGHT, platform::kBlack) {}
+    : m_view(view), m_port(port), m_image(IMAGE_WIDTH, IMAGE_HEIGHT, platform::RGB_BLACK) {}
 
 TestRunWindow& TestRunWindow::On(Dialog kind, std::function<void()> action) {
     m_queues[static_cast<int>(kind)].push_back(std::move(action));
@@ -63,7 +63,7 @@ void TestRunWindow::Answer(Dialog kind) {
 void TestRunWindow::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
     SequinMarkState state{m_view.m_markColor, m_view.m_bStartMarked, m_view.m_plotScale};
     DrawSequinMark(m_image, x, y, filled, state, g_monitorType, g_currentSize, IMAGE_WIDTH);
-    m_view.m_markColor = state.markColor;
+    m_view.m_markColor = state.markColour;
 }
 
 void TestRunWindow::ShowCommErrorDialog() {

@@ -240,9 +240,9 @@ private:
     cairo_surface_t* m_surface;
 };
 
-constexpr std::array<int, 3> kYellow{240, 240, 40};
-constexpr std::array<int, 3> kPreviewGrey{40, 40, 40};
-constexpr std::array<int, 3> kSizeText{100, 150, 110};
+constexpr std::array<int, 3> YELLOW{240, 240, 40};
+constexpr std::array<int, 3> PREVIEW_GREY{40, 40, 40};
+constexpr std::array<int, 3> SIZE_TEXT{100, 150, 110};
 
 TEST(CliPreview, DrawsThePreviewAsTheViewDoes) {
     TempDir dir;
@@ -265,14 +265,14 @@ TEST(CliPreview, DrawsThePreviewAsTheViewDoes) {
         EXPECT_EQ(image.Height(), c.height);
 
         // The start cross-hair: 16 mm across at 96 pixels per inch, about 60 pixels.
-        const PngImage::Box cross = image.Find(kYellow, 0, 0, c.width, c.height);
+        const PngImage::Box cross = image.Find(YELLOW, 0, 0, c.width, c.height);
         EXPECT_GT(cross.count, 0);
         EXPECT_NEAR(cross.right - cross.left, 60, 2);
         EXPECT_NEAR(cross.bottom - cross.top, 60, 2);
         // The marks of the 456 sequins, all within the client area.
-        EXPECT_GT(image.Find(kPreviewGrey, 0, 0, c.width, c.height).count, 456);
+        EXPECT_GT(image.Find(PREVIEW_GREY, 0, 0, c.width, c.height).count, 456);
         // The three size texts in the top-left corner, and nowhere else.
-        const PngImage::Box text = image.Find(kSizeText, 0, 0, c.width, c.height);
+        const PngImage::Box text = image.Find(SIZE_TEXT, 0, 0, c.width, c.height);
         EXPECT_GT(text.count, 50);
         EXPECT_LT(text.right, 200);
         EXPECT_LT(text.bottom, 60);

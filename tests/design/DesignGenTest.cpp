@@ -31,7 +31,7 @@ CompiledFacts Compile(const std::string& stitchPath, const std::string& compiled
     MoveListReader reader(fd.Get());
     MoveRecord record;
     while (reader.Next(record)) {
-        if (record.IsColorChange())
+        if (record.IsColourChange())
             ++facts.colourBlocks;
         else if (!record.IsEnd())
             ++facts.sequins;

@@ -28,10 +28,10 @@ TEST(MoveRecord, EncodesLittleEndianWordsWithFlagsInTheLowByte) {
 
 TEST(MoveRecord, EventTestsUseOnlyTheLowByte) {
     const MoveRecord garbage{0, 0, 0xFFFFFF00u};
-    EXPECT_FALSE(garbage.IsColorChange());
+    EXPECT_FALSE(garbage.IsColourChange());
     EXPECT_FALSE(garbage.IsEnd());
     const MoveRecord both{0, 0, 0xAB000005u};
-    EXPECT_TRUE(both.IsColorChange());
+    EXPECT_TRUE(both.IsColourChange());
     EXPECT_TRUE(both.IsEnd());
 }
 

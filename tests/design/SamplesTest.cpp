@@ -81,7 +81,7 @@ TEST(Samples, CakeKeepsItsColourChanges) {
     ASSERT_TRUE(d.conversion.result.ok) << d.conversion.result.Describe();
     int changes = 0;
     for (const MoveRecord& r : d.records)
-        changes += r.IsColorChange() ? 1 : 0;
+        changes += r.IsColourChange() ? 1 : 0;
     // 18 colour changes, the first of which may have become the origin record.
     EXPECT_GE(changes, 17);
     EXPECT_LE(changes, 18);

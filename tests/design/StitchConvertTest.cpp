@@ -104,7 +104,7 @@ TEST(DstDecoding, ClassificationByThirdByte) {
             EXPECT_TRUE(d.records[1].IsEnd());
         } else if (event == "drop" || event == "colour") {
             ASSERT_EQ(d.records.size(), 4u) << std::hex << +c.b3;
-            EXPECT_EQ(d.records[1].IsColorChange(), event == "colour");
+            EXPECT_EQ(d.records[1].IsColourChange(), event == "colour");
             EXPECT_FALSE(d.records[1].IsEnd());
         } else if (event == "toggle") {
             // Sequin mode is off again: the following drop is only a move.
@@ -168,7 +168,7 @@ TEST(DsbDecoding, ControlByteTable) {
         const ConvertedDesign d = ConvertBytes(dsb.Data());
         ASSERT_TRUE(d.conversion.result.ok) << std::hex << +c.c;
         ASSERT_EQ(d.records.size(), c.event == 0 ? 3u : 4u) << std::hex << +c.c;
-        EXPECT_EQ(d.records[1].IsColorChange(), c.event == 2) << std::hex << +c.c;
+        EXPECT_EQ(d.records[1].IsColourChange(), c.event == 2) << std::hex << +c.c;
     }
 }
 

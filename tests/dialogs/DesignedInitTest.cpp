@@ -103,7 +103,7 @@ TEST_F(DesignedInitTest, UnitSizedNoneIsShownAsSuchAndSendKeepsIt) {
         EXPECT_EQ(live.GetComboSelection(D::IDC_UNIT_SIZE), SIZE_NONE);
         const std::vector<std::string> items = live.GetComboItems(D::IDC_UNIT_SIZE);
         ASSERT_EQ(items.size(), 6u);
-        EXPECT_EQ(items.back(), kUnitSizeNoneItem);
+        EXPECT_EQ(items.back(), UNIT_SIZE_NONE_ITEM);
         live.PressButton(D::IDC_SEND);
     });
     EXPECT_EQ(g_setupAction, 1);

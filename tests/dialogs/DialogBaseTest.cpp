@@ -27,8 +27,8 @@ public:
         t.width = 120;
         t.height = 60;
         t.controls = {StaticText("Value", {5, 7, 30, 8}),
-                      EditBox(1000, {40, 5, 40, 12}, kRightAligned | kBordered),
-                      PushButton(IDOK, "OK", {5, 35, 50, 14}, kDefault),
+                      EditBox(1000, {40, 5, 40, 12}, STYLE_RIGHT_ALIGNED | STYLE_BORDERED),
+                      PushButton(IDOK, "OK", {5, 35, 50, 14}, STYLE_DEFAULT),
                       PushButton(IDCANCEL, "Cancel", {60, 35, 50, 14})};
         return t;
     }

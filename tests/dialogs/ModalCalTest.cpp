@@ -20,9 +20,9 @@ TEST_F(ModalCalTest, OpensWithTheUnitSizesYAreaAndTapeLengths) {
         const std::vector<std::string> sizeItems = {
             "1.2mm", " 2  mm", " 3  mm", " 4 mm", " 5 mm              ", " None"};
         for (int k = 0; k < UNIT_COUNT; ++k) {
-            EXPECT_EQ(live.GetComboItems(D::kSizeComboIds[k]), sizeItems) << "unit " << k + 1;
-            EXPECT_EQ(live.GetComboSelection(D::kSizeComboIds[k]), sizes[k]) << "unit " << k + 1;
-            EXPECT_EQ(live.GetControlText(D::kLengthBoxIds[k]), std::to_string(100 * (k + 1)));
+            EXPECT_EQ(live.GetComboItems(D::SIZE_COMBO_IDS[k]), sizeItems) << "unit " << k + 1;
+            EXPECT_EQ(live.GetComboSelection(D::SIZE_COMBO_IDS[k]), sizes[k]) << "unit " << k + 1;
+            EXPECT_EQ(live.GetControlText(D::LENGTH_BOX_IDS[k]), std::to_string(100 * (k + 1)));
         }
         EXPECT_EQ(live.GetControlText(D::IDC_TOTAL_LENGTH), "5500");
         // The bound combo handles see the same lists.
@@ -48,8 +48,8 @@ TEST_F(ModalCalTest, OkAndEscapeStoreSizesAndDeriveTheYLimit) {
             ResetRunSettings();
             D dialog;
             const int result = RunDialog(dialog, [&](DialogBase& live) {
-                live.SelectComboItem(D::kSizeComboIds[3], SIZE_NONE);
-                live.SelectComboItem(D::kSizeComboIds[9], 0);
+                live.SelectComboItem(D::SIZE_COMBO_IDS[3], SIZE_NONE);
+                live.SelectComboItem(D::SIZE_COMBO_IDS[9], 0);
                 live.SelectComboItem(D::IDC_Y_SIZE, c.yIndex);
                 escape ? live.PressEscape() : live.PressButton(D::IDC_OK);
             });
@@ -69,7 +69,7 @@ TEST_F(ModalCalTest, TypedLengthsChangeNothingAndTheNextOpeningShowsTheComputedO
     {
         D dialog;
         RunDialog(dialog, [](DialogBase& live) {
-            live.SetEditText(D::kLengthBoxIds[0], "999");
+            live.SetEditText(D::LENGTH_BOX_IDS[0], "999");
             live.SetEditText(D::IDC_TOTAL_LENGTH, "5");
             live.PressButton(D::IDC_OK);
         });
@@ -79,7 +79,7 @@ TEST_F(ModalCalTest, TypedLengthsChangeNothingAndTheNextOpeningShowsTheComputedO
     EXPECT_EQ(g_tapeLengthTotal, 270);
     D again;
     RunDialog(again, [](DialogBase& live) {
-        EXPECT_EQ(live.GetControlText(D::kLengthBoxIds[0]), "270");
+        EXPECT_EQ(live.GetControlText(D::LENGTH_BOX_IDS[0]), "270");
         live.PressEscape();
     });
 }
@@ -88,8 +88,8 @@ TEST_F(ModalCalTest, UnreadableLengthShowsTheMessageAndSizesAreStillStored) {
     MessageBoxRecorder boxes;
     D dialog;
     RunDialog(dialog, [](DialogBase& live) {
-        live.SetEditText(D::kLengthBoxIds[2], "12 cm");
-        live.SelectComboItem(D::kSizeComboIds[2], 4);
+        live.SetEditText(D::LENGTH_BOX_IDS[2], "12 cm");
+        live.SelectComboItem(D::SIZE_COMBO_IDS[2], 4);
         live.SelectComboItem(D::IDC_Y_SIZE, 0);
         live.PressButton(D::IDC_OK);
     });
@@ -105,9 +105,9 @@ TEST_F(ModalCalTest, StoredIndexesOutsideTheListsOpenEmptyAndAreKept) {
     g_workAreaYLimit = 40000;
     D dialog;
     RunDialog(dialog, [](DialogBase& live) {
-        EXPECT_EQ(live.GetComboSelection(D::kSizeComboIds[1]), -1);
+        EXPECT_EQ(live.GetComboSelection(D::SIZE_COMBO_IDS[1]), -1);
         EXPECT_EQ(live.GetComboSelection(D::IDC_Y_SIZE), -1);
-        live.SelectComboItem(D::kSizeComboIds[0], 2);
+        live.SelectComboItem(D::SIZE_COMBO_IDS[0], 2);
         live.PressButton(D::IDC_OK);
     });
     EXPECT_EQ(g_unitSize[1], 9) << "no choice made: the stored value stays";

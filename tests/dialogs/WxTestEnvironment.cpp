@@ -25,7 +25,7 @@ public:
     void TearDown() override { wxEntryCleanup(); }
 };
 
-const ::testing::Environment* const kEnvironment =
+const ::testing::Environment* const ENVIRONMENT =
     ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 } // namespace

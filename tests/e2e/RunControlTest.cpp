@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         shelltest::MainView().CloseMachinePort();
         shelltest::MainView().m_bMachineReady = 0;
-        setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+        setenv("TESSARO_PORT", shelltest::NO_MACHINE, 1);
         ResetRunSettings();
         g_startupState = 0;
     }
@@ -271,7 +271,7 @@ TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
     script.Setup(CDesigned_INIT::IDC_MACHINE_SETTING);
     script.On(DialogKind::Preferences, e2e::Escape());
     script.On(DialogKind::Preferences, [](DialogBase& d) {
-        d.SelectComboItem(CModalCal::kSizeComboIds[3], 0); // unit 4: 1.2 mm
+        d.SelectComboItem(CModalCal::SIZE_COMBO_IDS[3], 0); // unit 4: 1.2 mm
         d.PressEscape();
     });
     Load(path);

@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using linktest::PtyPair;
 
-const platform::SerialLineSettings kMachineLine{76800, 8, 2, 0};
+const platform::SerialLineSettings MACHINE_LINE{76800, 8, 2, 0};
 
 // A child process that holds `path` open for its exclusive use, through the
 // program's own serial device, until it is ended.
@@ -47,7 +47,7 @@ public:
                 platform::ReleaseLinesOnTermination();
             platform::SerialDevice device;
             std::string error;
-            const char ok = device.open(path, kMachineLine, error) ? 'y' : 'n';
+            const char ok = device.open(path, MACHINE_LINE, error) ? 'y' : 'n';
             const ssize_t ignored = ::write(ready[1], &ok, 1);
             (void)ignored;
             for (;;)
@@ -93,7 +93,7 @@ TEST(LineRelease, TerminationSignalsHandTheLineBackAndStillEndTheProgram) {
 
         platform::SerialDevice device;
         std::string error;
-        EXPECT_TRUE(device.open(pty.slavePath, kMachineLine, error))
+        EXPECT_TRUE(device.open(pty.slavePath, MACHINE_LINE, error))
             << strsignal(signalNumber) << ": " << error;
     }
 }
@@ -110,7 +110,7 @@ TEST(LineRelease, LineLeftLockedByAKilledProgramIsExplainedAsSuch) {
 
     platform::SerialDevice device;
     std::string error;
-    EXPECT_FALSE(device.open(pty.slavePath, kMachineLine, error));
+    EXPECT_FALSE(device.open(pty.slavePath, MACHINE_LINE, error));
     EXPECT_EQ(error, "the machine's line " + pty.slavePath +
                          " is locked for exclusive use, but no program has it open: a program "
                          "that ended uncleanly (killed) left the lock behind; end the program on "

@@ -39,7 +39,7 @@ SettingsBlockValues SampleValues(int32_t moveCount) {
 // loaded machine the emulator's thread may answer later than that, which the
 // query rightly reports as no answer; so a machine that answers is asked
 // again, a bounded number of times, until its answer has been seen.
-constexpr int kQueryAttempts = 20;
+constexpr int QUERY_ATTEMPTS = 20;
 
 TEST(StatusQuery, ReturnsTheMachinesAnswerOrZero) {
     const std::pair<machinesim::StatusReply, uint8_t> cases[] = {
@@ -60,7 +60,7 @@ TEST(StatusQuery, ReturnsTheMachinesAnswerOrZero) {
             link.port.m_rxQueue.Push(RPL_READY);
             answer = QueryMachineStatus(link.machine);
             ++queries;
-        } while (expected != 0 && answer != expected && queries < kQueryAttempts);
+        } while (expected != 0 && answer != expected && queries < QUERY_ATTEMPTS);
         EXPECT_EQ(answer, expected);
         ASSERT_TRUE(link.sim.waitFor([&](const SimState& s) { return s.statusQueries == queries; },
                                      5000ms));

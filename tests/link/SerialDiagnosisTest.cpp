@@ -22,7 +22,7 @@ namespace {
 
 using linktest::PtyPair;
 
-const platform::SerialLineSettings kMachineLine{76800, 8, 2, 0};
+const platform::SerialLineSettings MACHINE_LINE{76800, 8, 2, 0};
 
 // A forked child carries this program's name.
 std::string OwnProgramName() {
@@ -77,14 +77,14 @@ TEST(SerialDiagnosis, PseudoTerminalOpensWithoutWarning) {
     ASSERT_FALSE(pty.slavePath.empty());
     platform::SerialDevice device;
     std::string error;
-    ASSERT_TRUE(device.open(pty.slavePath, kMachineLine, error)) << error;
+    ASSERT_TRUE(device.open(pty.slavePath, MACHINE_LINE, error)) << error;
     EXPECT_TRUE(device.lineWarning().empty()) << device.lineWarning();
 }
 
 TEST(SerialDiagnosis, MissingDeviceIsNamedWithTheWaysToChooseAnother) {
     platform::SerialDevice device;
     std::string error;
-    ASSERT_FALSE(device.open("/nonexistent/ttyUSB9", kMachineLine, error));
+    ASSERT_FALSE(device.open("/nonexistent/ttyUSB9", MACHINE_LINE, error));
     EXPECT_EQ(error, "the machine's line /nonexistent/ttyUSB9 does not exist: choose the "
                      "machine's line with \"Machine line...\", --port DEVICE or "
                      "TESSARO_PORT=DEVICE (USB serial adapters are usually /dev/ttyUSB0 or "
@@ -120,7 +120,7 @@ TEST(SerialDiagnosis, LineHeldExclusivelyByAnotherProgramNamesItAndLeavesItAlone
 
     platform::SerialDevice device;
     std::string error;
-    EXPECT_FALSE(device.open(pty.slavePath, kMachineLine, error));
+    EXPECT_FALSE(device.open(pty.slavePath, MACHINE_LINE, error));
     EXPECT_EQ(error, "the machine's line " + pty.slavePath +
                          " is held by another program for its exclusive use (" + OwnProgramName() +
                          " PID " + std::to_string(holder) +
@@ -129,7 +129,7 @@ TEST(SerialDiagnosis, LineHeldExclusivelyByAnotherProgramNamesItAndLeavesItAlone
                          "are usually /dev/ttyUSB0 or /dev/ttyACM0)");
 
     // The refused open took nothing away: a third open is refused as well.
-    EXPECT_FALSE(device.open(pty.slavePath, kMachineLine, error));
+    EXPECT_FALSE(device.open(pty.slavePath, MACHINE_LINE, error));
     ::kill(holder, SIGTERM);
     ::waitpid(holder, nullptr, 0);
 }
@@ -161,7 +161,7 @@ TEST(SerialDiagnosis, PermissionDeniedNamesTheDevicesGroupAndHowToJoinIt) {
             ::_exit(77);
         platform::SerialDevice device;
         std::string error;
-        const bool opened = device.open(pty.slavePath, kMachineLine, error);
+        const bool opened = device.open(pty.slavePath, MACHINE_LINE, error);
         const ssize_t ignored = ::write(pipeFds[1], error.data(), error.size());
         (void)ignored;
         ::_exit(opened ? 1 : 0);

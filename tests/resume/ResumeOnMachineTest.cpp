@@ -24,7 +24,7 @@ using machinesim::SimState;
 
 namespace {
 
-constexpr int kMoves = 48;
+constexpr int MOVES = 48;
 
 // 48 records after the origin: every fourth a colour change with movement,
 // a colour change without movement folded in before some others (seventeen
@@ -33,7 +33,7 @@ constexpr int kMoves = 48;
 CompiledBuilder ManyChanges() {
     CompiledBuilder design;
     design.Origin();
-    for (int i = 0; i < kMoves; ++i) {
+    for (int i = 0; i < MOVES; ++i) {
         const std::int32_t dx = (i % 3 == 0 ? -1 : 1) * (40 + 10 * (i % 5));
         const std::int32_t dy = (i % 2 == 0 ? 1 : -1) * (30 + 20 * (i % 4));
         if (i == 20)
@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(ResumeOnMachineTest, InterruptedThenResumedEndsAsTheWholeRun) {
-    ASSERT_EQ(m_full.SequinCount(), kMoves);
+    ASSERT_EQ(m_full.SequinCount(), MOVES);
     ResumedTransfer whole;
     ASSERT_TRUE(BuildResumedTransfer(m_full, 0, whole));
 
@@ -143,7 +143,7 @@ TEST_F(ResumeOnMachineTest, InterruptedThenResumedEndsAsTheWholeRun) {
     EXPECT_EQ(expected.x, x);
     EXPECT_EQ(expected.y, y);
     EXPECT_EQ(expected.unit, 17 % 10 + 1);
-    EXPECT_EQ(expected.unit, m_full.packets[kMoves - 1].step.unit);
+    EXPECT_EQ(expected.unit, m_full.packets[MOVES - 1].step.unit);
     {
         std::ifstream log(logged.logPath);
         std::string line, last;
@@ -167,7 +167,7 @@ TEST_F(ResumeOnMachineTest, InterruptedThenResumedEndsAsTheWholeRun) {
         {4, "right after a colour change with movement"},
         {5, "a folded colour change at N + 1"},
         {21, "after the long move, several changes passed"},
-        {kMoves, "every sequin sent, the end packet not"},
+        {MOVES, "every sequin sent, the end packet not"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

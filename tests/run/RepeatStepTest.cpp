@@ -66,7 +66,7 @@ BlockSequins SingleSequins(const std::vector<MoveRecord>& records, Point offset 
         at.second += d.dy;
         if (r.IsEnd())
             break;
-        if (r.IsColorChange()) {
+        if (r.IsColourChange()) {
             blocks.emplace_back();
             continue;
         }
@@ -88,10 +88,10 @@ BlockSequins ArrangedSequins(const std::vector<MoveRecord>& records) {
         at.second += d.dy;
         if (r.IsEnd())
             break;
-        if (r.IsColorChange()) {
+        if (r.IsColourChange()) {
             blocks.emplace_back();
             const MoveRecord& next = records[i + 1];
-            if (next.IsColorChange() || next.IsEnd())
+            if (next.IsColourChange() || next.IsEnd())
                 continue;
         }
         blocks.back().insert(at);
@@ -283,7 +283,7 @@ TEST_F(RepeatStepTest, TheBlockChangeCarriesTheChangeAndTheFirstRecordOfTheNextB
     ASSERT_TRUE(Run(Load(design, 2, 1)).result.ok);
     const std::vector<MoveRecord> arranged = FirstList(ReadWholeFile(Design()));
     auto change = std::find_if(arranged.begin(), arranged.end(),
-                               [](const MoveRecord& r) { return r.IsColorChange(); });
+                               [](const MoveRecord& r) { return r.IsColourChange(); });
     ASSERT_NE(change, arranged.end());
     // Change (70, -20) and first record (-50, 60) of the design: (20, 40).
     EXPECT_EQ(Stored(*change), (StoredRecord{20, 40, REC_COLOR_CHANGE}));

@@ -11,8 +11,8 @@ using platform::ViewCanvas;
 
 namespace {
 
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb RED{255, 0, 0};
+constexpr Rgb BLUE{0, 0, 255};
 
 using shelltest::CountPixels;
 
@@ -37,86 +37,86 @@ TEST(DrawingContext, HighMetricMapsHundredthsOfMillimetresWithYUp) {
 }
 
 TEST(DrawingContext, RectangleCoversItsBoxWithoutRightAndBottomEdge) {
-    ViewCanvas canvas(20, 20, platform::kWhite);
+    ViewCanvas canvas(20, 20, platform::RGB_WHITE);
     DrawingContext dc(canvas);
-    dc.SelectSolidBrush(kRed);
-    dc.SelectSolidPen(kBlue, 1);
+    dc.SelectSolidBrush(RED);
+    dc.SelectSolidPen(BLUE, 1);
     dc.Rectangle(2, 3, 10, 8);
-    EXPECT_EQ(canvas.Pixel(2, 3), kBlue); // outline on the box's first pixel
-    EXPECT_EQ(canvas.Pixel(9, 7), kBlue); // and on its last one
-    EXPECT_EQ(canvas.Pixel(5, 5), kRed);  // filled inside
-    EXPECT_EQ(canvas.Pixel(10, 5), platform::kWhite);
-    EXPECT_EQ(canvas.Pixel(5, 8), platform::kWhite);
-    EXPECT_EQ(CountPixels(canvas, kBlue) + CountPixels(canvas, kRed), 8 * 5);
+    EXPECT_EQ(canvas.Pixel(2, 3), BLUE); // outline on the box's first pixel
+    EXPECT_EQ(canvas.Pixel(9, 7), BLUE); // and on its last one
+    EXPECT_EQ(canvas.Pixel(5, 5), RED);  // filled inside
+    EXPECT_EQ(canvas.Pixel(10, 5), platform::RGB_WHITE);
+    EXPECT_EQ(canvas.Pixel(5, 8), platform::RGB_WHITE);
+    EXPECT_EQ(CountPixels(canvas, BLUE) + CountPixels(canvas, RED), 8 * 5);
 }
 
 TEST(DrawingContext, HugeBlackRectangleInHighMetricBlackensEverything) {
-    ViewCanvas canvas(80, 60, platform::kWhite);
+    ViewCanvas canvas(80, 60, platform::RGB_WHITE);
     DrawingContext dc(canvas);
     dc.SetHighMetricMapping();
-    dc.SelectSolidBrush(platform::kBlack);
+    dc.SelectSolidBrush(platform::RGB_BLACK);
     dc.Rectangle(0, 0, 80 * 60, -60 * 60);
-    EXPECT_EQ(CountPixels(canvas, platform::kBlack), 80 * 60);
+    EXPECT_EQ(CountPixels(canvas, platform::RGB_BLACK), 80 * 60);
 }
 
 TEST(DrawingContext, OnePixelPenStaysOnePixelUnderTheMapping) {
-    ViewCanvas canvas(60, 60, platform::kWhite);
+    ViewCanvas canvas(60, 60, platform::RGB_WHITE);
     DrawingContext dc(canvas);
     dc.SetHighMetricMapping();
-    dc.SelectSolidPen(kRed, 1);
+    dc.SelectSolidPen(RED, 1);
     dc.Line(0, -265, 1323, -265); // pixel row 10, from x 0 to 50 (last pixel left out)
-    EXPECT_EQ(CountPixels(canvas, kRed), 50);
-    EXPECT_EQ(canvas.Pixel(0, 10), kRed);
-    EXPECT_EQ(canvas.Pixel(49, 10), kRed);
-    EXPECT_EQ(canvas.Pixel(50, 10), platform::kWhite);
+    EXPECT_EQ(CountPixels(canvas, RED), 50);
+    EXPECT_EQ(canvas.Pixel(0, 10), RED);
+    EXPECT_EQ(canvas.Pixel(49, 10), RED);
+    EXPECT_EQ(canvas.Pixel(50, 10), platform::RGB_WHITE);
 }
 
 TEST(DrawingContext, EllipseIsFilledOutlinedAndNotAntialiased) {
-    ViewCanvas canvas(40, 40, platform::kWhite);
+    ViewCanvas canvas(40, 40, platform::RGB_WHITE);
     DrawingContext dc(canvas);
-    dc.SelectSolidBrush(kRed);
-    dc.SelectSolidPen(kBlue, 1);
+    dc.SelectSolidBrush(RED);
+    dc.SelectSolidPen(BLUE, 1);
     dc.Ellipse(10, 10, 30, 30);
-    EXPECT_EQ(canvas.Pixel(20, 20), kRed);
-    EXPECT_EQ(canvas.Pixel(20, 10), kBlue);
-    EXPECT_EQ(canvas.Pixel(10, 10), platform::kWhite); // corner of the box stays free
+    EXPECT_EQ(canvas.Pixel(20, 20), RED);
+    EXPECT_EQ(canvas.Pixel(20, 10), BLUE);
+    EXPECT_EQ(canvas.Pixel(10, 10), platform::RGB_WHITE); // corner of the box stays free
     // Every pixel is one of the three colours: no blending.
-    const int total = CountPixels(canvas, kRed) + CountPixels(canvas, kBlue) +
-                      CountPixels(canvas, platform::kWhite);
+    const int total = CountPixels(canvas, RED) + CountPixels(canvas, BLUE) +
+                      CountPixels(canvas, platform::RGB_WHITE);
     EXPECT_EQ(total, 40 * 40);
 }
 
 TEST(DrawingContext, OpaqueTextPaintsItsBackgroundFromTheTopLeftCorner) {
-    ViewCanvas canvas(300, 40, platform::kWhite);
+    ViewCanvas canvas(300, 40, platform::RGB_WHITE);
     DrawingContext dc(canvas);
-    dc.SetBkColor(platform::kBlack);
-    dc.SetTextColor(Rgb{225, 225, 0});
+    dc.SetBkColour(platform::RGB_BLACK);
+    dc.SetTextColour(Rgb{225, 225, 0});
     dc.TextOut(10, 5, "-- not connected --");
     const Point size = dc.TextExtent("-- not connected --");
-    EXPECT_EQ(size.y, platform::kDefaultFontPixels);
-    EXPECT_EQ(canvas.Pixel(10, 5), platform::kBlack);
-    EXPECT_EQ(canvas.Pixel(9, 5), platform::kWhite);
-    EXPECT_EQ(canvas.Pixel(10, 5 + size.y), platform::kWhite);
+    EXPECT_EQ(size.y, platform::DEFAULT_FONT_PIXELS);
+    EXPECT_EQ(canvas.Pixel(10, 5), platform::RGB_BLACK);
+    EXPECT_EQ(canvas.Pixel(9, 5), platform::RGB_WHITE);
+    EXPECT_EQ(canvas.Pixel(10, 5 + size.y), platform::RGB_WHITE);
     EXPECT_GT(CountPixels(canvas, Rgb{225, 225, 0}), 20);
 }
 
 TEST(DrawingContext, ImageCopyLandsOnlyTheSourcePixels) {
-    ViewCanvas source(5, 4, kRed);
-    ViewCanvas canvas(30, 30, platform::kWhite);
+    ViewCanvas source(5, 4, RED);
+    ViewCanvas canvas(30, 30, platform::RGB_WHITE);
     DrawingContext dc(canvas);
     dc.CopyImage(source, 10, 12, 1200, 1920);
-    EXPECT_EQ(CountPixels(canvas, kRed), 5 * 4);
-    EXPECT_EQ(canvas.Pixel(10, 12), kRed);
-    EXPECT_EQ(canvas.Pixel(14, 15), kRed);
-    EXPECT_EQ(canvas.Pixel(15, 15), platform::kWhite);
+    EXPECT_EQ(CountPixels(canvas, RED), 5 * 4);
+    EXPECT_EQ(canvas.Pixel(10, 12), RED);
+    EXPECT_EQ(canvas.Pixel(14, 15), RED);
+    EXPECT_EQ(canvas.Pixel(15, 15), platform::RGB_WHITE);
 }
 
 TEST(DrawingContext, ClipKeepsDrawingInsideTheArea) {
-    ViewCanvas canvas(30, 30, platform::kWhite);
+    ViewCanvas canvas(30, 30, platform::RGB_WHITE);
     DrawingContext dc(canvas);
     dc.ClipToDeviceRect(0, 0, 10, 10);
-    dc.SelectSolidBrush(kRed);
-    dc.SelectSolidPen(kRed, 1);
+    dc.SelectSolidBrush(RED);
+    dc.SelectSolidPen(RED, 1);
     dc.Rectangle(0, 0, 30, 30);
-    EXPECT_EQ(CountPixels(canvas, kRed), 100);
+    EXPECT_EQ(CountPixels(canvas, RED), 100);
 }

@@ -49,7 +49,7 @@ protected:
         shelltest::Pump(10ms);
         platform::SetRememberedPortDevice("");
         std::filesystem::remove(platform::MachineLinePath());
-        setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+        setenv("TESSARO_PORT", shelltest::NO_MACHINE, 1);
     }
 
     // Runs the command with `drive` as the operator; the dialog's result.

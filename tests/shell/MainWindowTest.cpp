@@ -130,8 +130,8 @@ TEST(MainFrame, ToolBarButtonsSeparatorsAndTips) {
         ASSERT_FALSE(tool->IsSeparator()) << i;
         EXPECT_EQ(CommandFromToolkitId(tool->GetId()), buttons[button]) << i;
         EXPECT_TRUE(tool->IsEnabled()) << i;
-        EXPECT_EQ(tool->GetNormalBitmap().GetWidth(), kToolButtonWidth);
-        EXPECT_EQ(tool->GetNormalBitmap().GetHeight(), kToolButtonHeight);
+        EXPECT_EQ(tool->GetNormalBitmap().GetWidth(), TOOL_BUTTON_WIDTH);
+        EXPECT_EQ(tool->GetNormalBitmap().GetHeight(), TOOL_BUTTON_HEIGHT);
         ++button;
     }
     EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DESIGN_LOAD)), "Design Load");
@@ -196,7 +196,7 @@ TEST(MainFrame, PortReportPaneWidensForItsTextAndCollapsesWithoutDrawingErrors) 
 TEST(MainFrame, FrameOnlyButtonsAndEditKeysDoNothing) {
     DialogRecorder dialogs;
     const wxString title = Frame().GetTitle();
-    for (int command : kFrameOnlyButtons)
+    for (int command : FRAME_ONLY_BUTTONS)
         Frame().RouteCommand(command);
     for (int command : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_NEXT_PANE,
                         ID_PREV_PANE, ID_DISPLAY_TYPE_MARK})
@@ -522,7 +522,7 @@ TEST(MainView, StateTwoBlackensTheViewAtTheNextRepaint) {
     view.InvalidateView();
     ASSERT_TRUE(shelltest::WaitUntil([] { return g_startupState == 0; }));
     EXPECT_EQ(view.Canvas().Pixel(view.ClientWidth() / 2, view.ClientHeight() / 2),
-              platform::kBlack);
+              platform::RGB_BLACK);
     EXPECT_EQ(view.m_plotRight, view.ClientWidth() - 120);
     EXPECT_EQ(view.m_plotBottom, 90 - view.ClientHeight());
 }

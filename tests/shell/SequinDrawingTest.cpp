@@ -60,69 +60,69 @@ TEST(SequinColours, UnitTableAndFixedColours) {
                            {225, 225, 0},   {150, 50, 0}, {0, 125, 125}, {0, 225, 255},
                            {190, 190, 190}, {50, 50, 50}};
     for (int unit = 1; unit <= 10; ++unit)
-        EXPECT_EQ(UnitColor(unit), units[unit - 1]) << "unit " << unit;
-    EXPECT_EQ(kStartMarkColor, (Rgb{240, 240, 40}));
-    EXPECT_EQ(kPreviewMarkColor, (Rgb{40, 40, 40}));
-    EXPECT_EQ(UnitColor(0), UnitColor(1));
-    EXPECT_EQ(UnitColor(11), UnitColor(1));
+        EXPECT_EQ(UnitColour(unit), units[unit - 1]) << "unit " << unit;
+    EXPECT_EQ(START_MARK_COLOUR, (Rgb{240, 240, 40}));
+    EXPECT_EQ(PREVIEW_MARK_COLOUR, (Rgb{40, 40, 40}));
+    EXPECT_EQ(UnitColour(0), UnitColour(1));
+    EXPECT_EQ(UnitColour(11), UnitColour(1));
 }
 
 class SequinMarkTest : public ::testing::Test {
 protected:
-    ViewCanvas canvas{200, 200, platform::kBlack};
+    ViewCanvas canvas{200, 200, platform::RGB_BLACK};
     SequinMarkState state;
     // Desktop, size 4 (5 mm): 1000 x 3.1 x 0.1 = 310 units, about 11.7 pixels.
     void Draw(bool filled) { DrawSequinMark(canvas, 100, 100, filled, state, 1, 4, 1000); }
 };
 
 TEST_F(SequinMarkTest, RunMarkOfUnitFiveIsYellowWithBlackOutline) {
-    state.markColor = UnitColor(5);
+    state.markColour = UnitColour(5);
     state.plotScale = 0.1;
-    canvas.Fill(platform::kWhite);
+    canvas.Fill(platform::RGB_WHITE);
     Draw(true);
     EXPECT_EQ(canvas.Pixel(100, 100), (Rgb{225, 225, 0}));
     // The outline: the leftmost coloured pixel of the middle row is black.
     int x = 80;
-    while (x < 100 && canvas.Pixel(x, 100) == platform::kWhite)
+    while (x < 100 && canvas.Pixel(x, 100) == platform::RGB_WHITE)
         ++x;
-    EXPECT_EQ(canvas.Pixel(x, 100), platform::kBlack);
+    EXPECT_EQ(canvas.Pixel(x, 100), platform::RGB_BLACK);
     EXPECT_EQ(canvas.Pixel(x + 2, 100), (Rgb{225, 225, 0}));
-    EXPECT_EQ(canvas.Pixel(120, 100), platform::kWhite);
-    EXPECT_EQ(state.markColor, (Rgb{225, 225, 0}));
+    EXPECT_EQ(canvas.Pixel(120, 100), platform::RGB_WHITE);
+    EXPECT_EQ(state.markColour, (Rgb{225, 225, 0}));
 }
 
 TEST_F(SequinMarkTest, FirstPreviewMarkCarriesTheYellowCrossHair) {
     state.plotScale = 0.1;
     state.startMarked = 0;
     Draw(false);
-    EXPECT_EQ(canvas.Pixel(100, 100), kPreviewMarkColor);
+    EXPECT_EQ(canvas.Pixel(100, 100), PREVIEW_MARK_COLOUR);
     // The cross reaches 8 mm (about 30 pixels) each way, beyond the dot.
-    EXPECT_EQ(canvas.Pixel(75, 100), kStartMarkColor);
-    EXPECT_EQ(canvas.Pixel(124, 100), kStartMarkColor);
-    EXPECT_EQ(canvas.Pixel(100, 75), kStartMarkColor);
-    EXPECT_EQ(canvas.Pixel(100, 124), kStartMarkColor);
-    EXPECT_EQ(canvas.Pixel(75, 99), platform::kBlack);
+    EXPECT_EQ(canvas.Pixel(75, 100), START_MARK_COLOUR);
+    EXPECT_EQ(canvas.Pixel(124, 100), START_MARK_COLOUR);
+    EXPECT_EQ(canvas.Pixel(100, 75), START_MARK_COLOUR);
+    EXPECT_EQ(canvas.Pixel(100, 124), START_MARK_COLOUR);
+    EXPECT_EQ(canvas.Pixel(75, 99), platform::RGB_BLACK);
     // The dot's outline is drawn with the cross-hair's pen: on a row clear of
     // the cross, the first pixel of the dot is yellow, the next ones dark.
     int x = 80;
-    while (x < 100 && canvas.Pixel(x, 105) == platform::kBlack)
+    while (x < 100 && canvas.Pixel(x, 105) == platform::RGB_BLACK)
         ++x;
-    EXPECT_EQ(canvas.Pixel(x, 105), kStartMarkColor);
-    EXPECT_EQ(canvas.Pixel(x + 2, 105), kPreviewMarkColor);
-    EXPECT_EQ(state.markColor, kPreviewMarkColor);
+    EXPECT_EQ(canvas.Pixel(x, 105), START_MARK_COLOUR);
+    EXPECT_EQ(canvas.Pixel(x + 2, 105), PREVIEW_MARK_COLOUR);
+    EXPECT_EQ(state.markColour, PREVIEW_MARK_COLOUR);
     EXPECT_EQ(state.startMarked, 0); // the run control moves it on, not the mark
 }
 
 TEST_F(SequinMarkTest, LaterPreviewMarksArePlainDarkDots) {
     state.plotScale = 0.1;
     state.startMarked = 1;
-    state.markColor = UnitColor(3);
+    state.markColour = UnitColour(3);
     Draw(false);
-    EXPECT_EQ(canvas.Pixel(100, 100), kPreviewMarkColor);
-    EXPECT_EQ(CountPixels(canvas, kStartMarkColor), 0);
-    EXPECT_EQ(canvas.Pixel(75, 100), platform::kBlack);
-    const int dot = CountPixels(canvas, kPreviewMarkColor);
+    EXPECT_EQ(canvas.Pixel(100, 100), PREVIEW_MARK_COLOUR);
+    EXPECT_EQ(CountPixels(canvas, START_MARK_COLOUR), 0);
+    EXPECT_EQ(canvas.Pixel(75, 100), platform::RGB_BLACK);
+    const int dot = CountPixels(canvas, PREVIEW_MARK_COLOUR);
     EXPECT_GT(dot, 300); // radius ~12 pixels: about 450 pixels
     EXPECT_LT(dot, 600);
-    EXPECT_EQ(state.markColor, kPreviewMarkColor);
+    EXPECT_EQ(state.markColour, PREVIEW_MARK_COLOUR);
 }

@@ -28,7 +28,7 @@ public:
         g_configHome = g_scratch->Path();
         setenv("XDG_CONFIG_HOME", g_configHome.c_str(), 1);
         setenv("XDG_STATE_HOME", g_configHome.c_str(), 1);
-        setenv("TESSARO_PORT", kNoMachine, 1);
+        setenv("TESSARO_PORT", NO_MACHINE, 1);
         wxApp::SetInstance(new CTessaroApp);
         static int argc = 1;
         static char name[] = "shell_window_test";

@@ -33,6 +33,6 @@ bool WaitForPaint(const platform::CanvasWindow& window, int paintsBefore,
                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // A path that is no serial device: the port does not open.
-inline constexpr const char* kNoMachine = "/nonexistent/tessaro-port";
+inline constexpr const char* NO_MACHINE = "/nonexistent/tessaro-port";
 
 } // namespace shelltest

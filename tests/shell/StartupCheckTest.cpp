@@ -33,13 +33,13 @@ using platform::Rgb;
 
 namespace {
 
-constexpr Rgb kGrey{210, 210, 210};
-constexpr Rgb kYellow{225, 225, 0};
+constexpr Rgb GREY{210, 210, 210};
+constexpr Rgb YELLOW{225, 225, 0};
 
 // Text rows of the two status lines: (…, -500) and (…, -950) are pixel rows
-// 19 and 36, each line kDefaultFontPixels high.
-constexpr int kLine1Top = 19;
-constexpr int kLine2Top = 36;
+// 19 and 36, each line DEFAULT_FONT_PIXELS high.
+constexpr int LINE1_TOP = 19;
+constexpr int LINE2_TOP = 36;
 
 using shelltest::CountInRows;
 
@@ -68,7 +68,7 @@ protected:
         shelltest::Pump(10ms);
         g_startupState = m_savedStartupState;
         g_monitorType = m_savedMonitorType;
-        setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+        setenv("TESSARO_PORT", shelltest::NO_MACHINE, 1);
     }
 
     void StartMachine(machinesim::StatusReply reply) {
@@ -103,9 +103,9 @@ protected:
     // the program rightly reports as no answer; the operator would ask again,
     // and so does the test, a bounded number of times, until the reply the
     // emulator gives has been seen.
-    static constexpr int kQueryAttempts = 20;
+    static constexpr int QUERY_ATTEMPTS = 20;
     void StartupPaintSeeing(std::uint8_t reply) {
-        for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+        for (int attempt = 0; attempt < QUERY_ATTEMPTS; ++attempt) {
             m_view->m_bMachineReady = 0;
             StartupPaint();
             if (m_view->m_reply == reply)
@@ -113,8 +113,8 @@ protected:
         }
     }
     void InitializeSeeing(std::uint8_t reply, std::uint8_t startupState) {
-        for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
-            m_view->Canvas().Fill(platform::kWhite);
+        for (int attempt = 0; attempt < QUERY_ATTEMPTS; ++attempt) {
+            m_view->Canvas().Fill(platform::RGB_WHITE);
             m_view->m_bMachineReady = 0;
             g_startupState = startupState;
             m_view->OnInitialize();
@@ -128,12 +128,12 @@ protected:
         const auto& image = m_view->Canvas();
         EXPECT_EQ(image.Pixel(x, y), splash.Pixel(0, 0));
         EXPECT_EQ(image.Pixel(x + 100, y + 50), splash.Pixel(100, 50));
-        EXPECT_EQ(image.Pixel(x + kSplashWidth - 1, y + kSplashHeight - 1),
-                  splash.Pixel(kSplashWidth - 1, kSplashHeight - 1));
+        EXPECT_EQ(image.Pixel(x + SPLASH_WIDTH - 1, y + SPLASH_HEIGHT - 1),
+                  splash.Pixel(SPLASH_WIDTH - 1, SPLASH_HEIGHT - 1));
         // Nothing of the copied block lands beyond the picture.
-        EXPECT_EQ(image.Pixel(x + kSplashWidth, y + 10), platform::kBlack);
-        EXPECT_EQ(image.Pixel(x + 10, y + kSplashHeight), platform::kBlack);
-        EXPECT_EQ(image.Pixel(x - 1, y + 10), platform::kBlack);
+        EXPECT_EQ(image.Pixel(x + SPLASH_WIDTH, y + 10), platform::RGB_BLACK);
+        EXPECT_EQ(image.Pixel(x + 10, y + SPLASH_HEIGHT), platform::RGB_BLACK);
+        EXPECT_EQ(image.Pixel(x - 1, y + 10), platform::RGB_BLACK);
     }
 
     CTessaroDoc m_doc;
@@ -153,7 +153,7 @@ TEST_F(StartupCheckTest, ReadyMachineShowsTheSplashAndNoText) {
     EXPECT_EQ(m_view->m_plotTop, -30);
     EXPECT_EQ(m_view->m_plotBottom, -510);
     ExpectSplashAt(150, 120);
-    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 120, platform::kBlack), 800 * 120);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 120, platform::RGB_BLACK), 800 * 120);
     EXPECT_EQ(m_view->m_reply, 19);
     EXPECT_EQ(m_view->m_bMachineReady, 1);
     EXPECT_EQ(g_startupState, 0);
@@ -178,14 +178,14 @@ TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {
 
     ExpectSplashAt(150, 120);
     EXPECT_EQ(m_view->m_reply, 20);
-    EXPECT_GT(CountInRows(m_view->Canvas(), kLine1Top, 16, kGrey), 40);
-    EXPECT_GT(CountInRows(m_view->Canvas(), kLine2Top, 16, kGrey), 40);
-    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 120, kYellow), 0);
-    EXPECT_EQ(m_view->m_strStatus, kStatusMismatchLine2);
+    EXPECT_GT(CountInRows(m_view->Canvas(), LINE1_TOP, 16, GREY), 40);
+    EXPECT_GT(CountInRows(m_view->Canvas(), LINE2_TOP, 16, GREY), 40);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 120, YELLOW), 0);
+    EXPECT_EQ(m_view->m_strStatus, STATUS_MISMATCH_LINE2);
     EXPECT_EQ(g_startupState, 1);
     EXPECT_EQ(m_view->m_bMachineReady, 0);
     // The first line starts 1 mm in, the second 3.8 mm: its background begins at x 14.
-    EXPECT_EQ(m_view->Canvas().Pixel(3, kLine1Top + 8), platform::kBlack);
+    EXPECT_EQ(m_view->Canvas().Pixel(3, LINE1_TOP + 8), platform::RGB_BLACK);
 
     // Every repaint asks once more.
     const int queries = StatusQueries();
@@ -202,9 +202,9 @@ TEST_F(StartupCheckTest, NoReplyShowsTheYellowLineOnceAndAsksNoMore) {
 
     ExpectSplashAt(150, 120);
     EXPECT_EQ(m_view->m_reply, 0);
-    EXPECT_GT(CountInRows(m_view->Canvas(), kLine1Top, 16, kYellow), 40);
-    EXPECT_EQ(CountInRows(m_view->Canvas(), kLine2Top + 1, 16, kYellow), 0);
-    EXPECT_EQ(m_view->m_strStatus, kStatusNotConnected);
+    EXPECT_GT(CountInRows(m_view->Canvas(), LINE1_TOP, 16, YELLOW), 40);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), LINE2_TOP + 1, 16, YELLOW), 0);
+    EXPECT_EQ(m_view->m_strStatus, STATUS_NOT_CONNECTED);
     EXPECT_EQ(m_view->m_bMachineReady, 0);
     EXPECT_EQ(g_startupState, 0);
 
@@ -215,10 +215,10 @@ TEST_F(StartupCheckTest, NoReplyShowsTheYellowLineOnceAndAsksNoMore) {
 }
 
 TEST_F(StartupCheckTest, StateTwoOnlyBlackensTheView) {
-    setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+    setenv("TESSARO_PORT", shelltest::NO_MACHINE, 1);
     g_startupState = 2;
     m_view->PaintContents();
-    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, platform::kBlack), 800 * 600);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, platform::RGB_BLACK), 800 * 600);
     EXPECT_EQ(m_view->m_plotBottom, -510);
     EXPECT_EQ(g_startupState, 0);
 }
@@ -238,21 +238,21 @@ TEST_F(StartupCheckTest, InitializeReportsEachReply) {
         EXPECT_EQ(m_view->m_reply, c.expectedReply);
         if (c.expectedReply == 19) {
             // The top 20 mm (76 pixel rows) turn black, no text, the rest stays.
-            EXPECT_EQ(CountInRows(image, 0, 76, platform::kBlack), 800 * 76);
-            EXPECT_EQ(CountInRows(image, 76, 1, platform::kWhite), 800);
+            EXPECT_EQ(CountInRows(image, 0, 76, platform::RGB_BLACK), 800 * 76);
+            EXPECT_EQ(CountInRows(image, 76, 1, platform::RGB_WHITE), 800);
             EXPECT_EQ(m_view->m_bMachineReady, 1);
             EXPECT_EQ(g_startupState, 0);
         } else if (c.expectedReply == 20) {
-            EXPECT_GT(CountInRows(image, kLine1Top, 16, kGrey), 40);
-            EXPECT_GT(CountInRows(image, kLine2Top, 16, kGrey), 40);
+            EXPECT_GT(CountInRows(image, LINE1_TOP, 16, GREY), 40);
+            EXPECT_GT(CountInRows(image, LINE2_TOP, 16, GREY), 40);
             EXPECT_EQ(m_view->m_bMachineReady, 0);
             EXPECT_EQ(g_startupState, 2);
         } else {
-            EXPECT_GT(CountInRows(image, kLine1Top, 16, kYellow), 40);
-            EXPECT_EQ(m_view->m_strStatus, kStatusNotConnected);
+            EXPECT_GT(CountInRows(image, LINE1_TOP, 16, YELLOW), 40);
+            EXPECT_EQ(m_view->m_strStatus, STATUS_NOT_CONNECTED);
             EXPECT_EQ(m_view->m_bMachineReady, 0);
             EXPECT_EQ(g_startupState, 2);
-            EXPECT_EQ(image.Pixel(400, 300), platform::kWhite);
+            EXPECT_EQ(image.Pixel(400, 300), platform::RGB_WHITE);
         }
         m_view->CloseMachinePort();
         m_sim.reset();
@@ -264,9 +264,9 @@ TEST_F(StartupCheckTest, InitializeReportsEachReply) {
 // again.
 TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopensThePort) {
     StartMachine(machinesim::StatusReply::Silent);
-    m_view->Canvas().Fill(platform::kWhite);
+    m_view->Canvas().Fill(platform::RGB_WHITE);
     m_view->OnInitialize();
-    const int first = CountInRows(m_view->Canvas(), 0, 600, kYellow);
+    const int first = CountInRows(m_view->Canvas(), 0, 600, YELLOW);
     EXPECT_GT(first, 40);
     EXPECT_TRUE(
         m_sim->waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 5000ms));
@@ -278,7 +278,7 @@ TEST_F(StartupCheckTest, InitializeTwiceWithoutMachineDrawsTheSameLineAndReopens
     ASSERT_TRUE(next.start(error)) << error;
     setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
     m_view->OnInitialize();
-    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, kYellow), first);
+    EXPECT_EQ(CountInRows(m_view->Canvas(), 0, 600, YELLOW), first);
     EXPECT_TRUE(
         next.waitFor([](const machinesim::SimState& s) { return s.statusQueries == 1; }, 5000ms));
     EXPECT_EQ(m_sim->state().statusQueries, 1);
@@ -335,7 +335,7 @@ TEST_F(StartupCheckTest, CommErrorResetsThePortWhicheverButtonClosedTheDialog) {
 }
 
 TEST_F(StartupCheckTest, MonitorTypeIsReadAtTheStartupPaint) {
-    setenv("TESSARO_PORT", shelltest::kNoMachine, 1);
+    setenv("TESSARO_PORT", shelltest::NO_MACHINE, 1);
     const auto path = platform::MonitorSettingsPath();
     struct Case {
         std::vector<std::int32_t> valuesAt512; // empty: the file holds 100 bytes only
@@ -431,7 +431,7 @@ TEST_F(StartupCheckTest, DisplaySettingKeepsTheChoiceWhenTheFileCannotBeWritten)
 }
 
 TEST(ProgramStart, AFileThatCannotBeOpenedEndsTheProgram) {
-    const std::string command = std::string("TESSARO_PORT=") + shelltest::kNoMachine + " " +
+    const std::string command = std::string("TESSARO_PORT=") + shelltest::NO_MACHINE + " " +
                                 BIN_DIR + "/tessaro /nonexistent/design.dst 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

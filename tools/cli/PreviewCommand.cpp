@@ -94,7 +94,7 @@ int RunPreview(const std::vector<std::string>& given) {
     DesignResult result = LoadDesignForTools(path, design, DesignCopy::WhenCompiling, accept == 1);
     if (result.ok && IsSameFile(path, outPath))
         result = DesignResult::Fail("output " + outPath + " is the input file itself");
-    platform::ViewCanvas canvas(width, height, platform::kBlack);
+    platform::ViewCanvas canvas(width, height, platform::RGB_BLACK);
     if (result.ok)
         result = InTermsOfSource(path, design, DrawPreview(design, canvas));
     std::vector<std::uint8_t> png;

@@ -128,7 +128,7 @@ bool MainWindowSequins(Harness& harness) {
     for (int i = 1; i < 5; ++i)
         view.DrawSequin(left + i * 24, y, false);
     for (int unit = 1; unit <= 10; ++unit) {
-        view.m_markColor = UnitColor(unit);
+        view.m_markColor = UnitColour(unit);
         view.DrawSequin(left + 100 + unit * 40, y, true);
     }
     return harness.camera.SaveMainWindow("main-window-sequins");

@@ -10,9 +10,9 @@ namespace platform {
 namespace {
 
 // 0.01 mm units per inch, and pixels per inch of the screen.
-constexpr double kUnitsPerInch = 2540.0;
-constexpr double kPixelsPerInch = 96.0;
-constexpr const char* kFontFace = "DejaVu Sans";
+constexpr double UNITS_PER_INCH = 2540.0;
+constexpr double PIXELS_PER_INCH = 96.0;
+constexpr const char* FONT_FACE = "DejaVu Sans";
 
 int RoundToInt(double value) {
     return static_cast<int>(std::lround(value));
@@ -35,31 +35,31 @@ void DrawingContext::EnsureFont() const {
     if (m_fontReady)
         return;
     m_fontReady = true;
-    cairo_select_font_face(m_cr, kFontFace, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    // A font size that gives kDefaultFontPixels from the top of the ascent to
+    cairo_select_font_face(m_cr, FONT_FACE, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // A font size that gives DEFAULT_FONT_PIXELS from the top of the ascent to
     // the bottom of the descent; measured at a large size, where hinting does
     // not round the metrics.
-    constexpr double kMeasureSize = 100.0;
-    cairo_set_font_size(m_cr, kMeasureSize);
+    constexpr double FONT_MEASURE_SIZE = 100.0;
+    cairo_set_font_size(m_cr, FONT_MEASURE_SIZE);
     cairo_font_extents_t measured;
     cairo_font_extents(m_cr, &measured);
     const double height = measured.ascent + measured.descent;
-    cairo_set_font_size(m_cr, height > 0 ? kDefaultFontPixels * kMeasureSize / height
-                                         : kDefaultFontPixels * 0.85);
+    cairo_set_font_size(m_cr, height > 0 ? DEFAULT_FONT_PIXELS * FONT_MEASURE_SIZE / height
+                                         : DEFAULT_FONT_PIXELS * 0.85);
 }
 
 Point DrawingContext::LogicalToDevice(Point logical) const {
     if (m_mapping == Mapping::Pixels)
         return logical;
-    return Point{RoundToInt(logical.x * kPixelsPerInch / kUnitsPerInch),
-                 RoundToInt(-logical.y * kPixelsPerInch / kUnitsPerInch)};
+    return Point{RoundToInt(logical.x * PIXELS_PER_INCH / UNITS_PER_INCH),
+                 RoundToInt(-logical.y * PIXELS_PER_INCH / UNITS_PER_INCH)};
 }
 
 Point DrawingContext::DeviceToLogical(Point device) const {
     if (m_mapping == Mapping::Pixels)
         return device;
-    return Point{RoundToInt(device.x * kUnitsPerInch / kPixelsPerInch),
-                 RoundToInt(-device.y * kUnitsPerInch / kPixelsPerInch)};
+    return Point{RoundToInt(device.x * UNITS_PER_INCH / PIXELS_PER_INCH),
+                 RoundToInt(-device.y * UNITS_PER_INCH / PIXELS_PER_INCH)};
 }
 
 void DrawingContext::ClipToDeviceRect(int x, int y, int width, int height) {
@@ -68,20 +68,20 @@ void DrawingContext::ClipToDeviceRect(int x, int y, int width, int height) {
 }
 
 void DrawingContext::SelectSolidPen(Rgb colour, int widthPixels) {
-    m_penColor = colour;
+    m_penColour = colour;
     m_penWidth = std::max(widthPixels, 1);
 }
 
 void DrawingContext::SelectDefaultPen() {
-    SelectSolidPen(kBlack, 1);
+    SelectSolidPen(RGB_BLACK, 1);
 }
 
 void DrawingContext::SelectSolidBrush(Rgb colour) {
-    m_brushColor = colour;
+    m_brushColour = colour;
 }
 
 void DrawingContext::SelectDefaultBrush() {
-    m_brushColor = kWhite;
+    m_brushColour = RGB_WHITE;
 }
 
 void DrawingContext::SetSource(Rgb colour) {
@@ -103,12 +103,12 @@ void DrawingContext::Rectangle(int left, int top, int right, int bottom) {
     Box(left, top, right, bottom, x0, y0, x1, y1);
     if (x1 <= x0 || y1 <= y0)
         return;
-    SetSource(m_brushColor);
+    SetSource(m_brushColour);
     cairo_rectangle(m_cr, x0, y0, x1 - x0, y1 - y0);
     cairo_fill(m_cr);
     // The outline lies inside the box.
     const double inset = m_penWidth / 2.0;
-    SetSource(m_penColor);
+    SetSource(m_penColour);
     cairo_set_line_width(m_cr, m_penWidth);
     cairo_rectangle(m_cr, x0 + inset, y0 + inset, std::max(x1 - x0 - m_penWidth, 0),
                     std::max(y1 - y0 - m_penWidth, 0));
@@ -132,10 +132,10 @@ void DrawingContext::Ellipse(int left, int top, int right, int bottom) {
         cairo_arc(m_cr, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(m_cr);
     };
-    SetSource(m_brushColor);
+    SetSource(m_brushColour);
     ellipsePath(0);
     cairo_fill(m_cr);
-    SetSource(m_penColor);
+    SetSource(m_penColour);
     cairo_set_line_width(m_cr, m_penWidth);
     ellipsePath(m_penWidth / 2.0);
     cairo_stroke(m_cr);
@@ -146,7 +146,7 @@ void DrawingContext::Line(int x1, int y1, int x2, int y2) {
     const Point b = LogicalToDevice({x2, y2});
     if (a == b)
         return;
-    SetSource(m_penColor);
+    SetSource(m_penColour);
     cairo_set_line_width(m_cr, m_penWidth);
     cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
     // Pixel centres, so that a one-pixel line covers exactly one pixel row.
@@ -160,7 +160,7 @@ Point DrawingContext::TextExtent(const std::string& text) const {
     cairo_text_extents_t extents;
     cairo_text_extents(m_cr, text.c_str(), &extents);
     // The line height is the font's pixel size; hinted metrics may round it up by one.
-    return Point{static_cast<int>(std::ceil(extents.x_advance)), kDefaultFontPixels};
+    return Point{static_cast<int>(std::ceil(extents.x_advance)), DEFAULT_FONT_PIXELS};
 }
 
 void DrawingContext::TextOut(int x, int y, const std::string& text) {
@@ -168,13 +168,13 @@ void DrawingContext::TextOut(int x, int y, const std::string& text) {
     const Point at = LogicalToDevice({x, y});
     const Point size = TextExtent(text);
     if (m_bkOpaque) {
-        SetSource(m_bkColor);
+        SetSource(m_bkColour);
         cairo_rectangle(m_cr, at.x, at.y, size.x, size.y);
         cairo_fill(m_cr);
     }
     cairo_font_extents_t font;
     cairo_font_extents(m_cr, &font);
-    SetSource(m_textColor);
+    SetSource(m_textColour);
     cairo_move_to(m_cr, at.x, at.y + font.ascent);
     cairo_show_text(m_cr, text.c_str());
     cairo_new_path(m_cr);

@@ -28,7 +28,7 @@ struct Point {
 };
 
 // Height in pixels of the default text font (DejaVu Sans).
-inline constexpr int kDefaultFontPixels = 16;
+inline constexpr int DEFAULT_FONT_PIXELS = 16;
 
 class DrawingContext {
 public:
@@ -56,8 +56,8 @@ public:
     void SelectDefaultPen();
     void SelectSolidBrush(Rgb colour);
     void SelectDefaultBrush();
-    void SetTextColor(Rgb colour) { m_textColor = colour; }
-    void SetBkColor(Rgb colour) { m_bkColor = colour; }
+    void SetTextColour(Rgb colour) { m_textColour = colour; }
+    void SetBkColour(Rgb colour) { m_bkColour = colour; }
     void SetBkOpaque(bool opaque) { m_bkOpaque = opaque; }
 
     void Rectangle(int left, int top, int right, int bottom);
@@ -80,11 +80,11 @@ private:
     ViewCanvas& m_canvas;
     cairo_t* m_cr = nullptr;
     Mapping m_mapping = Mapping::Pixels;
-    Rgb m_penColor = kBlack;
+    Rgb m_penColour = RGB_BLACK;
     int m_penWidth = 1;
-    Rgb m_brushColor = kWhite;
-    Rgb m_textColor = kBlack;
-    Rgb m_bkColor = kWhite;
+    Rgb m_brushColour = RGB_WHITE;
+    Rgb m_textColour = RGB_BLACK;
+    Rgb m_bkColour = RGB_WHITE;
     bool m_bkOpaque = true;
     mutable bool m_fontReady = false;
 };

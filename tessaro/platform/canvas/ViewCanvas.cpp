@@ -78,7 +78,7 @@ void ViewCanvas::FillRect(int x, int y, int width, int height, Rgb colour) {
 
 Rgb ViewCanvas::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return kBlack;
+        return RGB_BLACK;
     cairo_surface_flush(m_surface);
     const unsigned char* data = cairo_image_surface_get_data(m_surface);
     const int stride = cairo_image_surface_get_stride(m_surface);

@@ -18,19 +18,19 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-inline constexpr Rgb kBlack{0, 0, 0};
-inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb RGB_BLACK{0, 0, 0};
+inline constexpr Rgb RGB_WHITE{255, 255, 255};
 
 class ViewCanvas {
 public:
     // An image of width x height pixels, filled with `fill`.
-    explicit ViewCanvas(int width = 0, int height = 0, Rgb fill = kWhite);
+    explicit ViewCanvas(int width = 0, int height = 0, Rgb fill = RGB_WHITE);
     ~ViewCanvas();
     ViewCanvas(const ViewCanvas&) = delete;
     ViewCanvas& operator=(const ViewCanvas&) = delete;
 
     // A new size keeps the pixels that still fit; new area gets `fill`.
-    void Resize(int width, int height, Rgb fill = kWhite);
+    void Resize(int width, int height, Rgb fill = RGB_WHITE);
     // Becomes a pixel-for-pixel copy of `other`, its size included.
     void CopyFrom(const ViewCanvas& other);
     void Fill(Rgb colour);

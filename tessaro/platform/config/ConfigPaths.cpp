@@ -7,10 +7,10 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kProgramFolder = "tessaro";
-constexpr const char* kMonitorFileName = "Tavren_monitor.dat";
-constexpr const char* kStandardSettingsFileName = "settings.ini";
-constexpr const char* kMachineLineFileName = "machine-line";
+constexpr const char* PROGRAM_FOLDER = "tessaro";
+constexpr const char* MONITOR_FILE_NAME = "Tavren_monitor.dat";
+constexpr const char* STANDARD_SETTINGS_FILE_NAME = "settings.ini";
+constexpr const char* MACHINE_LINE_FILE_NAME = "machine-line";
 
 std::filesystem::path BaseConfigFolder() {
     // An XDG variable that is not an absolute path is to be ignored.
@@ -24,19 +24,19 @@ std::filesystem::path BaseConfigFolder() {
 } // namespace
 
 std::filesystem::path ConfigFolder() {
-    return BaseConfigFolder() / kProgramFolder;
+    return BaseConfigFolder() / PROGRAM_FOLDER;
 }
 
 std::filesystem::path MonitorSettingsPath() {
-    return ConfigFolder() / kMonitorFileName;
+    return ConfigFolder() / MONITOR_FILE_NAME;
 }
 
 std::filesystem::path StandardSettingsPath() {
-    return ConfigFolder() / kStandardSettingsFileName;
+    return ConfigFolder() / STANDARD_SETTINGS_FILE_NAME;
 }
 
 std::filesystem::path MachineLinePath() {
-    return ConfigFolder() / kMachineLineFileName;
+    return ConfigFolder() / MACHINE_LINE_FILE_NAME;
 }
 
 bool EnsureFolderOf(const std::filesystem::path& file) {

@@ -108,7 +108,7 @@ void DataExchange::Text(int id, int& value) {
         // The rest of the exchange is skipped, as the field must be corrected first.
         m_failed = true;
         ShowMessageBox(
-            {kInvalidIntegerMessage, {}, MessageBoxButtons::Ok, MessageBoxIcon::Warning});
+            {INVALID_INTEGER_MESSAGE, {}, MessageBoxButtons::Ok, MessageBoxIcon::Warning});
         edit->SetFocus();
         edit->SelectAll();
         return;

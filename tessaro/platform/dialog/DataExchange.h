@@ -11,7 +11,7 @@ class DialogBase;
 class wxChoice;
 
 // The standard message for a number box that does not hold a whole number.
-inline constexpr const char* kInvalidIntegerMessage = "Please enter an integer.";
+inline constexpr const char* INVALID_INTEGER_MESSAGE = "Please enter an integer.";
 
 // A handle to a combo box control of a dialog, bound by DataExchange::Control.
 // Until it is bound (or after the dialog window is gone) it has no items and no selection.

@@ -19,7 +19,7 @@
 namespace {
 
 // Width of the modal frame drawn around the client area of a dialog without title bar.
-constexpr int kFramePx = 3;
+constexpr int DIALOG_FRAME_PX = 3;
 
 DialogBase::ModalHook& CurrentModalHook() {
     static DialogBase::ModalHook hook;
@@ -27,10 +27,10 @@ DialogBase::ModalHook& CurrentModalHook() {
 }
 
 long TextAlignment(unsigned flags) {
-    if (flags & kCentred) {
+    if (flags & STYLE_CENTRED) {
         return wxALIGN_CENTRE_HORIZONTAL;
     }
-    if (flags & kRightAligned) {
+    if (flags & STYLE_RIGHT_ALIGNED) {
         return wxALIGN_RIGHT;
     }
     return wxALIGN_LEFT;
@@ -38,18 +38,18 @@ long TextAlignment(unsigned flags) {
 
 long EditStyle(unsigned flags) {
     long style = 0;
-    if (flags & kCentred) {
+    if (flags & STYLE_CENTRED) {
         style |= wxTE_CENTRE;
-    } else if (flags & kRightAligned) {
+    } else if (flags & STYLE_RIGHT_ALIGNED) {
         style |= wxTE_RIGHT;
     }
-    if (flags & kReadOnly) {
+    if (flags & STYLE_READ_ONLY) {
         style |= wxTE_READONLY;
     }
-    if (flags & kMultiLine) {
+    if (flags & STYLE_MULTI_LINE) {
         style |= wxTE_MULTILINE | wxTE_WORDWRAP;
     }
-    if (!(flags & kBordered)) {
+    if (!(flags & STYLE_BORDERED)) {
         style |= wxBORDER_NONE;
     }
     return style;
@@ -58,9 +58,9 @@ long EditStyle(unsigned flags) {
 // A fixed text wider than its place is drawn up to two points smaller rather
 // than cut; what still does not fit ends in an ellipsis.
 wxFont FitTextFont(const wxWindow& window, const wxString& text, int width, const wxFont& font) {
-    constexpr int kMaxShrinkPoints = 2;
+    constexpr int MAX_SHRINK_POINTS = 2;
     wxFont fitted = font;
-    for (int shrink = 0; shrink <= kMaxShrinkPoints; ++shrink) {
+    for (int shrink = 0; shrink <= MAX_SHRINK_POINTS; ++shrink) {
         fitted = font;
         fitted.SetPointSize(font.GetPointSize() - shrink);
         int textWidth = 0;
@@ -257,7 +257,7 @@ void DialogBase::CreateWindow() {
         m_units.charHeight = lineHeight;
     }
 
-    const int frame = m_template.titleBar ? 0 : kFramePx;
+    const int frame = m_template.titleBar ? 0 : DIALOG_FRAME_PX;
     window->origin = wxPoint(frame, frame);
     window->SetClientSize(DialogUnitsToPixelsX(m_template.width, m_units) + 2 * frame,
                           DialogUnitsToPixelsY(m_template.height, m_units) + 2 * frame);
@@ -272,7 +272,7 @@ void DialogBase::CreateWindow() {
         wxFont controlFont = font;
         switch (control.kind) {
         case ControlKind::Text: {
-            const bool framed = (control.flags & (kBordered | kSunken)) != 0;
+            const bool framed = (control.flags & (STYLE_BORDERED | STYLE_SUNKEN)) != 0;
             // A framed text sits inside the frame the dialog paints around it.
             const wxPoint textPos = framed ? pos + wxPoint(1, 1) : pos;
             const wxSize textSize = framed ? size - wxSize(2, 2) : size;
@@ -281,7 +281,7 @@ void DialogBase::CreateWindow() {
                                            wxST_ELLIPSIZE_END);
             controlFont = FitTextFont(*window, text, textSize.x, font);
             if (framed) {
-                window->framedTexts.emplace_back(wxRect(pos, size), (control.flags & kSunken) != 0);
+                window->framedTexts.emplace_back(wxRect(pos, size), (control.flags & STYLE_SUNKEN) != 0);
             }
             break;
         }
@@ -292,7 +292,7 @@ void DialogBase::CreateWindow() {
             auto* edit =
                 new wxTextCtrl(window, wxID_ANY, wxString(), pos, size, EditStyle(control.flags));
             // A read-only box without a border reads as part of the dialog's text.
-            if ((control.flags & kReadOnly) && !(control.flags & kBordered)) {
+            if ((control.flags & STYLE_READ_ONLY) && !(control.flags & STYLE_BORDERED)) {
                 edit->SetBackgroundColour(window->GetBackgroundColour());
             }
             created = edit;
@@ -309,7 +309,7 @@ void DialogBase::CreateWindow() {
             auto* button = new wxButton(window, wxID_ANY, text, pos, size);
             const int id = control.id;
             button->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { DispatchCommand(id); });
-            if (control.flags & kDefault) {
+            if (control.flags & STYLE_DEFAULT) {
                 defaultButton = button;
             }
             created = button;
@@ -505,7 +505,7 @@ void DialogBase::PressEnter() {
         return;
     }
     for (const ControlTemplate& control : m_template.controls) {
-        if (control.kind == ControlKind::Button && (control.flags & kDefault)) {
+        if (control.kind == ControlKind::Button && (control.flags & STYLE_DEFAULT)) {
             PressButton(control.id);
             return;
         }

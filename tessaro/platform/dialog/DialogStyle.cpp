@@ -8,7 +8,7 @@
 namespace {
 
 // Scoped to windows that carry the class below, so other windows keep the theme.
-constexpr const char* kCompactCss = R"css(
+constexpr const char* COMPACT_CSS = R"css(
 .tessaro-dialog button { min-height: 0; min-width: 0; padding: 0 2px; }
 .tessaro-dialog entry { min-height: 0; padding: 0 2px; }
 .tessaro-dialog combobox button { min-height: 0; padding: 0 4px; }
@@ -17,7 +17,7 @@ constexpr const char* kCompactCss = R"css(
 .tessaro-dialog checkbutton check { min-height: 12px; min-width: 12px; margin: 0 4px 0 0; }
 )css";
 
-constexpr const char* kDialogCssClass = "tessaro-dialog";
+constexpr const char* DIALOG_CSS_CLASS = "tessaro-dialog";
 
 void InstallCompactCssOnce() {
     static bool installed = false;
@@ -29,7 +29,7 @@ void InstallCompactCssOnce() {
         return;
     }
     GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kCompactCss, -1, nullptr);
+    gtk_css_provider_load_from_data(provider, COMPACT_CSS, -1, nullptr);
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
@@ -42,7 +42,7 @@ void ApplyCompactDialogStyle(wxWindow* dialog) {
     InstallCompactCssOnce();
     auto* widget = static_cast<GtkWidget*>(dialog->GetHandle());
     if (widget != nullptr) {
-        gtk_style_context_add_class(gtk_widget_get_style_context(widget), kDialogCssClass);
+        gtk_style_context_add_class(gtk_widget_get_style_context(widget), DIALOG_CSS_CLASS);
     }
 }
 

@@ -15,14 +15,14 @@ enum class ControlKind { Text, Edit, CheckBox, Button, ComboBox, GroupBox };
 
 // Style bits of a control; combine with |.
 enum ControlFlag : unsigned {
-    kLeft = 0,
-    kCentred = 1u << 0,      // text or edit contents centred
-    kRightAligned = 1u << 1, // edit contents right-aligned
-    kBordered = 1u << 2,     // edit or static text with a border
-    kReadOnly = 1u << 3,     // edit that the operator cannot change
-    kDefault = 1u << 4,      // the default push button (Enter presses it)
-    kSunken = 1u << 5,       // static text drawn sunken
-    kMultiLine = 1u << 6,    // edit of several lines, wrapped at words
+    LEFT = 0,
+    STYLE_CENTRED = 1u << 0,      // text or edit contents centred
+    STYLE_RIGHT_ALIGNED = 1u << 1, // edit contents right-aligned
+    STYLE_BORDERED = 1u << 2,     // edit or static text with a border
+    STYLE_READ_ONLY = 1u << 3,     // edit that the operator cannot change
+    STYLE_DEFAULT = 1u << 4,      // the default push button (Enter presses it)
+    STYLE_SUNKEN = 1u << 5,       // static text drawn sunken
+    STYLE_MULTI_LINE = 1u << 6,    // edit of several lines, wrapped at words
 };
 
 // A place in dialog units: x, y of the top-left corner, width, height.
@@ -66,11 +66,11 @@ struct DialogTemplate {
 };
 
 // Builders that read like a template listing.
-ControlTemplate StaticText(std::string text, DialogRect place, unsigned flags = kLeft);
+ControlTemplate StaticText(std::string text, DialogRect place, unsigned flags = LEFT);
 ControlTemplate GroupBox(std::string text, DialogRect place);
 ControlTemplate PushButton(int id, std::string text, DialogRect place, unsigned flags = 0);
 ControlTemplate CheckBox(int id, std::string text, DialogRect place);
-ControlTemplate EditBox(int id, DialogRect place, unsigned flags = kBordered);
+ControlTemplate EditBox(int id, DialogRect place, unsigned flags = STYLE_BORDERED);
 // A drop-down list; place.height is the height of the opened list.
 ControlTemplate ComboBox(int id, std::vector<std::string> items, DialogRect place);
 

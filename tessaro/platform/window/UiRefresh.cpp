@@ -31,7 +31,7 @@ void RefreshAreaNow(CanvasWindow& window, int x, int y, int width, int height) {
 }
 
 bool RefreshDue() {
-    return std::chrono::steady_clock::now() - g_lastRefresh >= kRefreshInterval;
+    return std::chrono::steady_clock::now() - g_lastRefresh >= REFRESH_INTERVAL;
 }
 
 void RefreshThrottled(CanvasWindow& window) {

@@ -1,5 +1,5 @@
 // Keeps the screen alive during long work on the user-interface thread: the
-// view's image is shown at most every kRefreshInterval, and the toolkit
+// view's image is shown at most every REFRESH_INTERVAL, and the toolkit
 // handles paints and swallows operator input meanwhile (the program's windows
 // are disabled then, so clicks are dropped, not queued for later).
 #pragma once
@@ -10,11 +10,11 @@ namespace platform {
 
 class CanvasWindow;
 
-inline constexpr std::chrono::milliseconds kRefreshInterval{16};
+inline constexpr std::chrono::milliseconds REFRESH_INTERVAL{16};
 
-// kRefreshInterval has passed since the last refresh.
+// REFRESH_INTERVAL has passed since the last refresh.
 bool RefreshDue();
-// Shows the image when kRefreshInterval has passed since the last refresh.
+// Shows the image when REFRESH_INTERVAL has passed since the last refresh.
 void RefreshThrottled(CanvasWindow& window);
 // Shows the image now.
 void RefreshNow(CanvasWindow& window);
