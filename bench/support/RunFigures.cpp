@@ -71,7 +71,8 @@ bool RunFloor(int total, std::size_t bytesPerWrite, std::vector<double>& micros)
         return false;
     }
     platform::SerialDevice device;
-    if (!device.open(sim.slavePath(), {76800, 8, 2, 0}, error)) {
+    if (!device.open(sim.slavePath(), {76800, 8, platform::StopBits::Two, platform::Parity::None},
+                     error)) {
         std::fprintf(stderr, "bench-link: %s\n", error.c_str());
         return false;
     }

@@ -21,8 +21,8 @@ CommPort::~CommPort() {
     Close();
 }
 
-bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits, uint8_t stopBits,
-                    uint8_t parity) {
+bool CommPort::Open(const std::string& name, uint32_t baud, uint8_t dataBits,
+                    platform::StopBits stopBits, platform::Parity parity) {
     // A port that hung up is marked not connected but still holds its device
     // and its ended thread; release them before the new open.
     Close();

@@ -29,10 +29,9 @@ public:
     CommPort(const CommPort&) = delete;
     CommPort& operator=(const CommPort&) = delete;
 
-    // Stop bits and parity in the port's coding (stop bits 2 = two, parity
-    // 0 = none). True when the device is open and the receive thread runs.
-    bool Open(const std::string& name, uint32_t baud, uint8_t dataBits, uint8_t stopBits,
-              uint8_t parity);
+    // True when the device is open and the receive thread runs.
+    bool Open(const std::string& name, uint32_t baud, uint8_t dataBits, platform::StopBits stopBits,
+              platform::Parity parity);
     // Wakes the receive thread and waits for it to end, then closes the
     // device. The receive queue keeps its bytes.
     void Close();

@@ -30,8 +30,7 @@ bool CMachinePort::OpenMachinePort() {
         return true;
     }
     if (!m_port.Open(m_strPortName, static_cast<uint32_t>(m_nBaudRate),
-                     static_cast<uint8_t>(m_nDataBits), static_cast<uint8_t>(m_nStopBits),
-                     static_cast<uint8_t>(m_nParity))) {
+                     static_cast<uint8_t>(m_nDataBits), m_nStopBits, m_nParity)) {
         m_strLastOpenError =
             m_port.LastError().empty() ? "the port did not open" : m_port.LastError();
         return false;

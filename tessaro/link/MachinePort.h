@@ -38,8 +38,8 @@ public:
 
     // Line settings, rewritten before each open. Stop bits in the port's
     // coding: 0 one, 1 one and a half, 2 two.
-    int32_t m_nStopBits = 0;
-    int32_t m_nParity = 0;
+    platform::StopBits m_nStopBits = platform::StopBits::One;
+    platform::Parity m_nParity = platform::Parity::None;
     int32_t m_nDataBits = 0;
     int32_t m_nBaudRate = 0;
     std::string m_strPortName;
@@ -53,8 +53,8 @@ private:
 inline constexpr const char* MACHINE_PORT_NAME = "COM1";
 inline constexpr int32_t MACHINE_BAUD_RATE = 76800;
 inline constexpr int32_t MACHINE_DATA_BITS = 8;
-inline constexpr int32_t MACHINE_PARITY = 0;
-inline constexpr int32_t MACHINE_STOP_BITS = 2;
+inline constexpr platform::Parity MACHINE_PARITY = platform::Parity::None;
+inline constexpr platform::StopBits MACHINE_STOP_BITS = platform::StopBits::Two;
 
 // The pacing spin alone, as SendByte makes it.
 void SendByteSpin();

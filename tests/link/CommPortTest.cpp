@@ -65,7 +65,7 @@ TEST(CommPort, OpensWithTheMachineLineSettings) {
     ASSERT_TRUE(link.connect()) << link.error;
     EXPECT_EQ(link.machine.m_strPortName, "COM1");
     EXPECT_EQ(link.machine.m_nBaudRate, 76800);
-    EXPECT_EQ(link.machine.m_nStopBits, 2);
+    EXPECT_EQ(link.machine.m_nStopBits, platform::StopBits::Two);
     const machinesim::LineSettings line = link.sim.lineSettings();
     EXPECT_TRUE(line.valid);
     EXPECT_EQ(line.baudRate, 76800u);
@@ -90,7 +90,8 @@ TEST(CommPort, ExclusiveUseEndsWithTheOpen) {
     {
         platform::SerialDevice device;
         // Refused after the device was taken: 9 data bits do not exist.
-        EXPECT_FALSE(device.open(pty.slavePath, {76800, 9, 2, 0}, error));
+        EXPECT_FALSE(device.open(
+            pty.slavePath, {76800, 9, platform::StopBits::Two, platform::Parity::None}, error));
     }
     EXPECT_EQ(exclusiveNow(), 0) << "after a refused open";
 
@@ -244,7 +245,9 @@ TEST(CommPort, AWriteToAHungUpLineWritesNothing) {
     ASSERT_FALSE(pty.slavePath.empty());
     platform::SerialDevice device;
     std::string error;
-    ASSERT_TRUE(device.open(pty.slavePath, {76800, 8, 2, 0}, error)) << error;
+    ASSERT_TRUE(device.open(pty.slavePath,
+                            {76800, 8, platform::StopBits::Two, platform::Parity::None}, error))
+        << error;
     const uint8_t bytes[] = {CMD_MOVE, 1, 2, 3};
     EXPECT_EQ(device.write(bytes, sizeof bytes), sizeof bytes);
     close(pty.master);

@@ -30,7 +30,8 @@ namespace {
 using namespace std::chrono_literals;
 using linktest::PtyPair;
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, 2, 0};
+const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
+                                                platform::Parity::None};
 
 // A child process that holds `path` open for its exclusive use, through the
 // program's own serial device, until it is ended.
@@ -151,7 +152,9 @@ TEST(LineRelease, EmulatorHandsTheLineBackAfterItsProgramWasKilled) {
                             5000ms));
 
     CommPort port;
-    ASSERT_TRUE(port.Open(sim.slavePath(), 76800, 8, 2, 0)) << port.LastError();
+    ASSERT_TRUE(
+        port.Open(sim.slavePath(), 76800, 8, platform::StopBits::Two, platform::Parity::None))
+        << port.LastError();
     CMachinePort machine(port);
     EXPECT_EQ(linktest::AwaitStatusReply(machine), RPL_READY);
     port.Close();

@@ -167,7 +167,9 @@ TEST(MachineSim, ReportsLineSettingsThatAreNotTheMachines) {
     std::string error;
     ASSERT_TRUE(sim.start(error)) << error;
     platform::SerialDevice device;
-    ASSERT_TRUE(device.open(sim.slavePath(), {9600, 8, 0, 0}, error)) << error;
+    ASSERT_TRUE(device.open(sim.slavePath(),
+                            {9600, 8, platform::StopBits::One, platform::Parity::None}, error))
+        << error;
     const machinesim::LineSettings line = sim.lineSettings();
     EXPECT_EQ(line.baudRate, 9600u);
     EXPECT_EQ(line.stopBits, 1);

@@ -22,7 +22,8 @@ namespace {
 
 using linktest::PtyPair;
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, 2, 0};
+const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
+                                                platform::Parity::None};
 
 // A forked child carries this program's name.
 std::string OwnProgramName() {

@@ -78,24 +78,24 @@ bool ApplyLineSettings(struct termios2& tio, const SerialLineSettings& settings)
     tio.c_cflag |= size;
     // One and a half stop bits exist only with 5 data bits; Linux has no
     // separate coding for them and uses CSTOPB.
-    if (settings.stopBits == 1 || settings.stopBits == 2) {
+    if (settings.stopBits == StopBits::OneAndHalf || settings.stopBits == StopBits::Two) {
         tio.c_cflag |= CSTOPB;
-    } else if (settings.stopBits != 0) {
+    } else if (settings.stopBits != StopBits::One) {
         return false;
     }
     switch (settings.parity) {
-    case 0:
+    case Parity::None:
         break;
-    case 1:
+    case Parity::Odd:
         tio.c_cflag |= PARENB | PARODD;
         break;
-    case 2:
+    case Parity::Even:
         tio.c_cflag |= PARENB;
         break;
-    case 3:
+    case Parity::Mark:
         tio.c_cflag |= PARENB | CMSPAR | PARODD;
         break;
-    case 4:
+    case Parity::Space:
         tio.c_cflag |= PARENB | CMSPAR;
         break;
     default:

@@ -9,13 +9,15 @@
 
 namespace platform {
 
-// Line settings in the coding the port object uses: stop bits 0 = one,
-// 1 = one and a half, 2 = two; parity 0 none, 1 odd, 2 even, 3 mark, 4 space.
+// The port object's codings of the stop bits and the parity.
+enum class StopBits : uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
+enum class Parity : uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
+
 struct SerialLineSettings {
     uint32_t baudRate = 0;
     uint8_t dataBits = 8;
-    uint8_t stopBits = 0;
-    uint8_t parity = 0;
+    StopBits stopBits = StopBits::One;
+    Parity parity = Parity::None;
 };
 
 class SerialDevice {
