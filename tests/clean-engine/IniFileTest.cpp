@@ -1,6 +1,8 @@
 // The configuration reader follows the profile-file rules the engine relies on.
 #include "support/IniFile.h"
 
+#include "scratch/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,35 +15,35 @@
 namespace {
 
 const char* const TEST_SAMPLE = "; leading comment\r\n"
-                            "orphan=before any section\r\n"
-                            "[Config]\r\n"
-                            "  Caption  =   My Tool   \r\n"
-                            "Empty=\r\n"
-                            "Quoted=\"  spaced  \"\r\n"
-                            "Single='x'\r\n"
-                            "HalfQuote=\"open\r\n"
-                            "Inner=a\"b\"c\r\n"
-                            "Eq=a=b=c\r\n"
-                            "caption=second caption\r\n"
-                            "; Caption=commented\r\n"
-                            "NoEquals\r\n"
-                            "Dec=42\n"
-                            "Neg=-17\n"
-                            "Hex=0x1F\n"
-                            "HexUpper=0XfF\n"
-                            "HexAll=0xFFFFFFFF\n"
-                            "Bad=12abc\n"
-                            "Dollar=$10\n"
-                            "Big=2147483648\n"
-                            "Min=-2147483648\n"
-                            "Blank= \n"
-                            "[ Entries ]\n"
-                            "B=second\n"
-                            "a=first\n"
-                            "b=repeated\n"
-                            "[config]\n"
-                            "Caption=from the second Config section\n"
-                            "Other=only here\n";
+                                "orphan=before any section\r\n"
+                                "[Config]\r\n"
+                                "  Caption  =   My Tool   \r\n"
+                                "Empty=\r\n"
+                                "Quoted=\"  spaced  \"\r\n"
+                                "Single='x'\r\n"
+                                "HalfQuote=\"open\r\n"
+                                "Inner=a\"b\"c\r\n"
+                                "Eq=a=b=c\r\n"
+                                "caption=second caption\r\n"
+                                "; Caption=commented\r\n"
+                                "NoEquals\r\n"
+                                "Dec=42\n"
+                                "Neg=-17\n"
+                                "Hex=0x1F\n"
+                                "HexUpper=0XfF\n"
+                                "HexAll=0xFFFFFFFF\n"
+                                "Bad=12abc\n"
+                                "Dollar=$10\n"
+                                "Big=2147483648\n"
+                                "Min=-2147483648\n"
+                                "Blank= \n"
+                                "[ Entries ]\n"
+                                "B=second\n"
+                                "a=first\n"
+                                "b=repeated\n"
+                                "[config]\n"
+                                "Caption=from the second Config section\n"
+                                "Other=only here\n";
 
 TEST(IniFile, ReadsStringsWithTheProfileRules) {
     const IniFile ini = IniFile::FromText(TEST_SAMPLE);
@@ -114,10 +116,9 @@ TEST(IniFile, DecodesUtf8AndFallsBackToTheAnsiPage) {
 }
 
 TEST(IniFile, FollowsTheFileOnDisk) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "clean-ini-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir = pattern;
+    ScratchFolder scratch("clean-ini-test");
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    const std::filesystem::path dir = scratch.Path();
     const auto path = dir / "tool.ini";
     const IniFile ini(path);
     EXPECT_EQ(ini.ReadString(L"Config", L"Caption", L"none"), L"none"); // missing file
@@ -130,7 +131,6 @@ TEST(IniFile, FollowsTheFileOnDisk) {
 
     std::filesystem::remove(path);
     EXPECT_EQ(ini.ReadString(L"Config", L"Caption", L"none"), L"none");
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

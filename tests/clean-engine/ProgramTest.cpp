@@ -1,7 +1,11 @@
 // The program itself without a display: "ZIP" and "UNZIP" convert the
 // configuration in the current folder, "PREVIEW" prints what a run would
 // delete, and any other run says in one line that it needs a display.
+#include "scratch/ScratchFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <zlib.h>
 
@@ -27,11 +31,12 @@ std::string BuiltProgram() {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "clean-program-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        scratch.emplace("clean-program");
+        ASSERT_TRUE(scratch->Ok()) << scratch->Error();
+        dir = scratch->Path();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
+    std::optional<ScratchFolder> scratch;
 
     // Runs the program in the folder, without a display, on the folder's
     // prefix, and gives its exit code; out and err receive what it printed.
@@ -79,7 +84,7 @@ protected:
 };
 
 const std::string TEST_INI = "[Config]\r\nCaption=Zipped \xE4\r\n[Ligth]\r\nFolders=A\r\n\r\n"
-                         "[A]\r\n1=\"%AppData%\\Vendor\"\r\n";
+                             "[A]\r\n1=\"%AppData%\\Vendor\"\r\n";
 
 TEST_F(Program, ZipThenUnzipGivesBackTheSameBytes) {
     Write("clean.ini", TEST_INI);

@@ -105,9 +105,9 @@ std::string PrefixFixture::UserdefReg() {
 }
 
 void PrefixFixture::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "clean-prefix-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mRoot = pattern;
+    mScratch.emplace("clean-prefix");
+    ASSERT_TRUE(mScratch->Ok()) << mScratch->Error();
+    mRoot = mScratch->Path();
     mHome = mRoot / "home" / USER;
     mPrefix = mHome / ".wine";
 

@@ -11,6 +11,10 @@
 // ends.
 #pragma once
 
+#include "scratch/ScratchFolder.h"
+
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +58,7 @@ public:
     const std::vector<unsigned>& RestartRequests() const { return mRestarts; }
 
 private:
+    std::optional<ScratchFolder> mScratch;
     std::filesystem::path mRoot;
     std::filesystem::path mHome;
     std::filesystem::path mPrefix;

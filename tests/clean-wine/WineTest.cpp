@@ -18,7 +18,11 @@
 #include "platform/WineServer.h"
 
 #include <gmock/gmock.h>
+#include "scratch/ScratchFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,10 +69,11 @@ struct Outcome {
 class WinePrefix : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(TEST_TEMPLATE / "ready")) << "the prefix was not made: " << TEST_TEMPLATE;
-        std::string pattern = (fs::temp_directory_path() / "clean-wine-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
+        ASSERT_TRUE(fs::exists(TEST_TEMPLATE / "ready"))
+            << "the prefix was not made: " << TEST_TEMPLATE;
+        mScratch.emplace("clean-wine");
+        ASSERT_TRUE(mScratch->Ok()) << mScratch->Error();
+        mRoot = mScratch->Path();
         fs::copy(TEST_TEMPLATE / "prefix", Prefix(),
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::create_directories(Home());
@@ -229,23 +234,24 @@ protected:
     bool answerYes = false;
 
 private:
+    std::optional<ScratchFolder> mScratch;
     fs::path mRoot;
     std::vector<std::pair<std::string, std::optional<std::string>>> mSavedEnv;
 };
 
 const char* const TEST_CONFIG = "[Config]\n"
-                            "Caption=Remove Vendor App\n"
-                            "[Ligth]\n"
-                            "Folders=F\nFiles=Fi\nFileMasks=M\nRegKeys=K\nRegValues=V\n"
-                            "ComServers=Com\n"
-                            "[F]\n1=%PROGRAMFILESDIR%\\Vendor\\App\n"
-                            "[Fi]\n1=%WINDIR%\\vendor.ini\n"
-                            "[M]\n1=C:\\Temp\\*.vtmp\n"
-                            "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n"
-                            "2=HKEY_LOCAL_MACHINE,Software\\Vendor\\App\n"
-                            "3=HKEY_USERS,S-1-5-21-0-0-0-1000\\Software\\VendorHku\n"
-                            "[V]\n1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
-                            "[Com]\n1=Vendor.Document\n";
+                                "Caption=Remove Vendor App\n"
+                                "[Ligth]\n"
+                                "Folders=F\nFiles=Fi\nFileMasks=M\nRegKeys=K\nRegValues=V\n"
+                                "ComServers=Com\n"
+                                "[F]\n1=%PROGRAMFILESDIR%\\Vendor\\App\n"
+                                "[Fi]\n1=%WINDIR%\\vendor.ini\n"
+                                "[M]\n1=C:\\Temp\\*.vtmp\n"
+                                "[K]\n1=HKEY_CURRENT_USER,Software\\Vendor\n"
+                                "2=HKEY_LOCAL_MACHINE,Software\\Vendor\\App\n"
+                                "3=HKEY_USERS,S-1-5-21-0-0-0-1000\\Software\\VendorHku\n"
+                                "[V]\n1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
+                                "[Com]\n1=Vendor.Document\n";
 
 const std::vector<std::string> RUN_LINES = {
     "-- EraseFolders: F",
