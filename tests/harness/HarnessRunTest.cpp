@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -50,11 +52,25 @@ struct Png {
         width = cairo_image_surface_get_width(surface.get());
         height = cairo_image_surface_get_height(surface.get());
     }
-    bool IsBlack(int x, int y) const {
+    std::uint32_t Pixel(int x, int y) const {
         const unsigned char* row = cairo_image_surface_get_data(surface.get()) +
                                    y * cairo_image_surface_get_stride(surface.get());
-        const auto pixel = *reinterpret_cast<const std::uint32_t*>(row + 4 * x);
-        return (pixel & 0xFFFFFF) == 0;
+        return *reinterpret_cast<const std::uint32_t*>(row + 4 * x);
+    }
+    bool IsBlack(int x, int y) const { return (Pixel(x, y) & 0xFFFFFF) == 0; }
+    // Pixels of the box that are neither black nor a shade of grey (the
+    // marks of a run in their unit colours; the preview's dots are grey).
+    int ColouredPixels(int left, int top, int right, int bottom) const {
+        int coloured = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const std::uint32_t pixel = Pixel(x, y);
+                const int r = (pixel >> 16) & 0xFF;
+                const int g = (pixel >> 8) & 0xFF;
+                const int b = pixel & 0xFF;
+                coloured += std::max({r, g, b}) - std::min({r, g, b}) > 64 ? 1 : 0;
+            }
+        return coloured;
     }
     // Pixels of the box that are not black.
     int LitPixels(int left, int top, int right, int bottom) const {
@@ -93,6 +109,9 @@ protected:
     void StartMachine(machinesim::StatusReply status = machinesim::StatusReply::Ready) {
         machinesim::Options options;
         options.status = status;
+        StartMachine(options);
+    }
+    void StartMachine(machinesim::Options options) {
         options.flatOut = true;
         m_sim = std::make_unique<machinesim::MachineSim>(options);
         std::string error;
@@ -149,6 +168,7 @@ TEST_F(HarnessRun, TakesEveryPictureAndLeavesTheUsersFilesAsTheyWere) {
                                                "demo-run-finished.png",
                                                "design-setup.png",
                                                "display-setting.png",
+                                               "machine-line.png",
                                                "main-window-sequins.png",
                                                "main-window.png",
                                                "repeat-setting.png",
@@ -203,6 +223,112 @@ TEST_F(HarnessRun, ADesignThatIsRefusedFailsTheDemo) {
     m_userFilesBefore = FilesUnder(m_user.Path());
     EXPECT_EQ(Harness("--design " + Quote(Design()) + " demo"), 1) << Output();
     EXPECT_NE(Output().find("the program says"), std::string::npos) << Output();
+    ExpectUserFilesAsTheyWere();
+}
+
+// The emulator of a run the machine stops answering in after `packets` move
+// packets of each run.
+machinesim::Options StallingMachine(int packets) {
+    machinesim::Options options;
+    options.stopReadyAfter = packets;
+    options.runMoveTime = std::chrono::milliseconds(2);
+    return options;
+}
+
+// The number (from 1) of the first colour-change packet of the run that
+// tessaro-cli predicts for `design`: byte 5 of a packet has 0x10 in its bits
+// 0x30, and the packets follow the 19 bytes of the settings block.
+int FirstColourChangePacket(const std::string& design, const std::string& bytesPath) {
+    const std::string command =
+        std::string(BIN_DIR) + "/tessaro-cli packets " + Quote(design) + " >" + Quote(bytesPath);
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    const Bytes bytes = ReadWholeFile(bytesPath);
+    constexpr std::size_t settingsBlock = 19;
+    constexpr std::size_t packet = 7;
+    for (std::size_t at = settingsBlock, n = 1; at + packet <= bytes.size(); at += packet, ++n)
+        if ((bytes[at + 5] & 0x30) == 0x10)
+            return static_cast<int>(n);
+    return -1;
+}
+
+// A run stopped after 25 packets: the picture of the run with its marks and
+// progress text, then the resume question at the next SEND, which is
+// cancelled, so one settings block went out and no end of the work.
+TEST_F(HarnessRun, PicturesARunTheMachineStopsAnsweringAndTheResumeQuestion) {
+    StartMachine(StallingMachine(25));
+    ASSERT_EQ(Harness("--design " + Quote(Design()) + " run-in-progress resume-question"), 0)
+        << Output();
+    const std::vector<std::string> expected = {"resume-question-preview.png", "resume-question.png",
+                                               "run-in-progress.png"};
+    EXPECT_EQ(ListFolder(Pictures()), expected) << Output();
+    const machinesim::SimState state = m_sim->state();
+    EXPECT_EQ(state.settingsBlocks, 1);
+    EXPECT_EQ(state.workEnds, 0);
+    EXPECT_EQ(state.movePackets, 25);
+
+    // The run's marks are drawn in their unit colour; the status bar below
+    // them is not counted.
+    const Png run(Picture("run-in-progress"));
+    ASSERT_GT(run.height, 200);
+    EXPECT_GT(run.ColouredPixels(0, 75, run.width, run.height - 40), 500);
+    const Png question(Picture("resume-question"));
+    EXPECT_GT(question.width, 200);
+    EXPECT_LT(question.width, run.width);
+    ExpectUserFilesAsTheyWere();
+}
+
+TEST_F(HarnessRun, TheColourStopNoticeIsPicturedWhereTheMachineStopsAtAColourChange) {
+    const int colourChange = FirstColourChangePacket(Design(), m_pictures.File("packets.bin"));
+    ASSERT_GT(colourChange, 1);
+    fs::remove(m_pictures.File("packets.bin"));
+    StartMachine(StallingMachine(colourChange));
+    ASSERT_EQ(Harness("--design " + Quote(Design()) + " colour-stop-notice"), 0) << Output();
+    EXPECT_EQ(ListFolder(Pictures()), std::vector<std::string>{"colour-stop-notice.png"});
+    // The notice is a small window, not the main window.
+    const Png notice(Picture("colour-stop-notice"));
+    EXPECT_GT(notice.width, 100);
+    EXPECT_LT(notice.height, 300);
+    ExpectUserFilesAsTheyWere();
+}
+
+// Pictures of a run are refused, and nothing is saved, when the machine
+// never stops answering or stops somewhere other than a colour change.
+TEST_F(HarnessRun, ARunPictureOfAStateTheRunIsNotInIsRefused) {
+    struct Case {
+        int stopReadyAfter;
+        std::string picture;
+        std::string why;
+    };
+    for (const Case& c : {Case{-1, "run-in-progress", "never stopped answering"},
+                          Case{-1, "resume-question", "never stopped answering"},
+                          Case{10, "colour-stop-notice", "did not stop right after a colour"}}) {
+        SCOPED_TRACE(c.picture);
+        StartMachine(StallingMachine(c.stopReadyAfter));
+        EXPECT_EQ(Harness("--design " + Quote(Design()) + " " + c.picture), 1) << Output();
+        EXPECT_NE(Output().find(c.why), std::string::npos) << Output();
+        EXPECT_TRUE(ListFolder(Pictures()).empty());
+        m_sim.reset();
+    }
+    ExpectUserFilesAsTheyWere();
+}
+
+// A real DSB sample loads and is previewed; a DST design is refused for it.
+TEST_F(HarnessRun, PicturesTheLoadOfARealDsbFile) {
+    const std::string dsb = m_user.File("designs/Cake_3.dsb");
+    fs::copy_file(std::string(SAMPLES_DIR) + "/Cake_3.dsb", dsb);
+    m_userFilesBefore = FilesUnder(m_user.Path());
+    StartMachine();
+    EXPECT_EQ(Harness("--design " + Quote(Design()) + " dsb-preview"), 1) << Output();
+    EXPECT_NE(Output().find("no DSB file"), std::string::npos) << Output();
+    EXPECT_TRUE(ListFolder(Pictures()).empty());
+
+    ASSERT_EQ(Harness("--design " + Quote(dsb) + " dsb-preview"), 0) << Output();
+    EXPECT_EQ(ListFolder(Pictures()), std::vector<std::string>{"dsb-preview.png"});
+    const Png preview(Picture("dsb-preview"));
+    ASSERT_GT(preview.width, 400);
+    // The preview's marks in the view.
+    EXPECT_GT(preview.LitPixels(0, 120, preview.width, preview.height - 40), 500);
     ExpectUserFilesAsTheyWere();
 }
 

@@ -43,6 +43,11 @@ bool Camera::SaveMainWindow(const std::string& name) {
     return Report(saved, name);
 }
 
+bool Camera::SaveWindow(wxWindow* window, const std::string& name) {
+    return Report(window != nullptr && platform::SaveWindowSnapshot(window, PathOf(name).string()),
+                  name);
+}
+
 bool Camera::SaveDialog(DialogBase& dialog, const std::string& name) {
     return Report(SaveDialogSnapshot(dialog, PathOf(name).string()), name);
 }

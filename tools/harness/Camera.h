@@ -8,6 +8,7 @@
 
 class CMainFrame;
 class DialogBase;
+class wxWindow;
 
 class Camera {
 public:
@@ -19,6 +20,8 @@ public:
     // The main window with its menu, tool bar, status bar and what the view
     // shows now (its image is held as it is while the picture is taken).
     bool SaveMainWindow(const std::string& name);
+    // Another top-level window of the program as it is now (a wait notice).
+    bool SaveWindow(wxWindow* window, const std::string& name);
     // A live dialog, from inside a modal hook.
     bool SaveDialog(DialogBase& dialog, const std::string& name);
     // Runs `open`; the dialog it opens is saved and closed with Escape.

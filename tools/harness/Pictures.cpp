@@ -1,21 +1,28 @@
 #include "harness/Pictures.h"
 
 #include "dialogs/Designed_INIT.h"
+#include "dialogs/ResumeRun.h"
 #include "dialogs/WorkEND.h"
 #include "drawing/SequinDrawing.h"
 #include "harness/Camera.h"
 #include "harness/Harness.h"
 #include "harness/ScriptedLoad.h"
 #include "platform/window/CanvasWindow.h"
+#include "platform/window/WaitNotice.h"
 #include "run/RunSettings.h"
 #include "shell/MainFrm.h"
 #include "shell/Tessaro.h"
 #include "shell/TessaroView.h"
 
 #include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -209,6 +216,206 @@ bool DisplaySetting(Harness& harness) {
                                              [&] { harness.view.OnDisplaySetting(); });
 }
 
+// The text of the status bar's first pane: the run's progress during a run.
+std::string StatusText(Harness& harness) {
+    const wxStatusBar* bar = harness.frame.GetStatusBar();
+    return bar != nullptr ? bar->GetStatusText(0).utf8_string() : std::string();
+}
+
+// Restores the wait notice's hook the picture replaced.
+class ScopedNoticeHook {
+public:
+    explicit ScopedNoticeHook(platform::WaitNotice::Hook hook)
+        : m_saved(platform::WaitNotice::SetHook(std::move(hook))) {}
+    ~ScopedNoticeHook() { platform::WaitNotice::SetHook(std::move(m_saved)); }
+    ScopedNoticeHook(const ScopedNoticeHook&) = delete;
+    ScopedNoticeHook& operator=(const ScopedNoticeHook&) = delete;
+
+private:
+    platform::WaitNotice::Hook m_saved;
+};
+
+// A session of runs that the machine leaves unfinished: the emulator stops
+// sending its ready byte after some packets (--stop-ready-after), the run's
+// wait notice appears, and its button aborts the run. Each SEND of the
+// session asks the resume question once a run was aborted.
+struct StalledRunScript {
+    // How many times the set-up dialog presses SEND before EXIT.
+    int sends = 1;
+    // Called with the wait notice of a run before its button is pressed.
+    std::function<void(platform::WaitNotice&)> atNotice;
+    // Called with the resume question; it presses a button. Empty: Start again.
+    std::function<void(DialogBase&)> atResume;
+};
+
+struct StalledRunResult {
+    bool loaded = false;
+    int notices = 0;
+    int resumeQuestions = 0;
+};
+
+StalledRunResult RunStalledSession(Harness& harness, const StalledRunScript& run) {
+    StalledRunResult result;
+    int sent = 0;
+    bool resumeDone = false;
+    ScopedNoticeHook notices([&](platform::WaitNotice& notice) {
+        if (notice.Pressed())
+            return;
+        ++result.notices;
+        if (run.atNotice)
+            run.atNotice(notice);
+        notice.Press();
+    });
+    LoadScript script;
+    script.answerDialog = [&](DialogBase& dialog) {
+        if (dynamic_cast<CDesigned_INIT*>(&dialog) != nullptr) {
+            if (sent < run.sends && !resumeDone) {
+                ++sent;
+                dialog.PressButton(CDesigned_INIT::IDC_SEND);
+            } else {
+                dialog.PressButton(CDesigned_INIT::IDC_EXIT);
+            }
+        } else if (dynamic_cast<CResumeRun*>(&dialog) != nullptr) {
+            ++result.resumeQuestions;
+            if (run.atResume) {
+                run.atResume(dialog);
+                resumeDone = true;
+            } else {
+                dialog.PressButton(CResumeRun::IDC_START_AGAIN);
+            }
+        } else {
+            dialog.PressEscape();
+        }
+    };
+    result.loaded = RunDesignLoad(harness, script);
+    return result;
+}
+
+bool ReadyForRuns(Harness& harness, const std::string& name) {
+    if (!StartupCheckDone(harness) || !MachineReady(harness))
+        return Refuse(name, "the machine did not answer ready, so Design Load does nothing");
+    if (harness.design.empty())
+        return Refuse(name, "no design was given (--design)");
+    return true;
+}
+
+constexpr std::string_view NO_STALL = "the machine never stopped answering in the run; start the "
+                                      "emulator with --stop-ready-after N";
+
+// The main window while the run waits for the machine: the marks drawn so
+// far in their unit colours and the progress text in the status bar.
+bool RunInProgress(Harness& harness) {
+    const std::string name = "run-in-progress";
+    if (!ReadyForRuns(harness, name))
+        return false;
+    bool saved = false;
+    std::string why;
+    StalledRunScript run;
+    run.atNotice = [&](platform::WaitNotice&) {
+        if (!why.empty() || saved)
+            return;
+        if (StatusText(harness).find("Sequin ") == std::string::npos)
+            why = "the status bar did not show the run's progress";
+        else
+            saved = harness.camera.SaveMainWindow(name);
+    };
+    const StalledRunResult result = RunStalledSession(harness, run);
+    if (!result.loaded)
+        return Refuse(name, "the design was not loaded and sent");
+    if (result.notices == 0)
+        return Refuse(name, std::string(NO_STALL));
+    if (!why.empty())
+        return Refuse(name, why);
+    return saved;
+}
+
+// The resume question at the SEND after an aborted run, and the preview
+// behind it with sequin N marked.
+bool ResumeQuestion(Harness& harness) {
+    const std::string name = "resume-question";
+    if (!ReadyForRuns(harness, name))
+        return false;
+    bool saved = false;
+    StalledRunScript run;
+    run.sends = 2;
+    run.atResume = [&](DialogBase& dialog) {
+        saved = harness.camera.SaveDialog(dialog, name);
+        saved = harness.camera.SaveMainWindow(name + "-preview") && saved;
+        dialog.PressButton(CResumeRun::IDC_CANCEL_BUTTON);
+    };
+    const StalledRunResult result = RunStalledSession(harness, run);
+    if (!result.loaded)
+        return Refuse(name, "the design was not loaded and sent");
+    if (result.resumeQuestions == 0)
+        return Refuse(name, result.notices == 0 ? std::string(NO_STALL)
+                                                : "SEND did not ask to resume the aborted run");
+    return saved;
+}
+
+// The notice of a machine that waits at a colour change with Colour-Stop
+// on. The emulator must stop its ready bytes right after the run's first
+// colour-change packet.
+bool ColourStopNotice(Harness& harness) {
+    const std::string name = "colour-stop-notice";
+    if (!ReadyForRuns(harness, name))
+        return false;
+    ScopedValue<std::int32_t> colourStop(g_colorStop, 1);
+    bool saved = false;
+    std::string seen;
+    StalledRunScript run;
+    run.atNotice = [&](platform::WaitNotice& notice) {
+        if (saved || !seen.empty())
+            return;
+        seen = notice.Text();
+        if (seen.find("stopped at a colour change") != std::string::npos)
+            saved = harness.camera.SaveWindow(notice.Window(), name);
+    };
+    const StalledRunResult result = RunStalledSession(harness, run);
+    if (!result.loaded)
+        return Refuse(name, "the design was not loaded and sent");
+    if (result.notices == 0)
+        return Refuse(name, std::string(NO_STALL));
+    if (!saved && seen.find("stopped at a colour change") == std::string::npos)
+        return Refuse(name, "the machine did not stop right after a colour change (the notice "
+                            "said: " +
+                                seen + ")");
+    return saved;
+}
+
+// The preview of a real DSB file, loaded as the operator loads it.
+bool DsbPreview(Harness& harness) {
+    const std::string name = "dsb-preview";
+    if (!ReadyForRuns(harness, name))
+        return false;
+    std::string extension = harness.design.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".dsb")
+        return Refuse(name, "the design is no DSB file");
+    bool saved = false;
+    bool previewed = false;
+    LoadScript script;
+    script.answerDialog = [&](DialogBase& dialog) {
+        if (dynamic_cast<CDesigned_INIT*>(&dialog) != nullptr) {
+            if (!previewed)
+                saved = harness.camera.SaveMainWindow(name);
+            previewed = true;
+            dialog.PressButton(CDesigned_INIT::IDC_EXIT);
+        } else {
+            dialog.PressEscape();
+        }
+    };
+    if (!RunDesignLoad(harness, script))
+        return Refuse(name, "the design was not loaded");
+    if (!previewed)
+        return Refuse(name, "the design was never previewed");
+    return saved;
+}
+
+bool MachineLine(Harness& harness) {
+    return harness.camera.SaveDialogOpenedBy("machine-line", [&] { harness.view.OnMachineLine(); });
+}
+
 } // namespace
 
 const std::vector<Picture>& Pictures() {
@@ -237,6 +444,18 @@ const std::vector<Picture>& Pictures() {
           false},
          CommunicationError},
         {{"display-setting", "the Display Setting dialog", true, false}, DisplaySetting},
+        {{"machine-line", "the Machine line dialog", true, false}, MachineLine},
+        {{"run-in-progress", "a run the machine stopped answering in (--stop-ready-after)", false,
+          true},
+         RunInProgress},
+        {{"resume-question",
+          "the resume question after an aborted run: resume-question-preview.png too", false, true},
+         ResumeQuestion},
+        {{"colour-stop-notice",
+          "the notice of a machine stopped at a colour change with Colour-Stop on", false, true},
+         ColourStopNotice},
+        {{"dsb-preview", "the preview of a DSB design (--design FILE.dsb)", false, true},
+         DsbPreview},
     };
     return pictures;
 }
