@@ -118,6 +118,9 @@ bool CTessaroApp::InitInstance() {
         m_pMainFrame = nullptr;
         return false;
     }
+    // The file is also the design to load, as the desktop opens it.
+    if (argc > 1)
+        m_pMainFrame->GetView()->LoadDesignWhenReady(argv[1].utf8_string());
 
     m_pMainFrame->Show();
     m_pMainFrame->Maximize();

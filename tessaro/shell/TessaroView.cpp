@@ -107,6 +107,13 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_STARTUP);
     ShowMachineState(MachineStateFromReply(m_reply));
 
+    // A design named on the command line is loaded once the check is over
+    // (a machine that is not ready is explained there).
+    if (!m_strPendingDesign.empty()) {
+        CallAfter([this, path = m_strPendingDesign] { OnDesignLoad(path); });
+        m_strPendingDesign.clear();
+    }
+
     if (m_reply == RPL_PROGRAM_MISMATCH) {
         ShowMismatchReport(dc);
     } else if (m_reply == RPL_READY) {

@@ -35,6 +35,8 @@ public:
     void OnDesignLoad() { m_runControl.OnDesignLoad(); }
     // "&Design Load" of a file named on the command line.
     void OnDesignLoad(const std::string& path) { m_runControl.OnDesignLoad(path); }
+    // Loads `path` as Design Load does once the start-up check has run.
+    void LoadDesignWhenReady(const std::string& path) { m_strPendingDesign = path; }
     void OnMachine() override;
     void OnRepeat() override;
     void OnInitialize();
@@ -106,6 +108,7 @@ private:
 
     CTessaroDoc* m_pDocument;
     CRunControl m_runControl;
+    std::string m_strPendingDesign;
     // Pixels the marks drawn since the last refresh touched.
     MarkBounds m_unshownMarks;
 };

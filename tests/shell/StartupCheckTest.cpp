@@ -6,6 +6,10 @@
 #include "CanvasCounting.h"
 
 #include "dialogs/CommunicatorERROR.h"
+#include "dialogs/Designed_INIT.h"
+#include "platform/dialog/MessageBox.h"
+#include "platform/window/FileOpenDialog.h"
+#include "scratch/ScratchFolder.h"
 #include "platform/config/ConfigPaths.h"
 #include "platform/window/InputBlock.h"
 #include "link/MachineProtocol.h"
@@ -26,6 +30,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -170,6 +176,40 @@ TEST_F(StartupCheckTest, ReadyMachineShowsTheSplashAndNoText) {
     EXPECT_EQ(m_view->Canvas().Pixel(400, 300), platform::CanvasWindow::WindowColour());
     EXPECT_EQ(m_view->Canvas().Pixel(5, 5), platform::CanvasWindow::WindowColour());
     ExpectNothingSentSince(queries);
+}
+
+// A design named on the command line (the desktop's "Open with") is loaded
+// as Design Load does, once the start-up check found the machine ready.
+TEST_F(StartupCheckTest, DesignNamedAtStartIsLoadedOnceTheMachineIsReady) {
+    StartMachine(machinesim::StatusReply::Ready);
+    ScratchFolder folder("tessaro-test");
+    ASSERT_TRUE(folder.Ok()) << folder.Error();
+    const std::string design = folder.File("Cake_3.dst");
+    std::filesystem::copy_file(SAMPLES_DIR "/Cake_3.dst", design);
+    int setups = 0;
+    ScopedModalHook dialogs([&](DialogBase& dialog) {
+        if (dynamic_cast<CDesigned_INIT*>(&dialog) != nullptr) {
+            ++setups;
+            dialog.PressButton(CDesigned_INIT::IDC_EXIT);
+        } else {
+            dialog.PressEscape();
+        }
+    });
+    std::vector<std::string> boxes;
+    ScopedMessageBoxHook answer([&](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return MessageBoxAnswer::Ok;
+    });
+    platform::ScopedFileDialogHook noChooser([](const platform::FileDialogRequest&) {
+        ADD_FAILURE() << "the file dialog opened for a design named at start";
+        return std::optional<std::string>();
+    });
+    m_view->LoadDesignWhenReady(design);
+    StartupPaintSeeing(19);
+    for (int round = 0; round < 100 && setups == 0; ++round)
+        shelltest::HandleQueuedEvents();
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(g_designFileName, "Cake_3.dst");
 }
 
 TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {
