@@ -39,8 +39,11 @@ void CRunControl::LoadDesign(const std::optional<std::string>& given) {
             session.path = *chosen;
             session.firstDisplayDone = false;
             g_designFileName = BaseNameOf(session.path);
-            if (LoadDesignFile(session))
+            if (LoadDesignFile(session)) {
+                m_window.ShowDesignName(g_designFileName);
                 RunDesignLoop(session);
+            }
+            m_window.ShowDesignName("");
         }
     }
     // What every way out of a load ends with.

@@ -85,6 +85,9 @@ public:
     // Opens the machine port and tells the operator why the line cannot
     // serve, if it cannot.
     virtual void OpenMachinePort() = 0;
+    // The window title names the loaded design; an empty name gives the
+    // program's own title back.
+    virtual void ShowDesignName(const std::string& name) = 0;
     // The status bar's machine-state pane.
     virtual void ShowMachineState(MachineState state) = 0;
 };

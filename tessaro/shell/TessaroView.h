@@ -71,6 +71,7 @@ public:
     // it cannot: the status bar's second pane and one line on standard error.
     void OpenMachinePort() override;
     void ShowMachineState(MachineState state) override;
+    void ShowDesignName(const std::string& name) override;
     void CloseMachinePort() { m_port.CloseMachinePort(); }
     std::int32_t SendByte(std::uint8_t b) { return m_port.SendByte(b); }
     CMachinePort& MachinePort() { return m_port; }

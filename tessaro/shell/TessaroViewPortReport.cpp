@@ -1,6 +1,7 @@
 // The view's port open with its report: the machine's line that cannot be
 // opened, or cannot make the machine's rate, is explained where the operator
 // looks (the status bar) and where a terminal or a journal keeps it.
+#include "drawing/Resources.h"
 #include "shell/MainFrm.h"
 #include "shell/TessaroView.h"
 
@@ -20,4 +21,14 @@ void CTessaroView::OpenMachinePort() {
 void CTessaroView::ShowMachineState(MachineState state) {
     if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
         frame->ShowMachineState(MachineStateText(state));
+}
+
+void CTessaroView::ShowDesignName(const std::string& name) {
+    auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
+    if (frame == nullptr)
+        return;
+    if (name.empty())
+        frame->UpdateFrameTitle();
+    else
+        frame->SetTitle(wxString::FromUTF8(name + " - " + GetDocString(DocString::WindowTitle)));
 }

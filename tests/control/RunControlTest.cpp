@@ -192,6 +192,8 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
         << m_window.messages[0];
     EXPECT_EQ(ReadWholeFile(m_dir.File("tessaro-originals/star.dst")), SequinDst());
     EXPECT_EQ(g_startupState, 2);
+    // The title named the design while it was loaded, and is the program's again.
+    EXPECT_EQ(m_window.designNames, (std::vector<std::string>{"star.dst", ""}));
     // The status bar's last word on the run is the whole count.
     ASSERT_FALSE(m_window.statusTexts.empty());
     EXPECT_NE(m_window.statusTexts.back().find(std::to_string(m_view.m_stitchCount)),

@@ -95,6 +95,8 @@ public:
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
     void OpenMachinePort() override;
     void ShowMachineState(MachineState state) override { machineStates.push_back(state); }
+    void ShowDesignName(const std::string& name) override { designNames.push_back(name); }
+    std::vector<std::string> designNames;
     std::vector<MachineState> machineStates;
 
     std::vector<std::string> filters;
