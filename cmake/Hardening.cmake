@@ -15,5 +15,9 @@ check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
-add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+# AddressSanitizer checks those calls itself and does not mix with libc's
+# checked versions, so a sanitizer build (cmake/Sanitize.cmake) leaves them out.
+if(NOT SANITIZE)
+  add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+endif()
 add_link_options(LINKER:-z,relro LINKER:-z,now)

@@ -4,8 +4,9 @@
 #include "platform/Text.h"
 #include "support/Zip.h"
 
+#include <gmock/gmock.h>
+
 #include <fstream>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -76,11 +77,13 @@ std::vector<std::string> EngineFixture::LogBody(const std::string& logName) cons
         ADD_FAILURE() << "the log lacks its begin or end line:\n" << text;
         return {};
     }
-    static const std::regex begin(
-        R"(=========== BEGIN LOG \d\d-\d\d-\d{4} \d\d:\d\d:\d\d:\d{3}( \(PREVIEW: nothing is deleted\))?)");
-    static const std::regex end(R"(END LOG \d\d:\d\d:\d\d:\d{3})");
-    EXPECT_TRUE(std::regex_match(lines.front(), begin)) << lines.front();
-    EXPECT_TRUE(std::regex_match(lines.back(), end)) << lines.back();
+    // GoogleTest's own (POSIX extended) expressions: std::regex draws GCC 12
+    // false maybe-uninitialized warnings inside libstdc++ in the sanitizer build.
+    EXPECT_THAT(lines.front(),
+                testing::MatchesRegex("=========== BEGIN LOG [0-9]{2}-[0-9]{2}-[0-9]{4} "
+                                      "[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}"
+                                      "( \\(PREVIEW: nothing is deleted\\))?"));
+    EXPECT_THAT(lines.back(), testing::MatchesRegex("END LOG [0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}"));
     return {lines.begin() + 1, lines.end() - 1};
 }
 

@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,7 +210,8 @@ protected:
     void ExpectWineStartsCleanly() const {
         const Outcome boot = Shell("wineboot && wineserver -w");
         EXPECT_EQ(boot.status, 0) << boot.output;
-        EXPECT_FALSE(std::regex_search(boot.output, std::regex(R"(\.reg:\d+:)"))) << boot.output;
+        // GoogleTest's expression, not std::regex: see EngineFixture.cpp.
+        EXPECT_THAT(boot.output, testing::Not(testing::ContainsRegex("\\.reg:[0-9]+:")));
     }
 
     // A configuration beside the program, and the program copied there.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sys/wait.h>
 
@@ -94,11 +93,22 @@ TEST(Cli, InfoJsonOfAStitchFile) {
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"design.dst"});
     EXPECT_EQ(ReadWholeFile(dir.File("design.dst")), stitch);
 
+    // Every "name": of the output, name in [a-z_]; scanned by hand since
+    // std::regex draws GCC 12 false maybe-uninitialized warnings inside
+    // libstdc++ in the sanitizer build.
     std::set<std::string> keys;
-    const std::regex key("\"([a-z_]+)\":");
-    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), key);
-         it != std::sregex_iterator(); ++it)
-        keys.insert((*it)[1]);
+    const std::string& out = run.out;
+    for (std::size_t quote = out.find('"'); quote != std::string::npos;) {
+        std::size_t end = quote + 1;
+        while (end < out.size() && ((out[end] >= 'a' && out[end] <= 'z') || out[end] == '_'))
+            ++end;
+        if (end > quote + 1 && out.compare(end, 2, "\":") == 0) {
+            keys.insert(out.substr(quote + 1, end - quote - 1));
+            quote = out.find('"', end + 2);
+        } else {
+            quote = out.find('"', quote + 1);
+        }
+    }
     const std::set<std::string> expected = {
         "kind",       "records", "colour_blocks", "min_x",         "max_x",
         "min_y",      "max_y",   "design_width",  "design_height", "moves",

@@ -17,7 +17,6 @@
 #include "platform/canvas/ViewCanvas.h"
 
 #include <cstdint>
-#include <regex>
 
 namespace {
 
@@ -31,13 +30,22 @@ inline constexpr int MAX_CLIENT_SIZE = 8192;
 // The view draws as on a laptop until the monitor settings say otherwise.
 inline constexpr std::int32_t PREVIEW_MONITOR_TYPE = 0;
 
+// One to five digits from pos on, as a number; pos ends after them.
+bool ParseDigits(const std::string& text, std::size_t& pos, int& value) {
+    const std::size_t start = pos;
+    value = 0;
+    while (pos < text.size() && pos - start < 6 && text[pos] >= '0' && text[pos] <= '9')
+        value = value * 10 + (text[pos++] - '0');
+    return pos > start && pos - start <= 5;
+}
+
+// WxH with one to five digits each. Parsed by hand: std::regex draws GCC 12
+// false maybe-uninitialized warnings inside libstdc++ in the sanitizer build.
 bool ParseSize(const std::string& text, int& width, int& height) {
-    static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
-    std::smatch match;
-    if (!std::regex_match(text, match, pattern))
+    std::size_t pos = 0;
+    if (!ParseDigits(text, pos, width) || pos >= text.size() || text[pos++] != 'x' ||
+        !ParseDigits(text, pos, height) || pos != text.size())
         return false;
-    width = std::stoi(match[1]);
-    height = std::stoi(match[2]);
     const auto inRange = [](int v) { return v >= MIN_CLIENT_SIZE && v <= MAX_CLIENT_SIZE; };
     return inRange(width) && inRange(height);
 }
