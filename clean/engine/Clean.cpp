@@ -174,7 +174,8 @@ HClean::HClean() {
             // program's folder for a configuration there) and a separator,
             // so a name that starts with a backslash ("\logs\run.log") stays
             // below the folder too; Windows-style separators keep working.
-            std::wstring logName = mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName + L".log");
+            std::wstring logName =
+                mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName + L".log");
             for (wchar_t& c : logName)
                 if (c == L'\\')
                     c = L'/';

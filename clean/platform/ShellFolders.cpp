@@ -15,7 +15,8 @@ namespace {
 constexpr const wchar_t* SHELL_FOLDERS_KEY =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr const wchar_t* CURRENT_VERSION_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion";
-constexpr const wchar_t* NT_CURRENT_VERSION_KEY = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const wchar_t* NT_CURRENT_VERSION_KEY =
+    L"Software\\Microsoft\\Windows NT\\CurrentVersion";
 
 // Where Wine keeps each folder, and the value Wine gives it by default
 // ("%USER%" is the profile's user name).
@@ -38,11 +39,14 @@ constexpr FolderEntry SHELL_FOLDERS[] = {
      L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
     {25, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common Desktop", L"C:\\users\\Public\\Desktop"},
     {26, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"AppData", L"C:\\users\\%USER%\\AppData\\Roaming"},
-    {28, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"Local AppData", L"C:\\users\\%USER%\\AppData\\Local"},
+    {28, ROOT_CURRENT_USER, SHELL_FOLDERS_KEY, L"Local AppData",
+     L"C:\\users\\%USER%\\AppData\\Local"},
     {35, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common AppData", L"C:\\ProgramData"},
     {38, ROOT_LOCAL_MACHINE, CURRENT_VERSION_KEY, L"ProgramFilesDir", L"C:\\Program Files"},
-    {43, ROOT_LOCAL_MACHINE, CURRENT_VERSION_KEY, L"CommonFilesDir", L"C:\\Program Files\\Common Files"},
-    {46, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common Documents", L"C:\\users\\Public\\Documents"},
+    {43, ROOT_LOCAL_MACHINE, CURRENT_VERSION_KEY, L"CommonFilesDir",
+     L"C:\\Program Files\\Common Files"},
+    {46, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"Common Documents",
+     L"C:\\users\\Public\\Documents"},
     {54, ROOT_LOCAL_MACHINE, SHELL_FOLDERS_KEY, L"CommonPictures", L"C:\\users\\Public\\Pictures"},
 };
 
@@ -94,7 +98,8 @@ std::optional<std::wstring> ShellFolderPath(int csidl) {
 }
 
 std::wstring WindowsDirectory() {
-    return ReadValue(ROOT_LOCAL_MACHINE, NT_CURRENT_VERSION_KEY, L"SystemRoot").value_or(L"C:\\windows");
+    return ReadValue(ROOT_LOCAL_MACHINE, NT_CURRENT_VERSION_KEY, L"SystemRoot")
+        .value_or(L"C:\\windows");
 }
 
 std::wstring SystemDirectory() {

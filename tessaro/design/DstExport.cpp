@@ -145,9 +145,9 @@ DesignResult WriteDstStitchFile(int compiledFd, BufferedWriter& out, const std::
     while (reader.Next(record)) {
         const std::int64_t offset = reader.Offset() - static_cast<std::int64_t>(MOVE_RECORD_SIZE);
         const MoveDelta d = DecodeMoveRecord(record);
-        const std::uint8_t event = record.IsEnd()           ? REC_END
+        const std::uint8_t event = record.IsEnd()            ? REC_END
                                    : record.IsColourChange() ? REC_COLOR_CHANGE
-                                                            : 0;
+                                                             : 0;
         if (counts.records == 0) {
             // A compile writes its first record as 0, 0, 0 whatever its event.
             counts.firstMoveDropped = d.dx != 0 || d.dy != 0;

@@ -41,7 +41,8 @@ DialogTemplate CMachineLine::MakeTemplate(const std::vector<platform::SerialLine
         EditBox(IDC_LINE_PATH, {70, 35, 242, 12}),
         StaticText("In use now", {8, 53, 60, 9}),
         EditBox(IDC_CURRENT, {70, 52, 242, 12}, STYLE_READ_ONLY),
-        EditBox(IDC_EXPLANATION, {8, 69, 304, 90}, STYLE_READ_ONLY | STYLE_BORDERED | STYLE_MULTI_LINE),
+        EditBox(IDC_EXPLANATION, {8, 69, 304, 90},
+                STYLE_READ_ONLY | STYLE_BORDERED | STYLE_MULTI_LINE),
         PushButton(IDC_OPEN, "Open", {182, 164, 62, 18}, STYLE_DEFAULT),
         PushButton(IDC_CLOSE, "Close", {250, 164, 62, 18}),
     };

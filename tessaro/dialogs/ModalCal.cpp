@@ -6,7 +6,7 @@ namespace {
 
 // The factory sizes printed on the machine next to each unit.
 constexpr const char* DEFAULT_SIZE_TEXT[UNIT_COUNT] = {"2 mm", "2 mm", "3 mm", "3 mm", "4 mm",
-                                                      "5 mm", "2 mm", "3 mm", "4 mm", "5 mm"};
+                                                       "5 mm", "2 mm", "3 mm", "4 mm", "5 mm"};
 
 const std::vector<std::string> SIZE_ITEMS = {
     "1.2mm", " 2  mm", " 3  mm", " 4 mm", " 5 mm              ", " None"};
@@ -36,10 +36,11 @@ DialogTemplate CModalCal::MakeTemplate() {
     for (int k = 0; k < UNIT_COUNT; ++k) {
         const int y = PREFS_FIRST_ROW_Y + PREFS_ROW_STEP * k;
         t.controls.push_back(StaticText(std::to_string(k + 1), {10, y + 2, 12, 8}));
-        t.controls.push_back(
-            StaticText(DEFAULT_SIZE_TEXT[k], {25, y, 28, 11}, STYLE_CENTRED | STYLE_BORDERED | STYLE_SUNKEN));
+        t.controls.push_back(StaticText(DEFAULT_SIZE_TEXT[k], {25, y, 28, 11},
+                                        STYLE_CENTRED | STYLE_BORDERED | STYLE_SUNKEN));
         t.controls.push_back(ComboBox(SIZE_COMBO_IDS[k], SIZE_ITEMS, {57, y, 37, 70}));
-        t.controls.push_back(EditBox(LENGTH_BOX_IDS[k], {99, y, 26, 11}, STYLE_RIGHT_ALIGNED | STYLE_BORDERED));
+        t.controls.push_back(
+            EditBox(LENGTH_BOX_IDS[k], {99, y, 26, 11}, STYLE_RIGHT_ALIGNED | STYLE_BORDERED));
     }
     const std::vector<ControlTemplate> rest = {
         StaticText("Total Length (Cm)", {51, 148, 47, 8}),

@@ -15,9 +15,9 @@ public:
     };
     // Size combo and length box of unit k at [k - 1].
     static constexpr int SIZE_COMBO_IDS[UNIT_COUNT] = {1001, 1002, 1005, 1006, 1007,
-                                                      1008, 1009, 1010, 1011, 1012};
+                                                       1008, 1009, 1010, 1011, 1012};
     static constexpr int LENGTH_BOX_IDS[UNIT_COUNT] = {1003, 1016, 1017, 1018, 1019,
-                                                      1020, 1021, 1022, 1023, 1024};
+                                                       1020, 1021, 1022, 1023, 1024};
 
     explicit CModalCal(wxWindow* pParent = nullptr);
 

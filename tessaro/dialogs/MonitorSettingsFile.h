@@ -8,7 +8,8 @@
 
 inline constexpr std::size_t MONITOR_FILE_VALUE_OFFSET = 512;
 inline constexpr std::size_t MONITOR_FILE_COPIES = 8;
-inline constexpr std::size_t MONITOR_FILE_SIZE = MONITOR_FILE_VALUE_OFFSET + 4 * MONITOR_FILE_COPIES;
+inline constexpr std::size_t MONITOR_FILE_SIZE =
+    MONITOR_FILE_VALUE_OFFSET + 4 * MONITOR_FILE_COPIES;
 
 // Creates the file anew (old contents discarded) with the layout above.
 // Returns false when it cannot be created or fully written.

@@ -25,7 +25,7 @@ inline constexpr int IDS_DISPLAY_TYPE = 32801;
 
 // Tool-bar buttons 6 to 15: they reach the frame's empty handlers.
 inline constexpr int FRAME_ONLY_BUTTONS[] = {32780, 32781, 32782, 32784, 32785,
-                                            32786, 32787, 32788, 32795, 32796};
+                                             32786, 32787, 32788, 32795, 32796};
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

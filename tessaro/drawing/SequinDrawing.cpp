@@ -18,8 +18,9 @@ platform::Rgb UnitColour(int unit) {
 }
 
 double SequinRadiusFactor(std::int32_t monitorType, std::int32_t sizeIndex) {
-    const int row = (monitorType == MONITOR_DESKTOP || monitorType == MONITOR_TABLET) ? monitorType
-                                                                                      : SEQUIN_LAPTOP_ROW;
+    const int row = (monitorType == MONITOR_DESKTOP || monitorType == MONITOR_TABLET)
+                        ? monitorType
+                        : SEQUIN_LAPTOP_ROW;
     const int column = (sizeIndex >= 0 && sizeIndex < SEQUIN_SIZE_COUNT) ? sizeIndex : 0;
     return SEQUIN_RADIUS_FACTOR[row][column];
 }

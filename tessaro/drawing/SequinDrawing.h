@@ -21,10 +21,10 @@ inline constexpr platform::Rgb UNIT_COLOUR[10] = {
     {150, 50, 0}, {0, 125, 125}, {0, 225, 255}, {190, 190, 190}, {50, 50, 50},
 };
 
-inline constexpr platform::Rgb START_MARK_COLOUR{240, 240, 40}; // cross-hair and its circle
-inline constexpr platform::Rgb PREVIEW_MARK_COLOUR{40, 40, 40}; // preview dots
+inline constexpr platform::Rgb START_MARK_COLOUR{240, 240, 40};  // cross-hair and its circle
+inline constexpr platform::Rgb PREVIEW_MARK_COLOUR{40, 40, 40};  // preview dots
 inline constexpr platform::Rgb RUN_START_MARK_COLOUR{255, 0, 0}; // start point of a run
-inline constexpr int START_CROSS_HALF_LENGTH = 800;             // 8 mm each way
+inline constexpr int START_CROSS_HALF_LENGTH = 800;              // 8 mm each way
 
 // The colour of unit 1..10; a unit outside that range gets the colour of unit 1.
 platform::Rgb UnitColour(int unit);
@@ -40,8 +40,8 @@ std::int32_t SequinRadius(std::int32_t monitorType, std::int32_t sizeIndex, int 
 // The view members a mark reads and writes.
 struct SequinMarkState {
     platform::Rgb markColour{0, 0, 0}; // m_markColor
-    int startMarked = 0;              // m_bStartMarked
-    double plotScale = 0.0;           // m_plotScale
+    int startMarked = 0;               // m_bStartMarked
+    double plotScale = 0.0;            // m_plotScale
 };
 
 // The pixels a mark may have touched, edges included.

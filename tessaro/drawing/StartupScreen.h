@@ -10,7 +10,8 @@
 
 inline constexpr const char* STATUS_MISMATCH_LINE1 =
     "This software does not match the machine's program. ";
-inline constexpr const char* STATUS_MISMATCH_LINE2 = "This machine's Main Board should be upgraded.";
+inline constexpr const char* STATUS_MISMATCH_LINE2 =
+    "This machine's Main Board should be upgraded.";
 inline constexpr const char* STATUS_NOT_CONNECTED = "-- Glimra Tavren Machine not connected !! --";
 
 inline constexpr platform::Rgb STATUS_MISMATCH_COLOUR{210, 210, 210};

@@ -46,7 +46,8 @@ DesignResult WalkDesignStatistics(int fd, DesignStatistics& stats) {
     stats.maxY = geometry.MaxY();
 
     // Positions within 10 km keep these inside the 32-bit range.
-    stats.middleOffsetX = (g_workAreaX / 2 - EDGE_MARGIN) - (stats.maxX - stats.minX) / 2 - stats.minX;
+    stats.middleOffsetX =
+        (g_workAreaX / 2 - EDGE_MARGIN) - (stats.maxX - stats.minX) / 2 - stats.minX;
     stats.middleOffsetY = EDGE_MARGIN - stats.minY;
     stats.edgeOffsetX = EDGE_MARGIN - stats.minX;
     stats.edgeOffsetY = EDGE_MARGIN - stats.minY;

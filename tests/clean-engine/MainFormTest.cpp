@@ -37,16 +37,16 @@ public:
 const auto* const WX_ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 const char* const TEST_CONFIG = "[Config]\n"
-                            "Caption=Remove the Vendor App\n"
-                            "ConfirmMsg=Remove it now ?\n"
-                            "[Ligth]\n"
-                            "Folders=Light\n"
-                            "[Strong]\n"
-                            "Folders=Light, Heavy\n"
-                            "[Light]\n"
-                            "1=C:\\Vendor\\App\n"
-                            "[Heavy]\n"
-                            "1=C:\\Vendor\\Data\n";
+                                "Caption=Remove the Vendor App\n"
+                                "ConfirmMsg=Remove it now ?\n"
+                                "[Ligth]\n"
+                                "Folders=Light\n"
+                                "[Strong]\n"
+                                "Folders=Light, Heavy\n"
+                                "[Light]\n"
+                                "1=C:\\Vendor\\App\n"
+                                "[Heavy]\n"
+                                "1=C:\\Vendor\\Data\n";
 
 class MainForm : public EngineFixture {
 protected:

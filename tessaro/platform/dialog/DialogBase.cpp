@@ -281,7 +281,8 @@ void DialogBase::CreateWindow() {
                                            wxST_ELLIPSIZE_END);
             controlFont = FitTextFont(*window, text, textSize.x, font);
             if (framed) {
-                window->framedTexts.emplace_back(wxRect(pos, size), (control.flags & STYLE_SUNKEN) != 0);
+                window->framedTexts.emplace_back(wxRect(pos, size),
+                                                 (control.flags & STYLE_SUNKEN) != 0);
             }
             break;
         }

@@ -16,12 +16,12 @@ enum class ControlKind { Text, Edit, CheckBox, Button, ComboBox, GroupBox };
 // Style bits of a control; combine with |.
 enum ControlFlag : unsigned {
     LEFT = 0,
-    STYLE_CENTRED = 1u << 0,      // text or edit contents centred
+    STYLE_CENTRED = 1u << 0,       // text or edit contents centred
     STYLE_RIGHT_ALIGNED = 1u << 1, // edit contents right-aligned
-    STYLE_BORDERED = 1u << 2,     // edit or static text with a border
+    STYLE_BORDERED = 1u << 2,      // edit or static text with a border
     STYLE_READ_ONLY = 1u << 3,     // edit that the operator cannot change
-    STYLE_DEFAULT = 1u << 4,      // the default push button (Enter presses it)
-    STYLE_SUNKEN = 1u << 5,       // static text drawn sunken
+    STYLE_DEFAULT = 1u << 4,       // the default push button (Enter presses it)
+    STYLE_SUNKEN = 1u << 5,        // static text drawn sunken
     STYLE_MULTI_LINE = 1u << 6,    // edit of several lines, wrapped at words
 };
 

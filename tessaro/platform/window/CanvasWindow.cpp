@@ -30,8 +30,8 @@ void CanvasWindow::Present() {
 }
 
 void CanvasWindow::PresentArea(int x, int y, int width, int height) {
-    const wxRect area = wxRect(x, y, width, height).Intersect(
-        wxRect(0, 0, m_canvas.Width(), m_canvas.Height()));
+    const wxRect area =
+        wxRect(x, y, width, height).Intersect(wxRect(0, 0, m_canvas.Width(), m_canvas.Height()));
     if (area.IsEmpty())
         return;
     m_presentPending = true;

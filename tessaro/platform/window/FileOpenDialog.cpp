@@ -56,8 +56,8 @@ std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& reques
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, save ? "Save As" : "Open", wxString(),
-                        wxString::FromUTF8(request.defaultName), wxString::FromUTF8(ToolkitFilter(request.filter)),
-                        style);
+                        wxString::FromUTF8(request.defaultName),
+                        wxString::FromUTF8(ToolkitFilter(request.filter)), style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return dialog.GetPath().utf8_string();
