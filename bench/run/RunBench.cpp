@@ -257,7 +257,10 @@ int main(int argc, char** argv) {
         records = 20000;
     std::vector<double> floorMicros, runMicros;
     double seconds = 0;
-    if (!RunFloor(records - 1, 1, floorMicros) || !RunProgram(records, runMicros, seconds))
+    // The floor meets the same 3 ms gaps as the run: a reader that waits
+    // for the machine without spinning pays the same wake-up after each.
+    if (!RunFloor(records - 1, 1, floorMicros, MOVE_TIME) ||
+        !RunProgram(records, runMicros, seconds))
         return 1;
     const Figures floorFigures = Summarise(floorMicros);
     const Figures runFigures = Summarise(runMicros);

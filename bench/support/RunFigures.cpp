@@ -63,8 +63,11 @@ machinesim::Options FlatOut() {
     return options;
 }
 
-bool RunFloor(int total, std::size_t bytesPerWrite, std::vector<double>& micros) {
-    machinesim::MachineSim sim(FlatOut());
+bool RunFloor(int total, std::size_t bytesPerWrite, std::vector<double>& micros,
+              std::chrono::microseconds moveTime) {
+    machinesim::Options options = FlatOut();
+    options.runMoveTime = moveTime;
+    machinesim::MachineSim sim(options);
     std::string error;
     if (!sim.start(error)) {
         std::fprintf(stderr, "bench-link: %s\n", error.c_str());

@@ -24,7 +24,10 @@ MovePacket PacketFor(int i, int total);
 bool WaitForPackets(machinesim::MachineSim& sim, int total);
 machinesim::Options FlatOut();
 // bytesPerWrite 7: the packet in one write; 1: a write for each byte.
-bool RunFloor(int total, std::size_t bytesPerWrite, std::vector<double>& micros);
+// moveTime: how long the emulator works each move before its next 27, so
+// that the floor meets the same idle gaps as the run it is set against.
+bool RunFloor(int total, std::size_t bytesPerWrite, std::vector<double>& micros,
+              std::chrono::microseconds moveTime = std::chrono::microseconds{0});
 void Print(const char* name, const Figures& f);
 
 } // namespace benchsupport
