@@ -6,6 +6,7 @@
 
 #include "drawing/PreviewPass.h"
 #include "drawing/SequinDrawing.h"
+#include "drawing/StartupScreen.h"
 #include "link/MachineProtocol.h"
 #include "link/MovePacket.h"
 #include "link/RunSender.h"
@@ -87,7 +88,7 @@ void CRunControl::FitPlot() {
     m_view.m_stitchCount = 0;
     m_view.m_bStartMarked = 0;
     const PlotFit fit = FitDesignToPlot(
-        {m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom},
+        FitFrameOf(m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom),
         {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY});
     m_view.m_designSpanX = fit.spanX;
     m_view.m_designSpanY = fit.spanY;
@@ -108,7 +109,7 @@ CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
     ResetPassSettings();
     PlotState plot;
     const PreviewSettings settings{
-        {m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom},
+        FitFrameOf(m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom),
         {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY},
         g_monitorType,
         m_window.ScreenWidth()};

@@ -21,6 +21,11 @@ platform::Point SplashPosition(int clientWidth, int clientHeight) {
     return {clientWidth / 2 - 250, clientHeight / 2 - 180};
 }
 
+PlotFrameBounds FitFrameOf(std::int32_t left, std::int32_t right, std::int32_t top,
+                           std::int32_t bottom) {
+    return {left, right, top, bottom + PLOT_MARK_CLEARANCE};
+}
+
 PlotFrame PlotFrameForClient(int clientWidth, int clientHeight) {
     return {40, clientWidth - 120, -30, 90 - clientHeight};
 }

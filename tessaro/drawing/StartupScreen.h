@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/canvas/DrawingContext.h"
+#include "run/PlotFit.h"
 
 #include <cstdint>
 #include <string>
@@ -46,3 +47,11 @@ struct PlotFrame {
 };
 // The drawing area for a design in a client area of W x H pixels.
 PlotFrame PlotFrameForClient(int clientWidth, int clientHeight);
+
+// The fit centres a design between the frame's top and bottom and leaves only
+// 30 pixels below it; the largest sequin mark is wider than that, so the
+// frame a design is fitted into stops this much higher and the last row of
+// marks stays clear of the status bar.
+inline constexpr int PLOT_MARK_CLEARANCE = 40;
+PlotFrameBounds FitFrameOf(std::int32_t left, std::int32_t right, std::int32_t top,
+                           std::int32_t bottom);

@@ -53,7 +53,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 DesignResult DrawPreview(const LoadedDesign& design, platform::ViewCanvas& canvas) {
     const PlotFrame frame = PlotFrameForClient(canvas.Width(), canvas.Height());
     PreviewSettings settings;
-    settings.frame = {frame.left, frame.right, frame.top, frame.bottom};
+    settings.frame = FitFrameOf(frame.left, frame.right, frame.top, frame.bottom);
     settings.extents = {design.stats.minX, design.stats.maxX, design.stats.minY, design.stats.maxY};
     settings.monitorType = PREVIEW_MONITOR_TYPE;
     // The view sizes marks by the primary screen's width; here the image is the screen.
