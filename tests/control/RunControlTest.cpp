@@ -3,6 +3,7 @@
 // on a pseudo-terminal, with the emulator's byte log compared.
 #include "TestRunWindow.h"
 
+#include "RunTestDesigns.h"
 #include "StitchBuilders.h"
 #include "TestFiles.h"
 #include "control/RunControl.h"
@@ -35,6 +36,10 @@ using machinesim::SimState;
 
 namespace {
 
+using runtest::BoxDesign;
+using runtest::ExpectedRun;
+using runtest::SequinDst;
+
 class RunControlTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetRunSettings(); }
@@ -64,58 +69,6 @@ protected:
         const std::string path = m_dir.File(name);
         WriteWholeFile(path, bytes);
         return path;
-    }
-
-    // X reaches -500 .. 2500 and Y -300 .. 700, with two colour blocks.
-    static Bytes BoxDesign() {
-        CompiledBuilder design;
-        design.Origin().Move(-500, 200).Move(3000, 500).ColorChange(0, -1000).Move(-1000, 300);
-        design.End();
-        return design.Data();
-    }
-
-    // Sequins in sequin mode, three colour blocks, an empty colour change.
-    static Bytes SequinDst() {
-        DstBuilder dst;
-        dst.SequinModeToggle();
-        for (int i = 0; i < 30; ++i)
-            dst.SequinDrop(i % 7 - 3, 5);
-        dst.ColorChange();
-        for (int i = 0; i < 20; ++i)
-            dst.SequinDrop(10, i % 5 - 2);
-        dst.ColorChange(15, 15);
-        for (int i = 0; i < 12; ++i)
-            dst.SequinDrop(-8, 4);
-        dst.End();
-        return dst.Data();
-    }
-
-    // What a first SEND of the design sends after the status query, by the
-    // run library: the settings block, the packets, 140.
-    static Bytes ExpectedRun(const std::string& path) {
-        DesignResult result;
-        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-        EXPECT_TRUE(result.ok) << result.Describe();
-        DesignHeader header;
-        result = ReadDesignHeader(fd.Get(), header);
-        EXPECT_TRUE(result.ok) << result.Describe();
-        ApplyDesignHeader(header);
-        DesignStatistics count;
-        EXPECT_TRUE(WalkDesignStatistics(fd.Get(), count).ok);
-        const SettingsBlock block = BuildSettingsBlock(SettingsBlockFromRunSettings(count.moves));
-        Bytes bytes(block.begin(), block.end());
-        RunSpeed speed;
-        DesignPass pass(fd.Get(), PassMode::Run, true, speed);
-        PassStep step;
-        while (pass.Next(step)) {
-            if (step.kind != PassStep::Kind::Move && step.kind != PassStep::Kind::End)
-                continue;
-            const auto packet = BuildMovePacket(step.delta.dx, step.delta.dy, step.moveType,
-                                                step.speed, step.longMove);
-            bytes.insert(bytes.end(), packet->begin(), packet->end());
-        }
-        bytes.push_back(CMD_WORK_END);
-        return bytes;
     }
 
     static DesignHeader HeaderOf(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "run/PassStepper.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
+#include "RunTestDesigns.h"
 #include "StitchBuilders.h"
 #include "dialogs/WorkEND.h"
 
@@ -34,6 +35,10 @@ using machinesim::MachineSim;
 using machinesim::SimState;
 
 namespace {
+
+using runtest::BoxDesign;
+using runtest::ExpectedRun;
+using runtest::SequinDst;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -81,32 +86,6 @@ protected:
         return path;
     }
 
-    // What a first SEND of the design sends after the status query, by the
-    // run library: the settings block, the packets, 140.
-    static Bytes ExpectedRun(const std::string& path) {
-        DesignResult result;
-        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-        DesignHeader header;
-        EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
-        ApplyDesignHeader(header);
-        DesignStatistics count;
-        EXPECT_TRUE(WalkDesignStatistics(fd.Get(), count).ok);
-        const SettingsBlock block = BuildSettingsBlock(SettingsBlockFromRunSettings(count.moves));
-        Bytes bytes(block.begin(), block.end());
-        RunSpeed speed;
-        DesignPass pass(fd.Get(), PassMode::Run, true, speed);
-        PassStep step;
-        while (pass.Next(step)) {
-            if (step.kind != PassStep::Kind::Move && step.kind != PassStep::Kind::End)
-                continue;
-            const auto packet = BuildMovePacket(step.delta.dx, step.delta.dy, step.moveType,
-                                                step.speed, step.longMove);
-            bytes.insert(bytes.end(), packet->begin(), packet->end());
-        }
-        bytes.push_back(CMD_WORK_END);
-        return bytes;
-    }
-
     bool WaitForWorkEnds(int count) {
         return m_sim->waitFor([count](const SimState& s) { return s.workEnds >= count; }, 5s);
     }
@@ -117,30 +96,6 @@ protected:
         DesignHeader header;
         EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
         return header;
-    }
-
-    // X reaches -500 .. 2500 and Y -300 .. 700, with two colour blocks.
-    static Bytes BoxDesign() {
-        CompiledBuilder design;
-        design.Origin().Move(-500, 200).Move(3000, 500).ColorChange(0, -1000).Move(-1000, 300);
-        design.End();
-        return design.Data();
-    }
-
-    // Sequins in sequin mode, three colour blocks, an empty colour change.
-    static Bytes SequinDst() {
-        DstBuilder dst;
-        dst.SequinModeToggle();
-        for (int i = 0; i < 30; ++i)
-            dst.SequinDrop(i % 7 - 3, 5);
-        dst.ColorChange();
-        for (int i = 0; i < 20; ++i)
-            dst.SequinDrop(10, i % 5 - 2);
-        dst.ColorChange(15, 15);
-        for (int i = 0; i < 12; ++i)
-            dst.SequinDrop(-8, 4);
-        dst.End();
-        return dst.Data();
     }
 
     TempDir m_dir;
