@@ -4,17 +4,17 @@
 //   floor:  a reader thread on the bare slave answers each 27 with one write
 //           of the packet;
 //   floor1: the same reader with one write for each byte of the packet;
-//   link:   the receive thread queues the 27, the ready wait takes it and
-//           SendMovePacket sends the packet byte by byte with SendByte.
+//   link:   the run's sender: the receive thread reads the 27 and sends the
+//           packet byte by byte with SendByte at once.
 //
 // Usage: bench-link [round trips] (default 20000).
 #include "RunFigures.h"
 
 #include "link/MachineProtocol.h"
 #include "machine-sim/MachineSim.h"
-#include "link/MachineStatus.h"
 #include "link/MovePacket.h"
 #include "link/PacketSending.h"
+#include "link/RunSender.h"
 #include "platform/serial/SerialDevice.h"
 #include "link/SettingsBlock.h"
 
@@ -48,16 +48,19 @@ bool RunLink(int total, std::vector<double>& micros) {
     SettingsBlockValues values;
     values.moveCount = total;
     SendSettingsBlock(machine, values);
-    uint8_t reply = 0;
-    for (int i = 0; i < total; ++i) {
-        if (WaitForReadyByte(machine, reply) != ReadyWaitResult::Ready) {
-            std::fprintf(stderr, "bench-link: the line went down at packet %d\n", i);
-            return false;
-        }
-        const MovePacket packet = PacketFor(i, total);
-        for (uint8_t b : packet) {
-            machine.SendByte(b);
-        }
+    // The run's own path: the receive thread answers each 27 (RunSender).
+    std::vector<MovePacket> packets;
+    for (int i = 0; i < total; ++i)
+        packets.push_back(PacketFor(i, total));
+    RunSender sender(machine, std::move(packets));
+    if (!sender.Start()) {
+        std::fprintf(stderr, "bench-link: the line is not receiving\n");
+        return false;
+    }
+    sender.Join();
+    if (sender.Result() != RunSender::Outcome::Finished) {
+        std::fprintf(stderr, "bench-link: the line went down at packet %d\n", sender.Sent());
+        return false;
     }
     const bool done = WaitForPackets(sim, total);
     machine.CloseMachinePort();

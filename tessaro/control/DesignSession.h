@@ -43,6 +43,6 @@ struct DesignSession {
     std::int64_t resumeOffsetY = 0;
     // The view as the last preview left it: every run starts from it, so
     // that a second run does not draw over the first one's marks.
-    platform::ViewCanvas previewImage;
-    bool previewImageKept = false;
+    platform::ViewCanvas previewImage; // empty until the first preview
+    bool HasPreviewImage() const { return previewImage.Width() > 0; }
 };

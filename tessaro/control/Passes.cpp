@@ -133,14 +133,13 @@ CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
     }
     DrawPreviewSizeTexts(m_window.ViewImage(), g_designWidth, g_designHeight, m_view.m_stitchCount);
     session.previewImage.CopyFrom(m_window.ViewImage());
-    session.previewImageKept = true;
     m_window.RefreshViewNow();
     return PassEnd::Preview;
 }
 
 CRunControl::PassEnd CRunControl::RunMachinePass(DesignSession& session) {
     // Every run starts from the preview's marks, never from an earlier run's.
-    if (session.previewImageKept) {
+    if (session.HasPreviewImage()) {
         m_window.ViewImage().CopyFrom(session.previewImage);
         m_window.RefreshViewNow();
     }

@@ -48,7 +48,7 @@ CRunControl::ResumeAnswer CRunControl::AskToResume(DesignSession& session, RunPl
     }
     g_resumeChoice = RESUME_CANCEL;
     m_window.AskResume(*point, [&](std::int32_t after) { MarkResumePoint(session, full, after); });
-    if (session.previewImageKept) {
+    if (session.HasPreviewImage()) {
         m_window.ViewImage().CopyFrom(session.previewImage);
         m_window.RefreshViewNow();
     }
@@ -78,7 +78,7 @@ CRunControl::ResumeAnswer CRunControl::AskToResume(DesignSession& session, RunPl
 // so that the operator can compare it with the fabric.
 void CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& full,
                                   std::int32_t after) {
-    if (session.previewImageKept)
+    if (session.HasPreviewImage())
         m_window.ViewImage().CopyFrom(session.previewImage);
     FitPlot();
     int unit = 1;

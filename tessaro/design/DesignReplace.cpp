@@ -70,6 +70,21 @@ std::string ScratchBase() {
     return base && *base ? base : "/tmp";
 }
 
+// Runs `writer` into `fd` and flushes it. On a failure of the writer,
+// `outputFault` says whether the output (not the input) failed; a failed
+// flush leaves it as the caller set it.
+DesignResult WriteWhole(int fd, const WorkingFileWriter& writer, bool& outputFault) {
+    BufferedWriter out(fd);
+    DesignResult result = writer(out);
+    if (!result.ok) {
+        outputFault = !out.Error().ok;
+        return result;
+    }
+    if (!out.Flush())
+        return out.Error();
+    return result;
+}
+
 // The replacement proper, on a target whose links are resolved.
 // `beforeReplace` runs once the working file is whole, just before the
 // rename; a failure there abandons the replacement.
@@ -93,14 +108,9 @@ DesignResult ReplaceResolved(const std::string& target, const WorkingFileWriter&
     if (keepMode)
         ::fchmod(working.Fd(), previous.st_mode & 07777);
 
-    BufferedWriter out(working.Fd());
-    result = writer(out);
-    if (!result.ok) {
-        outputFault = !out.Error().ok;
+    result = WriteWhole(working.Fd(), writer, outputFault);
+    if (!result.ok)
         return result;
-    }
-    if (!out.Flush())
-        return out.Error();
     if (beforeReplace) {
         result = beforeReplace();
         if (!result.ok) {
@@ -123,14 +133,9 @@ DesignResult StreamInto(const std::string& target, const WorkingFileWriter& writ
             "TMPDIR " + ScratchBase() + " cannot hold a working file: " + result.message;
         return result;
     }
-    BufferedWriter out(scratch.Fd());
-    result = writer(out);
-    if (!result.ok) {
-        outputFault = !out.Error().ok;
+    result = WriteWhole(scratch.Fd(), writer, outputFault);
+    if (!result.ok)
         return result;
-    }
-    if (!out.Flush())
-        return out.Error();
     int fd;
     do {
         fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);

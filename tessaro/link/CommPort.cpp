@@ -126,8 +126,11 @@ void CommPort::ServeResponderOnWake() {
 
 void CommPort::ReleaseResponderIfFinished() {
     PortResponder* responder = m_responder.load(std::memory_order_acquire);
-    if (responder == nullptr || !responder->Finished())
-        return;
+    if (responder != nullptr && responder->Finished())
+        ReleaseResponder(responder);
+}
+
+void CommPort::ReleaseResponder(PortResponder* responder) {
     m_responder.store(nullptr, std::memory_order_release);
     m_bResponderFed = false;
     responder->Released();
@@ -143,9 +146,7 @@ void CommPort::ReleaseResponderAtLineEnd() {
     if (responder == nullptr)
         return;
     responder->OnLineGone();
-    m_responder.store(nullptr, std::memory_order_release);
-    m_bResponderFed = false;
-    responder->Released();
+    ReleaseResponder(responder);
 }
 
 void ThreadWatchComm(CommPort* port) {

@@ -78,6 +78,8 @@ private:
     void ServeResponderOnWake();
     // Receive thread: removes a finished responder.
     void ReleaseResponderIfFinished();
+    // Receive thread: removes the installed responder; its last touch of it.
+    void ReleaseResponder(PortResponder* responder);
     // Receive thread: the line is gone; the responder is told and removed.
     void ReleaseResponderAtLineEnd();
 
