@@ -12,8 +12,9 @@
 
 #include <fcntl.h>
 
-CRunControl::CRunControl(RunWindow& window, CTessaroViewMembers& view, CMachinePort& port)
-    : m_window(window), m_view(view), m_port(port) {}
+CRunControl::CRunControl(RunWindow& window, CMachinePort& port)
+    : m_window(window), m_port(port),
+      m_commError{g_commErrorCode, g_commErrorLine1, g_commErrorLine2} {}
 
 void CRunControl::OnDesignLoad() {
     LoadDesign(std::nullopt);
@@ -25,7 +26,7 @@ void CRunControl::OnDesignLoad(const std::string& path) {
 
 void CRunControl::LoadDesign(const std::optional<std::string>& given) {
     DesignSession session;
-    if (m_view.m_bMachineReady != 1) {
+    if (!m_window.MachineIsReady()) {
         m_window.ShowOperatorMessage(
             "No design can be loaded while the machine is not ready: the machine did not "
             "answer the status check.\nCheck that it is switched on and that the cable is "
@@ -133,23 +134,23 @@ bool CRunControl::ReadLoadedDesign(DesignSession& session) {
     DeriveRepeatIntervals();
 
     const PlotFrame frame = PlotFrameForClient(m_window.ClientWidth(), m_window.ClientHeight());
-    m_view.m_plotLeft = frame.left;
-    m_view.m_plotRight = frame.right;
-    m_view.m_plotTop = frame.top;
-    m_view.m_plotBottom = frame.bottom;
+    m_plotLeft = frame.left;
+    m_plotRight = frame.right;
+    m_plotTop = frame.top;
+    m_plotBottom = frame.bottom;
 
     g_simulation = 0;
-    m_view.m_plotX = m_view.m_plotY = 0.0;
+    m_plotX = m_plotY = 0.0;
     result = WalkDesignStatistics(session.file.Get(), session.stats);
     if (!result.ok) {
         ShowDesignError(session.path, result.Describe());
         return false;
     }
     ApplyDesignStatistics(session.stats);
-    m_view.m_plotMinX = session.stats.minX;
-    m_view.m_plotMaxX = session.stats.maxX;
-    m_view.m_plotMinY = session.stats.minY;
-    m_view.m_plotMaxY = session.stats.maxY;
+    m_plotMinX = session.stats.minX;
+    m_plotMaxX = session.stats.maxX;
+    m_plotMinY = session.stats.minY;
+    m_plotMaxY = session.stats.maxY;
 
     if (!session.firstDisplayDone) {
         m_window.OnMachine();

@@ -40,8 +40,8 @@ std::int32_t MoveLength(std::int32_t dx, std::int32_t dy) {
 AckResult CRunControl::WaitForAck(std::int32_t n) {
     RxQueue& queue = m_port.Queue();
     std::this_thread::sleep_for(ACK_START_PAUSE);
-    m_view.m_reply = 0;
-    const std::int32_t budget = AckPollBudget(n, g_setupAction);
+    m_reply = 0;
+    const std::int32_t budget = AckPollBudget(n, static_cast<std::int32_t>(m_setupAction));
     const auto started = std::chrono::steady_clock::now();
     auto eventsAt = started;
     // Made only for a long wait: the frame is still moving, or the machine
@@ -64,10 +64,10 @@ AckResult CRunControl::WaitForAck(std::int32_t n) {
             if (notice->Pressed())
                 return AckResult::Stopped;
         }
-        queue.Pop(m_view.m_reply);
-        if (m_view.m_reply == RPL_STOPPED)
+        queue.Pop(m_reply);
+        if (m_reply == RPL_STOPPED)
             return AckResult::Stopped;
-        if (m_view.m_reply == RPL_MOVE_DONE) {
+        if (m_reply == RPL_MOVE_DONE) {
             std::this_thread::sleep_for(ACK_DONE_PAUSE);
             return AckResult::Done;
         }
@@ -75,9 +75,7 @@ AckResult CRunControl::WaitForAck(std::int32_t n) {
         if (!m_port.IsConnected() && queue.Count() == 0)
             break;
     }
-    g_commErrorLine1.assign(1, ' '); // one space
-    g_commErrorLine2 = "Press the 'Rester' key.";
-    g_commErrorCode = 380;
+    m_commError = {380, " ", "Press the 'Rester' key."}; // line 1: one space
     OnCommError();
     return AckResult::Stopped;
 }
@@ -109,7 +107,7 @@ void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY, cons
     if (WaitForAck(GO_HOME_ACK_LENGTH) != AckResult::Done)
         return;
     const std::int32_t n = MoveLength(offsetX, offsetY);
-    g_setupAction = SETUP_EXIT;
+    m_setupAction = SetupAction::Exit;
     m_window.SetStatusBarText(std::string("The frame moves to the ") + where + " position\u2026");
     if (!SendFrameMove(offsetX, offsetY))
         return;
@@ -140,15 +138,13 @@ void CRunControl::TraceDesign(const DesignSession& session) {
 // dialog, which resets the port.
 void CRunControl::ReportLostLine() {
     m_window.ShowMachineState(MachineState::LineLost);
-    g_commErrorLine1 = "The line to the machine was lost.";
-    g_commErrorLine2 = "Press the 'Rester' key.";
-    g_commErrorCode = 380;
+    m_commError = {380, "The line to the machine was lost.", "Press the 'Rester' key."};
     OnCommError();
 }
 
 // Whichever button closed the dialog, the port is reset; nothing is sent.
 void CRunControl::OnCommError() {
-    m_window.ShowCommErrorDialog();
+    m_window.ShowCommErrorDialog(m_commError);
     ResetMachinePort();
 }
 

@@ -78,23 +78,21 @@ std::string CRunControl::RunProgressText(std::int32_t sequin, std::int32_t total
 std::string CRunControl::RunStatusText() const {
     char text[512];
     std::snprintf(text, sizeof text, "File name: %s              Stitch count:%6ld    ",
-                  g_designFileName.c_str(), static_cast<long>(m_view.m_stitchCount));
+                  g_designFileName.c_str(), static_cast<long>(m_stitchCount));
     return text;
 }
 
 // The plot fit: the design's extents into the plot frame, the count back to
 // 0 and no start mark yet.
 void CRunControl::FitPlot() {
-    m_view.m_stitchCount = 0;
-    m_view.m_bStartMarked = 0;
+    m_stitchCount = 0;
+    m_bStartMarked = 0;
     const PlotFit fit = FitDesignToPlot(
-        FitFrameOf(m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom),
-        {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY});
-    m_view.m_designSpanX = fit.spanX;
-    m_view.m_designSpanY = fit.spanY;
-    m_view.m_plotScale = fit.scale;
-    m_view.m_plotX = fit.startX;
-    m_view.m_plotY = fit.startY;
+        FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
+        {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY});
+    m_plotScale = fit.scale;
+    m_plotX = fit.startX;
+    m_plotY = fit.startY;
 }
 
 // The run settings every pass starts from: unit 1's size, a single copy.
@@ -109,29 +107,29 @@ CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
     ResetPassSettings();
     PlotState plot;
     const PreviewSettings settings{
-        FitFrameOf(m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom),
-        {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY},
+        FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
+        {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY},
         g_monitorType,
         m_window.ScreenWidth()};
     const DesignResult drawn =
         DrawPreviewPass(m_window.ViewImage(), session.file.Get(), settings, plot, [this, &plot] {
             m_window.BlockOperatorInput(true);
-            m_view.m_stitchCount = plot.stitchCount;
+            m_stitchCount = plot.stitchCount;
             m_window.RefreshViewThrottled();
         });
-    m_view.m_plotX = plot.x;
-    m_view.m_plotY = plot.y;
-    m_view.m_markX = plot.markX;
-    m_view.m_markY = plot.markY;
-    m_view.m_markColor = plot.markColour;
-    m_view.m_bStartMarked = plot.startMarked;
-    m_view.m_stitchCount = plot.stitchCount;
-    g_commErrorCode = 0;
+    m_plotX = plot.x;
+    m_plotY = plot.y;
+    m_markX = plot.markX;
+    m_markY = plot.markY;
+    m_markColor = plot.markColour;
+    m_bStartMarked = plot.startMarked;
+    m_stitchCount = plot.stitchCount;
+    m_commError.code = 0;
     if (!drawn.ok) {
         ShowDesignError(session.path, drawn.Describe());
         return PassEnd::Failed;
     }
-    DrawPreviewSizeTexts(m_window.ViewImage(), g_designWidth, g_designHeight, m_view.m_stitchCount);
+    DrawPreviewSizeTexts(m_window.ViewImage(), g_designWidth, g_designHeight, m_stitchCount);
     session.previewImage.CopyFrom(m_window.ViewImage());
     m_window.RefreshViewNow();
     return PassEnd::Preview;
@@ -150,25 +148,29 @@ CRunControl::PassEnd CRunControl::RunMachinePass(DesignSession& session) {
     return end;
 }
 
+SequinMark CRunControl::MarkHere() const {
+    return {m_markX, m_markY, true, m_markColor, m_bStartMarked, m_plotScale, g_currentSize};
+}
+
 // The red mark where the run starts: the design's origin, where the frame is.
 void CRunControl::MarkRunStart() {
-    m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
-    m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
-    m_view.m_markColor = RUN_START_MARK_COLOUR;
-    m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
+    m_markX = static_cast<std::int32_t>(m_plotX);
+    m_markY = static_cast<std::int32_t>(-m_plotY);
+    m_markColor = RUN_START_MARK_COLOUR;
+    m_window.DrawSequin(MarkHere());
 }
 
 // The mark of a move the machine has been sent (or, simulated, worked).
 void CRunControl::MarkSentMove(std::int32_t dx, std::int32_t dy) {
     m_window.BlockOperatorInput(true);
-    m_view.m_plotX += dx * m_view.m_plotScale;
-    m_view.m_plotY += dy * m_view.m_plotScale;
-    m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
-    m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
-    m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
-    m_view.m_bStartMarked = 1;
-    g_commErrorCode = 0;
-    ++m_view.m_stitchCount;
+    m_plotX += dx * m_plotScale;
+    m_plotY += dy * m_plotScale;
+    m_markX = static_cast<std::int32_t>(m_plotX);
+    m_markY = static_cast<std::int32_t>(-m_plotY);
+    m_window.DrawSequin(MarkHere());
+    m_bStartMarked = 1;
+    m_commError.code = 0;
+    ++m_stitchCount;
 }
 
 // The end record went out with 140 after it: the end-of-transfer dialog.
@@ -176,8 +178,7 @@ CRunControl::PassEnd CRunControl::EndOfTransfer(DesignSession& session) {
     (void)session;
     m_window.SetStatusBarText(RunStatusText());
     m_window.RefreshViewNow();
-    m_window.ShowWorkEnd();
-    return g_stopChoice == STOP_RUN_AGAIN ? PassEnd::RunAgain : PassEnd::Close;
+    return m_window.ShowWorkEnd() == StopChoice::RunAgain ? PassEnd::RunAgain : PassEnd::Close;
 }
 
 // A simulated run talks to nobody but ends with 140 all the same.
@@ -194,7 +195,7 @@ CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
             continue;
         }
         g_currentSize = g_unitSize[step.unit - 1];
-        m_view.m_markColor = UnitColour(step.unit);
+        m_markColor = UnitColour(step.unit);
         SimulationSpin();
         if (step.kind == PassStep::Kind::End) {
             m_port.SendByte(CMD_WORK_END);
@@ -231,9 +232,9 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     }
     // A resumed run starts where sequin N lies, its count at N.
     if (session.resumed) {
-        m_view.m_plotX += static_cast<double>(session.resumeOffsetX) * m_view.m_plotScale;
-        m_view.m_plotY += static_cast<double>(session.resumeOffsetY) * m_view.m_plotScale;
-        m_view.m_stitchCount = session.resumed->resumeAfter;
+        m_plotX += static_cast<double>(session.resumeOffsetX) * m_plotScale;
+        m_plotY += static_cast<double>(session.resumeOffsetY) * m_plotScale;
+        m_stitchCount = session.resumed->resumeAfter;
     }
     if (plan.placeStart)
         MarkRunStart();
@@ -287,7 +288,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             for (; drawn < sent; ++drawn) {
                 const PassStep& step = moves[drawn].step;
                 g_currentSize = g_unitSize[step.unit - 1];
-                m_view.m_markColor = UnitColour(step.unit);
+                m_markColor = UnitColour(step.unit);
                 if (step.moveType == MOVE_COLOR_CHANGE && drawn > 0)
                     ++colourBlock;
                 unit = step.unit;
@@ -314,7 +315,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 left = std::chrono::duration_cast<std::chrono::seconds>(
                     perPacket * (static_cast<int>(moves.size()) - sent));
             }
-            m_window.SetStatusBarText(RunStatusText() + RunProgressText(m_view.m_stitchCount,
+            m_window.SetStatusBarText(RunStatusText() + RunProgressText(m_stitchCount,
                                                                         sequinTotal, colourBlock,
                                                                         unit, left));
             statusAt = now;
@@ -354,7 +355,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     }
     sender.Join();
     notice.reset();
-    m_view.m_reply = sender.LastReply();
+    m_reply = sender.LastReply();
     // The speed control goes on from where the run stopped, as if it had
     // prepared no further than the packet it was waiting to send.
     const int stoppedAt = std::min<int>(sender.Sent(), static_cast<int>(moves.size()) - 1);

@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(m_sim->start(error)) << error;
         setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
         ASSERT_TRUE(m_machine.OpenMachinePort()) << m_machine.LastOpenError();
-        m_view.m_bMachineReady = 1;
+        m_window.machineReady = true;
     }
 
     // "Design Load" of `path`; returns when the design is closed.
@@ -105,9 +105,8 @@ protected:
     std::unique_ptr<MachineSim> m_sim;
     CommPort m_commPort;
     CMachinePort m_machine{m_commPort};
-    CTessaroViewMembers m_view;
-    TestRunWindow m_window{m_view, m_machine};
-    CRunControl m_control{m_window, m_view, m_machine};
+    TestRunWindow m_window{m_machine};
+    CRunControl m_control{m_window, m_machine};
 };
 
 TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
@@ -138,7 +137,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
         << "first difference at byte " << (differ.first - sentRun.begin());
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
-    EXPECT_EQ(state.runPackets, m_view.m_stitchCount + 1);
+    EXPECT_EQ(state.runPackets, m_control.StitchCount() + 1);
     // The stitch file's own bytes were kept, and the operator told where.
     ASSERT_EQ(m_window.messages.size(), 1u);
     EXPECT_NE(m_window.messages[0].find("tessaro-originals"), std::string::npos)
@@ -149,7 +148,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     EXPECT_EQ(m_window.designNames, (std::vector<std::string>{"star.dst", ""}));
     // The status bar's last word on the run is the whole count.
     ASSERT_FALSE(m_window.statusTexts.empty());
-    EXPECT_NE(m_window.statusTexts.back().find(std::to_string(m_view.m_stitchCount)),
+    EXPECT_NE(m_window.statusTexts.back().find(std::to_string(m_control.StitchCount())),
               std::string::npos);
 }
 
@@ -164,7 +163,7 @@ TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
     ASSERT_TRUE(WaitForWorkEnds(1));
     EXPECT_EQ(m_sim->received(), Bytes{CMD_WORK_END});
     // Simulation draws every record, the first one included.
-    EXPECT_EQ(m_view.m_stitchCount, 5);
+    EXPECT_EQ(m_control.StitchCount(), 5);
 }
 
 TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
@@ -267,7 +266,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     m_window.Setup(SETUP_REPEAT);
     m_window.On(Dialog::Repeat, [] { g_repeatCountX = g_repeatCountY = 2; });
     m_window.On(Dialog::Setup, [&] {
-        arrangedCount = m_view.m_stitchCount;
+        arrangedCount = m_control.StitchCount();
         WriteWholeFile(arrangedCopy, ReadWholeFile(path));
         g_setupAction = SETUP_SEND;
     });
@@ -275,7 +274,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     m_window.Setup(SETUP_REPEAT);
     m_window.On(Dialog::Repeat, [] { g_repeatCountX = g_repeatCountY = 1; });
     m_window.On(Dialog::Setup, [&] {
-        restoredCount = m_view.m_stitchCount;
+        restoredCount = m_control.StitchCount();
         g_setupAction = SETUP_EXIT;
     });
     Load(path);
@@ -306,7 +305,7 @@ TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
     EXPECT_EQ(state.runPackets, 5);
     EXPECT_EQ(state.workEnds, 0);
     // The screen caught up with the machine before the notice came.
-    EXPECT_EQ(m_view.m_stitchCount, 5);
+    EXPECT_EQ(m_control.StitchCount(), 5);
 }
 
 TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
@@ -370,10 +369,10 @@ TEST_F(RunControlTest, SendWithUnitOneSizedNoneSaysWhatItWillDo) {
 
 TEST_F(RunControlTest, NothingOpensWithoutAReadyMachineOrAChosenFile) {
     Connect();
-    m_view.m_bMachineReady = 0;
+    m_window.machineReady = false;
     Load(Write("box.dat", BoxDesign()));
     EXPECT_EQ(m_window.filesChosen, 0);
-    m_view.m_bMachineReady = 1;
+    m_window.machineReady = true;
     Load("");
     EXPECT_EQ(m_window.filesChosen, 1);
     EXPECT_TRUE(m_window.shown.empty());
@@ -440,15 +439,14 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
 
     // The program starts again, on a machine that runs to the end.
     Connect();
-    TestRunWindow window(m_view, m_machine);
-    CRunControl restarted(window, m_view, m_machine);
+    TestRunWindow window(m_machine);
+    CRunControl restarted(window, m_machine);
     window.chosenFile = path;
     window.Setup(SETUP_SEND);
     window.onResume = [](const ResumePoint& point, const std::function<void(std::int32_t)>& mark) {
         // One forward: sequin 20 went out before the machine fell silent.
         mark(point.ProposedResumeAfter() + 1);
-        g_resumeChoice = RESUME_CONTINUE;
-        g_resumeAfter = point.ProposedResumeAfter() + 1;
+        return ResumeAnswer{ResumeAnswer::Choice::Resume, point.ProposedResumeAfter() + 1};
     };
     restarted.OnDesignLoad();
     ASSERT_EQ(window.resumePoints.size(), 1u);
