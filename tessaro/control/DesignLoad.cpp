@@ -13,8 +13,8 @@
 #include <fcntl.h>
 
 CRunControl::CRunControl(RunWindow& window, CMachinePort& port)
-    : m_window(window), m_port(port),
-      m_commError{g_commErrorCode, g_commErrorLine1, g_commErrorLine2} {}
+    : m_window(window),
+      m_port(port), m_commError{g_commErrorCode, g_commErrorLine1, g_commErrorLine2} {}
 
 void CRunControl::OnDesignLoad() {
     LoadDesign(std::nullopt);

@@ -87,9 +87,9 @@ std::string CRunControl::RunStatusText() const {
 void CRunControl::FitPlot() {
     m_stitchCount = 0;
     m_bStartMarked = 0;
-    const PlotFit fit = FitDesignToPlot(
-        FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
-        {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY});
+    const PlotFit fit =
+        FitDesignToPlot(FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
+                        {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY});
     m_plotScale = fit.scale;
     m_plotX = fit.startX;
     m_plotY = fit.startY;
@@ -106,11 +106,10 @@ CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
     FitPlot();
     ResetPassSettings();
     PlotState plot;
-    const PreviewSettings settings{
-        FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
-        {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY},
-        g_monitorType,
-        m_window.ScreenWidth()};
+    const PreviewSettings settings{FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
+                                   {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY},
+                                   g_monitorType,
+                                   m_window.ScreenWidth()};
     const DesignResult drawn =
         DrawPreviewPass(m_window.ViewImage(), session.file.Get(), settings, plot, [this, &plot] {
             m_window.BlockOperatorInput(true);
@@ -315,9 +314,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 left = std::chrono::duration_cast<std::chrono::seconds>(
                     perPacket * (static_cast<int>(moves.size()) - sent));
             }
-            m_window.SetStatusBarText(RunStatusText() + RunProgressText(m_stitchCount,
-                                                                        sequinTotal, colourBlock,
-                                                                        unit, left));
+            m_window.SetStatusBarText(RunStatusText() + RunProgressText(m_stitchCount, sequinTotal,
+                                                                        colourBlock, unit, left));
             statusAt = now;
             statusStale = false;
         }

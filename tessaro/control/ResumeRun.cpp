@@ -97,8 +97,8 @@ void CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& f
     {
         platform::DrawingContext dc(m_window.ViewImage());
         dc.SelectSolidPen(START_MARK_COLOUR);
-        dc.Line(m_markX - RESUME_CROSS_HALF_PIXELS, m_markY,
-                m_markX + RESUME_CROSS_HALF_PIXELS, m_markY);
+        dc.Line(m_markX - RESUME_CROSS_HALF_PIXELS, m_markY, m_markX + RESUME_CROSS_HALF_PIXELS,
+                m_markY);
         dc.Line(m_markX, m_markY - RESUME_CROSS_HALF_PIXELS, m_markX,
                 m_markY + RESUME_CROSS_HALF_PIXELS);
     }

@@ -25,8 +25,8 @@ constexpr int SPLASH_COPY_HEIGHT = 1920;
 } // namespace
 
 CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
-    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document),
-      m_runControl(*this, m_port) {}
+    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document), m_runControl(*this, m_port) {
+}
 
 CTessaroView::~CTessaroView() = default;
 

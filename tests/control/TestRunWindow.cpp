@@ -66,8 +66,7 @@ void TestRunWindow::DrawSequin(const SequinMark& mark) {
 
 StopChoice TestRunWindow::ShowCommErrorDialog(const CommErrorReport& report) {
     shown.push_back(Dialog::CommError);
-    commErrorTexts.push_back(std::to_string(report.code) + "|" + report.line1 + "|" +
-                             report.line2);
+    commErrorTexts.push_back(std::to_string(report.code) + "|" + report.line1 + "|" + report.line2);
     auto& queue = m_queues[static_cast<int>(Dialog::CommError)];
     if (!queue.empty()) {
         const std::function<void()> action = std::move(queue.front());
