@@ -26,7 +26,14 @@ void CRunControl::OnDesignLoad(const std::string& path) {
 
 void CRunControl::LoadDesign(const std::optional<std::string>& given) {
     DesignSession session;
-    if (!m_window.MachineIsReady()) {
+    const std::string lineReport = m_port.PortReport(m_port.IsConnected());
+    if (!m_window.MachineIsReady() && !lineReport.empty()) {
+        // The line itself cannot serve: that is the cause, not the machine.
+        m_window.ShowOperatorMessage(
+            "No design can be loaded: the machine's line cannot serve.\n" + lineReport +
+                "\nChoose the machine's line in Machine line..., then choose Initialize.",
+            OperatorMessageKind::Warning);
+    } else if (!m_window.MachineIsReady()) {
         m_window.ShowOperatorMessage(
             "No design can be loaded while the machine is not ready: the machine did not "
             "answer the status check.\nCheck that it is switched on and that the cable is "

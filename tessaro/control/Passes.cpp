@@ -13,6 +13,7 @@
 #include "run/PlotFit.h"
 #include "run/ResumePoint.h"
 #include "run/RunPlan.h"
+#include "run/RunProgress.h"
 #include "run/RunSettings.h"
 
 #include <algorithm>
@@ -42,8 +43,6 @@ constexpr std::chrono::milliseconds RUN_EVENTS_INTERVAL{100};
 // The status bar's count during a run: a relayout of the bar is costly, and
 // a person reads a few changes a second.
 constexpr std::chrono::milliseconds STATUS_TEXT_INTERVAL{200};
-// The time left is shown once the machine's pace is seen over this many packets.
-constexpr int PACE_AFTER_PACKETS = 5;
 
 void SimulationSpin() {
     for (int outer = 0; outer < SIMULATION_OUTER; ++outer) {
@@ -54,26 +53,6 @@ void SimulationSpin() {
 }
 
 } // namespace
-
-// "   Sequin 120 of 2000 (6 %), colour block 2, unit 3, about 4 min 10 s left".
-std::string CRunControl::RunProgressText(std::int32_t sequin, std::int32_t total, int colourBlock,
-                                         int unit, std::optional<std::chrono::seconds> left) {
-    char text[200];
-    const long percent = total > 0 ? static_cast<long>(sequin) * 100 / total : 0;
-    int length = std::snprintf(
-        text, sizeof text, "Sequin %ld of %ld (%ld %%), colour block %d, unit %d",
-        static_cast<long>(sequin), static_cast<long>(total), percent, colourBlock, unit);
-    if (left && length > 0 && length < static_cast<int>(sizeof text)) {
-        const long seconds = static_cast<long>(left->count());
-        if (seconds >= 60)
-            std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                          ", about %ld min %02ld s left", seconds / 60, seconds % 60);
-        else
-            std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                          ", about %ld s left", seconds);
-    }
-    return text;
-}
 
 std::string CRunControl::RunStatusText() const {
     char text[512];
@@ -265,19 +244,22 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
 
     std::unique_ptr<RunWaitNotice> notice;
     int drawn = 0;
-    // Where the run stands, for the status bar: the sequin in the full run's
-    // numbering, its colour block and unit, and the pace the machine keeps.
-    const std::int32_t sequinTotal =
-        session.resumed ? session.resumed->sequinCount : plan.SequinCount();
-    int colourBlock = 1;
-    int unit = 1;
-    int pacedFrom = 0;
-    Clock::time_point pacedSince{};
+    RunProgress progress =
+        session.resumed ? RunProgress(session.resumed->sequinCount, session.resumed->resumeAfter,
+                                      session.resumed->colourBlockAfter)
+                        : RunProgress(plan.SequinCount());
+    // The full run's number of each packet of this transfer (0: a colour
+    // change that only brings a resumed machine to its unit).
+    const auto fullRunPacket = [&](int index) {
+        return session.resumed ? session.resumed->packets[static_cast<std::size_t>(index)].sequin
+                               : index + 1;
+    };
     auto progressAt = Clock::now();
     auto statusAt = Clock::time_point{};
     auto eventsAt = Clock::time_point{};
     bool statusStale = false;
     bool marksUnshown = false;
+    bool standing = false;
     for (;;) {
         // Done first: once it says so, Sent() is final.
         const bool done = sender.Done();
@@ -288,34 +270,27 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 const PassStep& step = moves[drawn].step;
                 g_currentSize = g_unitSize[step.unit - 1];
                 m_markColor = UnitColour(step.unit);
-                if (step.moveType == MOVE_COLOR_CHANGE && drawn > 0)
-                    ++colourBlock;
-                unit = step.unit;
+                progress.NotePacket(fullRunPacket(drawn), step);
                 if (step.kind == PassStep::Kind::Move)
                     MarkSentMove(step.delta.dx, step.delta.dy);
             }
+            progress.NoteProgress(now);
             noteProgress(sent);
-            if (pacedFrom == 0) {
-                pacedFrom = sent;
-                pacedSince = now;
-            }
             progressAt = now;
             statusStale = true;
             marksUnshown = true;
             notice.reset();
         }
+        // A machine that begins or ends a stand gets its text at once.
+        if (progress.Standing(now) != standing) {
+            standing = !standing;
+            statusStale = true;
+        }
         // The count as often as the operator can read it, and at once when
         // the machine goes quiet.
         if (statusStale &&
             (now - statusAt >= STATUS_TEXT_INTERVAL || now - progressAt >= RUN_FRAME_INTERVAL)) {
-            std::optional<std::chrono::seconds> left;
-            if (sent - pacedFrom >= PACE_AFTER_PACKETS) {
-                const auto perPacket = (now - pacedSince) / (sent - pacedFrom);
-                left = std::chrono::duration_cast<std::chrono::seconds>(
-                    perPacket * (static_cast<int>(moves.size()) - sent));
-            }
-            m_window.SetStatusBarText(RunStatusText() + RunProgressText(m_stitchCount, sequinTotal,
-                                                                        colourBlock, unit, left));
+            m_window.SetStatusBarText(RunStatusText() + progress.Text(now));
             statusAt = now;
             statusStale = false;
         }
@@ -333,12 +308,13 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 // Colour-Stop: the machine waits for the operator at a unit change.
                 std::snprintf(text, sizeof text,
                               "The machine is stopped at a colour change (unit %d); it goes on "
-                              "when it is started again. %d of %ld sequins sent",
-                              last->unit, sent, static_cast<long>(session.stats.moves));
+                              "when it is started again. %ld of %ld sequins sent",
+                              last->unit, static_cast<long>(progress.Sequin()),
+                              static_cast<long>(progress.Total()));
             else
-                std::snprintf(text, sizeof text,
-                              "Waiting for the machine\u2026 %d of %ld sequins sent", sent,
-                              static_cast<long>(session.stats.moves));
+                std::snprintf(
+                    text, sizeof text, "Waiting for the machine\u2026 %ld of %ld sequins sent",
+                    static_cast<long>(progress.Sequin()), static_cast<long>(progress.Total()));
             if (!notice)
                 notice = m_window.OpenWaitNotice("Abort run");
             notice->Show(text);
@@ -372,7 +348,12 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     case RunSender::Outcome::Finished:
         return EndOfTransfer(session);
     case RunSender::Outcome::LineLost:
-        ReportLostLine();
+        // No time left can be told of a run that stands without a line.
+        m_window.SetStatusBarText(RunStatusText() + RunProgressText(progress.Sequin(),
+                                                                    progress.Total(),
+                                                                    progress.ColourBlock(),
+                                                                    progress.Unit(), std::nullopt));
+        ReportLineLostInRun(session, progress.Sequin(), progress.Total());
         return PassEnd::Aborted;
     default:
         return PassEnd::Aborted;

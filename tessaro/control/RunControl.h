@@ -77,13 +77,6 @@ private:
     void MarkSentMove(std::int32_t dx, std::int32_t dy);
     std::string RunStatusText() const;
 
-public:
-    // Where a run stands, after the status bar's count: the sequin of the
-    // total, the colour block and unit, and the time left once it is known.
-    static std::string RunProgressText(std::int32_t sequin, std::int32_t total, int colourBlock,
-                                       int unit, std::optional<std::chrono::seconds> left);
-
-private:
     // Resuming a run that stopped early.
     void KeepResumeKey(DesignSession& session);
     void ForgetResumePoint(DesignSession& session);
@@ -99,6 +92,8 @@ private:
 
     // The machine line.
     void ReportLostLine();
+    // The line went while a run was sent, after sequin `sequin` of `total`.
+    void ReportLineLostInRun(const DesignSession& session, std::int32_t sequin, std::int32_t total);
     void ResetMachinePort();
 
     // A mark where the plot position is now, in the current colour and size.
@@ -134,4 +129,7 @@ private:
     SetupAction m_setupAction = SetupAction::Exit;
     // What the communication error dialog shows next.
     CommErrorReport m_commError;
+    // The operator stopped waiting for a frame movement: until the machine
+    // reports it done or ready, it may still be moving.
+    bool m_frameMayBeMoving = false;
 };

@@ -21,7 +21,7 @@
 enum class OperatorMessageKind { Information, Warning, Error };
 
 // What the last look at the machine found, as the status bar shows it.
-enum class MachineState { Connected, NotConnected, OtherProgram, LineLost };
+enum class MachineState { Connected, NotConnected, OtherProgram, LineLost, FrameMoving };
 // "Machine: connected", ...
 const char* MachineStateText(MachineState state);
 // The state a status reply tells.

@@ -95,8 +95,30 @@ bool CRunControl::StartRun(DesignSession& session) {
         // A run of this design that stopped early may be taken up again.
         if (AskToResume(session, session.plan) == ResumeDecision::Cancel)
             return false;
+        // A line that hung up (a cable pulled, a machine restarted) is
+        // opened again: it serves as soon as it answers.
+        if (!m_port.IsConnected())
+            ResetMachinePort();
+        // A frame whose move the operator stopped waiting for may have
+        // finished it since: its RPL_MOVE_DONE is in the queue.
+        if (m_frameMayBeMoving) {
+            std::uint8_t b = 0;
+            while (m_port.Queue().Pop(b))
+                if (b == RPL_MOVE_DONE)
+                    m_frameMayBeMoving = false;
+        }
         m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
-        m_window.ShowMachineState(MachineStateFromReply(m_reply));
+        if (m_reply == RPL_READY)
+            m_frameMayBeMoving = false;
+        m_window.ShowMachineState(m_frameMayBeMoving ? MachineState::FrameMoving
+                                                     : MachineStateFromReply(m_reply));
+        if (m_reply != RPL_READY && m_frameMayBeMoving) {
+            m_window.ShowOperatorMessage(
+                "The machine is still finishing a frame movement, so nothing was sent.\n"
+                "Wait until the frame stands still, then press SEND again.",
+                OperatorMessageKind::Information);
+            return false;
+        }
         if (m_reply != RPL_READY) {
             m_window.ShowOperatorMessage(
                 "The machine did not answer that it is ready, so nothing was sent.\n"

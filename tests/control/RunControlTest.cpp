@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 
 using namespace std::chrono_literals;
 using controltest::Dialog;
@@ -211,7 +212,12 @@ TEST_F(RunControlTest, SilentMachineGetsTheErrorDialogAndTheLineIsReset) {
     std::string error;
     ASSERT_TRUE(next.start(error)) << error;
     m_window.Setup(SETUP_TRACE);
+    // The operator plugs the machine's line in again while the program
+    // tells of the lost line.
     m_window.On(Dialog::CommError, [&] { setenv("TESSARO_PORT", next.slavePath().c_str(), 1); });
+    m_window.onMessage = [&](const std::string&) {
+        setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
+    };
     Load(Write("box.dat", BoxDesign()));
     EXPECT_EQ(m_sim->state().movements, 1);
     ASSERT_EQ(m_window.commErrorTexts.size(), 1u);
@@ -308,16 +314,32 @@ TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
     EXPECT_EQ(m_control.StitchCount(), 5);
 }
 
-TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
+// The last status text a run showed (the set-up loop shows its own after).
+std::string LastRunText(const TestRunWindow& window) {
+    for (auto it = window.statusTexts.rbegin(); it != window.statusTexts.rend(); ++it)
+        if (it->find("Sequin ") != std::string::npos)
+            return *it;
+    return {};
+}
+
+// A line lost mid-run is told in its own words: where the run stopped, how
+// to reconnect, and that SEND offers to resume; not the frame-move error.
+TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
     machinesim::Options options;
     options.hangUpAfter = 5;
     Connect(options);
     m_window.Setup(SETUP_SEND);
     Load(Write("star.dst", SequinDst()));
-    EXPECT_EQ(m_window.Count(Dialog::CommError), 1);
-    ASSERT_EQ(m_window.commErrorTexts.size(), 1u);
-    EXPECT_EQ(m_window.commErrorTexts[0],
-              "380|The line to the machine was lost.|Press the 'Rester' key.");
+    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
+    // After the note that the stitch file was compiled.
+    ASSERT_EQ(m_window.messages.size(), 2u);
+    const std::string& told = m_window.messages[1];
+    EXPECT_NE(told.find("The line to the machine was lost at sequin "), std::string::npos) << told;
+    EXPECT_NE(told.find("Check the cable"), std::string::npos) << told;
+    EXPECT_NE(told.find("SEND: it offers to resume"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Rester"), std::string::npos) << told;
+    // The time left went with the line.
+    EXPECT_EQ(LastRunText(m_window).find("left"), std::string::npos) << LastRunText(m_window);
     EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
     EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
     EXPECT_LE(m_sim->state().runPackets, 6);
@@ -476,22 +498,46 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
     EXPECT_EQ(window.resumePoints.size(), 1u);
 }
 
-TEST(RunProgressText, SaysWhereTheRunStandsAndTheTimeLeftOnceKnown) {
-    using namespace std::chrono_literals;
-    struct Case {
-        std::int32_t sequin, total;
-        int block, unit;
-        std::optional<std::chrono::seconds> left;
-        const char* text;
+// The wait notice and the status bar count the same sequins, in the full
+// run's numbering, in a run from the start and in a resumed one (whose own
+// transfer starts with colour changes that are no sequins).
+TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
+    const auto counted = [](const std::string& text, const char* pattern) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
+        return match.size() == 3 ? std::make_pair(std::stoi(match[1]), std::stoi(match[2]))
+                                 : std::make_pair(-1, -1);
     };
-    const Case cases[] = {
-        {120, 2000, 2, 3, 250s,
-         "Sequin 120 of 2000 (6 %), colour block 2, unit 3, about 4 min 10 s left"},
-        {5, 10, 1, 1, 42s, "Sequin 5 of 10 (50 %), colour block 1, unit 1, about 42 s left"},
-        {0, 0, 1, 1, std::nullopt, "Sequin 0 of 0 (0 %), colour block 1, unit 1"},
+    const std::string path = Write("star.dst", SequinDst());
+    machinesim::Options stops;
+    stops.stopReadyAfter = 20;
+    Connect(stops);
+    m_window.Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(path);
+    ASSERT_FALSE(m_window.notices.empty());
+    const auto first = counted(m_window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    EXPECT_EQ(first.first, 20);
+    EXPECT_EQ(counted(LastRunText(m_window), "Sequin ([0-9]+) of ([0-9]+)"), first);
+    m_machine.CloseMachinePort();
+
+    stops.stopReadyAfter = 10;
+    Connect(stops);
+    TestRunWindow window(m_machine);
+    CRunControl restarted(window, m_machine);
+    window.chosenFile = path;
+    window.Setup(SETUP_SEND);
+    window.abortOnNotice = true;
+    window.onResume = [](const ResumePoint&, const std::function<void(std::int32_t)>&) {
+        return ResumeAnswer{ResumeAnswer::Choice::Resume, 20};
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CRunControl::RunProgressText(c.sequin, c.total, c.block, c.unit, c.left), c.text);
+    restarted.OnDesignLoad();
+    ASSERT_FALSE(window.notices.empty());
+    const auto resumed = counted(window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    EXPECT_GT(resumed.first, 20) << "counted from sequin 20 on, not from the transfer's start";
+    EXPECT_LE(resumed.first, 30);
+    EXPECT_EQ(resumed.second, first.second);
+    EXPECT_EQ(counted(LastRunText(window), "Sequin ([0-9]+) of ([0-9]+)"), resumed);
 }
 
 // With Colour-Stop on, a machine silent after a colour change is stopped
@@ -546,6 +592,39 @@ TEST_F(RunControlTest, LongFrameMovementShowsTheNoticeAndCanBeLeft) {
               m_window.statusTexts.end());
 }
 
+// The window handles its events from the start of every frame-move wait,
+// not only once the notice comes after a few seconds.
+TEST_F(RunControlTest, TheWindowAnswersWhileTheFrameMoves) {
+    machinesim::Options options;
+    options.homeDelay = std::chrono::milliseconds(500);
+    Connect(options);
+    m_window.Setup(SETUP_MIDDLE);
+    Load(Write("box.dat", BoxDesign()));
+    EXPECT_TRUE(m_window.notices.empty()) << "the move took less than the notice's time";
+    EXPECT_GE(m_window.keepAlivesBeforeNotice, 1);
+}
+
+// "Stop waiting" leaves a frame that may still be moving: the pane says so,
+// and SEND to a machine that does not answer yet says it is still moving
+// instead of blaming the cable.
+TEST_F(RunControlTest, AFrameLeftMovingIsNotTakenForALostMachine) {
+    machinesim::Options options;
+    options.noAck = true;
+    options.status = machinesim::StatusReply::Silent;
+    Connect(options);
+    m_window.Setup(SETUP_MIDDLE).Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(Write("box.dat", BoxDesign()));
+    ASSERT_FALSE(m_window.notices.empty());
+    ASSERT_FALSE(m_window.machineStates.empty());
+    EXPECT_EQ(m_window.machineStates.back(), MachineState::FrameMoving);
+    ASSERT_FALSE(m_window.messages.empty());
+    const std::string& told = m_window.messages.back();
+    EXPECT_NE(told.find("still finishing a frame movement"), std::string::npos) << told;
+    EXPECT_EQ(told.find("cable"), std::string::npos) << told;
+    EXPECT_EQ(m_sim->state().settingsBlocks, 0);
+}
+
 // However the last run ended, the next settings block counts the whole
 // transfer it opens, as the first one did.
 class SettingsBlockCountTest : public RunControlTest, public ::testing::WithParamInterface<int> {};
@@ -561,7 +640,12 @@ TEST_P(SettingsBlockCountTest, CountsTheWholeTransferAfterAnEarlyEnd) {
     MachineSim next;
     std::string error;
     ASSERT_TRUE(next.start(error)) << error;
+    // The operator plugs the machine's line in again while the program
+    // tells of the lost line.
     m_window.On(Dialog::CommError, [&] { setenv("TESSARO_PORT", next.slavePath().c_str(), 1); });
+    m_window.onMessage = [&](const std::string&) {
+        setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
+    };
     m_window.abortOnNotice = how == 0;
     m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
     const std::string path = Write("star.dst", SequinDst());

@@ -86,6 +86,8 @@ std::optional<std::string> TestRunWindow::ChooseDesignFile(const char* filter) {
 
 void TestRunWindow::ShowOperatorMessage(const std::string& text, OperatorMessageKind) {
     messages.push_back(text);
+    if (onMessage)
+        onMessage(text);
 }
 
 std::unique_ptr<RunWaitNotice> TestRunWindow::OpenWaitNotice(const std::string&) {

@@ -60,7 +60,14 @@ public:
     void RequestRepaint() override {}
     void SetStatusBarText(const std::string& text) override { statusTexts.push_back(text); }
     void BlockOperatorInput(bool) override {}
-    void KeepScreenAlive() override {}
+    void KeepScreenAlive() override {
+        ++keepAlives;
+        if (notices.empty())
+            ++keepAlivesBeforeNotice;
+    }
+    // The window was let handle its events, in all and before a notice came.
+    int keepAlives = 0;
+    int keepAlivesBeforeNotice = 0;
     SetupAction OnDesignSetup() override {
         Answer(Dialog::Setup);
         return static_cast<SetupAction>(g_setupAction);
@@ -97,6 +104,8 @@ public:
         return answer;
     }
     std::deque<bool> answers;
+    // Called with each message box's text once it is recorded.
+    std::function<void(const std::string&)> onMessage;
     std::vector<std::string> questions;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
     bool MachineIsReady() const override { return machineReady; }

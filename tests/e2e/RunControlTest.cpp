@@ -317,7 +317,7 @@ TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
     EXPECT_EQ(state.workEnds, 0);
 }
 
-TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
+TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
     machinesim::Options options;
     options.hangUpAfter = 5;
     Connect(options);
@@ -325,7 +325,11 @@ TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
     OperatorScript script;
     script.Setup(CDesigned_INIT::IDC_SEND);
     Load(path);
-    EXPECT_EQ(script.Count(DialogKind::CommError), 1);
+    EXPECT_EQ(script.Count(DialogKind::CommError), 0);
+    ASSERT_FALSE(script.messageBoxes.empty());
+    EXPECT_NE(script.messageBoxes.back().find("The line to the machine was lost at sequin "),
+              std::string::npos)
+        << script.messageBoxes.back();
     EXPECT_EQ(script.Count(DialogKind::Setup), 2);
     EXPECT_EQ(script.Count(DialogKind::WorkEnd), 0);
     EXPECT_LE(m_sim->state().runPackets, 6);
