@@ -7,6 +7,7 @@
 #include "design/DesignInput.h"
 #include "design/DesignLoadFile.h"
 #include "design/DesignReplace.h"
+#include "drawing/Resources.h"
 #include "drawing/StartupScreen.h"
 #include "run/RunSettings.h"
 
@@ -54,8 +55,11 @@ void CRunControl::LoadDesign(const std::optional<std::string>& given) {
             m_window.ShowDesignName("");
         }
     }
-    // What every way out of a load ends with.
+    // What every way out of a load ends with; nothing of the closed design
+    // stays in the status bar.
     session.file.Reset();
+    g_designFileName.clear();
+    m_window.SetStatusBarText(LoadString(AFX_IDS_IDLEMESSAGE));
     m_window.BlockOperatorInput(false);
     g_startupState = 2;
     m_window.RequestRepaint();

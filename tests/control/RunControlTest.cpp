@@ -147,10 +147,12 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     EXPECT_EQ(g_startupState, 2);
     // The title named the design while it was loaded, and is the program's again.
     EXPECT_EQ(m_window.designNames, (std::vector<std::string>{"star.dst", ""}));
-    // The status bar's last word on the run is the whole count.
-    ASSERT_FALSE(m_window.statusTexts.empty());
-    EXPECT_NE(m_window.statusTexts.back().find(std::to_string(m_control.StitchCount())),
-              std::string::npos);
+    // The status bar's last word on the run was the whole count; the
+    // closed design leaves it at its idle text.
+    ASSERT_GE(m_window.statusTexts.size(), 2u);
+    const std::string& last = m_window.statusTexts[m_window.statusTexts.size() - 2];
+    EXPECT_NE(last.find(std::to_string(m_control.StitchCount())), std::string::npos) << last;
+    EXPECT_EQ(m_window.statusTexts.back(), "Ready");
 }
 
 TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
@@ -387,6 +389,22 @@ TEST_F(RunControlTest, SendWithUnitOneSizedNoneSaysWhatItWillDo) {
     // No: nothing was sent; Yes: the run went out.
     EXPECT_EQ(m_sim->state().settingsBlocks, 1);
     EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 1);
+}
+
+// A closed design takes its texts with it: the status bar is back to its
+// idle text, and a load that fails shows no name of the design before.
+TEST_F(RunControlTest, AClosedDesignLeavesNoTextBehind) {
+    Connect();
+    Load(Write("star.dst", SequinDst()));
+    ASSERT_FALSE(m_window.statusTexts.empty());
+    EXPECT_EQ(m_window.statusTexts.back(), "Ready");
+    EXPECT_EQ(g_designFileName, "");
+    const std::size_t before = m_window.statusTexts.size();
+    Load(Write("broken.dst", Bytes(100, 0x41)));
+    for (std::size_t i = before; i < m_window.statusTexts.size(); ++i)
+        EXPECT_EQ(m_window.statusTexts[i].find("star.dst"), std::string::npos)
+            << m_window.statusTexts[i];
+    EXPECT_EQ(m_window.statusTexts.back(), "Ready");
 }
 
 TEST_F(RunControlTest, NothingOpensWithoutAReadyMachineOrAChosenFile) {
