@@ -93,7 +93,7 @@ public:
     std::deque<bool> answers;
     std::vector<std::string> questions;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
-    void OpenMachinePort() override;
+    void ReopenMachinePort() override;
     void ShowMachineState(MachineState state) override { machineStates.push_back(state); }
     void ShowDesignName(const std::string& name) override { designNames.push_back(name); }
     std::vector<std::string> designNames;
