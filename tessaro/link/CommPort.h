@@ -60,8 +60,6 @@ public:
     // True when the line hung up (device gone, far end closed) since the last
     // open; the port then counts as not connected.
     bool HasHungUp() const { return m_bHungUp.load(std::memory_order_acquire); }
-    // The device of the last open.
-    const std::string& DevicePath() const { return m_strDevicePath; }
     // Why the last open failed; empty after a successful one.
     const std::string& LastError() const { return m_strLastError; }
     // After a successful open: a line that opened but cannot make the rate.
