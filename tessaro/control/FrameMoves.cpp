@@ -177,7 +177,5 @@ void CRunControl::OnCommError() {
 }
 
 void CRunControl::ResetMachinePort() {
-    m_port.CloseMachinePort();
-    std::this_thread::sleep_for(PORT_RESET_PAUSE);
-    m_window.OpenMachinePort();
+    m_window.ReopenMachinePort();
 }

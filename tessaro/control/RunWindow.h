@@ -109,9 +109,9 @@ public:
     // ---- The machine ----
     // The start-up check (or Initialize) found the machine ready.
     virtual bool MachineIsReady() const = 0;
-    // Opens the machine port and tells the operator why the line cannot
-    // serve, if it cannot.
-    virtual void OpenMachinePort() = 0;
+    // Resets the machine port (CMachinePort::ReopenMachinePort) and tells
+    // the operator why the line cannot serve, if it cannot.
+    virtual void ReopenMachinePort() = 0;
     // The window title names the loaded design; an empty name gives the
     // program's own title back.
     virtual void ShowDesignName(const std::string& name) = 0;

@@ -70,9 +70,11 @@ public:
     void SetStatusBarText(const std::string& text) override;
 
     // ---- Machine port (the view's line settings live in m_port) ----
-    // Opens the port and tells the operator why the line cannot serve, if
-    // it cannot: the status bar's second pane and one line on standard error.
-    void OpenMachinePort() override;
+    // Opens (or resets) the port and tells the operator why the line cannot
+    // serve, if it cannot: the status bar's second pane and one line on
+    // standard error.
+    void OpenMachinePort();
+    void ReopenMachinePort() override;
     void ShowMachineState(MachineState state) override;
     void ShowDesignName(const std::string& name) override;
     void CloseMachinePort() { m_port.CloseMachinePort(); }

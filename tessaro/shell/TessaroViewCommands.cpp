@@ -133,9 +133,7 @@ void CTessaroView::OnInitialize() {
         dc.SetHighMetricMapping();
         dc.SelectSolidBrush(platform::RGB_BLACK);
 
-        CloseMachinePort();
-        std::this_thread::sleep_for(PORT_RESET_PAUSE);
-        OpenMachinePort();
+        ReopenMachinePort();
         std::this_thread::sleep_for(PORT_RESET_PAUSE);
 
         // Here the queue is cleared before the query, and the reply has 10 ms.

@@ -9,13 +9,24 @@
 
 #include <cstdio>
 
-void CTessaroView::OpenMachinePort() {
-    const bool opened = m_port.OpenMachinePort();
-    const std::string report = m_port.PortReport(opened);
+namespace {
+
+void ReportPortOpen(CTessaroView& view, bool opened) {
+    const std::string report = view.m_port.PortReport(opened);
     if (!report.empty())
         std::fprintf(stderr, "tessaro: %s\n", report.c_str());
-    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(&view)))
         frame->ShowPortReport(report);
+}
+
+} // namespace
+
+void CTessaroView::OpenMachinePort() {
+    ReportPortOpen(*this, m_port.OpenMachinePort());
+}
+
+void CTessaroView::ReopenMachinePort() {
+    ReportPortOpen(*this, m_port.ReopenMachinePort());
 }
 
 void CTessaroView::ShowMachineState(MachineState state) {

@@ -94,9 +94,9 @@ std::unique_ptr<RunWaitNotice> TestRunWindow::OpenWaitNotice(const std::string&)
     return std::make_unique<TestNotice>(*this);
 }
 
-void TestRunWindow::OpenMachinePort() {
+void TestRunWindow::ReopenMachinePort() {
     ++portOpens;
-    m_port.OpenMachinePort();
+    m_port.ReopenMachinePort();
 }
 
 } // namespace controltest

@@ -111,7 +111,7 @@ public:
     bool MachineIsReady() const override { return machineReady; }
     // What the start-up check found.
     bool machineReady = true;
-    void OpenMachinePort() override;
+    void ReopenMachinePort() override;
     void ShowMachineState(MachineState state) override { machineStates.push_back(state); }
     void ShowDesignName(const std::string& name) override { designNames.push_back(name); }
     std::vector<std::string> designNames;
