@@ -36,6 +36,10 @@ struct DesignLoadFile {
     // Ask `question`; on yes, call again with acceptUnterminated set.
     bool askUnterminated = false;
     std::string question;
+    // An unterminated file taken as it stands (acceptUnterminated): what it
+    // held. Not among the notices: the window asked the question that said
+    // so just before; a tool without a question reports it.
+    std::string takenUnterminated;
     // A stitch file on read-only media, which cannot be compiled in place:
     // its compiled design lives in this private file, open for reading and
     // writing, until the descriptor is closed. Use it instead of opening
