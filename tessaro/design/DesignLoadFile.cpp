@@ -31,9 +31,6 @@ void TakeCompile(DesignLoadFile& load, const DesignCompile& compiled) {
     if (compiled.stitch.kindReason == StitchKindReason::DstDespiteDsbName)
         load.notices.push_back("The design " + load.designPath + " was " +
                                DescribeDstDespiteDsbName(compiled.stitch) + ".");
-    if (compiled.stitch.unterminated.found)
-        load.takenUnterminated = "The design was loaded up to its last whole record: " +
-                                 DescribeUnterminated(compiled.stitch.unterminated) + ".";
     if (!compiled.notice.empty())
         load.notices.push_back(compiled.notice + ".");
 }

@@ -33,13 +33,10 @@ struct DesignLoadFile {
     StitchConversion stitch;          // kind, why, and what an unterminated file holds
     std::vector<std::string> notices; // to tell the operator, in order
     // The file ends without an end code and the options did not accept it.
-    // Ask `question`; on yes, call again with acceptUnterminated set.
+    // Ask `question`; on yes, call again with acceptUnterminated set. The
+    // question says what the file holds, so no notice repeats it then.
     bool askUnterminated = false;
     std::string question;
-    // An unterminated file taken as it stands (acceptUnterminated): what it
-    // held. Not among the notices: the window asked the question that said
-    // so just before; a tool without a question reports it.
-    std::string takenUnterminated;
     // A stitch file on read-only media, which cannot be compiled in place:
     // its compiled design lives in this private file, open for reading and
     // writing, until the descriptor is closed. Use it instead of opening

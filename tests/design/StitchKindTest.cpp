@@ -181,8 +181,7 @@ TEST(Unterminated, TheLoadAsksAndTakesTheDesignOnlyWhenTold) {
     // The question said what the file holds: no notice says it again.
     for (const std::string& notice : taken.notices)
         EXPECT_EQ(notice.find("last whole record"), std::string::npos) << notice;
-    EXPECT_NE(taken.takenUnterminated.find("2 sequin drops"), std::string::npos)
-        << taken.takenUnterminated;
+    EXPECT_TRUE(taken.stitch.unterminated.found);
     EXPECT_EQ(ReadWholeFile(taken.keptOriginal), bytes);
 
     // Another damage is refused without a question.
