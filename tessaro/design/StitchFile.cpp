@@ -294,7 +294,10 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
                                                             : StitchKindReason::NoKindByte;
     if (conversion.result.ok || !dsbName || !target.Error().ok)
         return conversion;
-    std::string dstFailure = conversion.result.message;
+    // What matters about the DST reading is that it found no end code, not
+    // whether it found sequin drops on the way.
+    std::string dstFailure = conversion.unterminated.found ? "stitch file ends without an end code"
+                                                           : conversion.result.message;
     if (conversion.result.offset >= 0)
         dstFailure += " at byte " + std::to_string(conversion.result.offset);
     if (!target.Restart()) {

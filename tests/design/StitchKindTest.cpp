@@ -90,6 +90,8 @@ TEST(StitchKind, ByteFiveTwelveDecidesAndTheNameOnlyRescuesADsbFile) {
     EXPECT_NE(DescribeStitchKind(rescued).find("ends without an end code"), std::string::npos)
         << DescribeStitchKind(rescued);
     EXPECT_NE(DescribeStitchKind(rescued).find(".dsb"), std::string::npos);
+    EXPECT_EQ(DescribeStitchKind(rescued).find("not a sequin design"), std::string::npos)
+        << "the DSB design it is was found";
 }
 
 TEST(StitchKind, ADsbFileThatFailsBothWaysSaysBoth) {
