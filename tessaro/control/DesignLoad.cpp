@@ -9,6 +9,7 @@
 #include "design/DesignReplace.h"
 #include "drawing/Resources.h"
 #include "drawing/StartupScreen.h"
+#include "link/SettingsBlock.h"
 #include "run/RunSettings.h"
 
 #include <fcntl.h>
@@ -152,11 +153,17 @@ bool CRunControl::ReadLoadedDesign(DesignSession& session) {
 
     g_simulation = 0;
     m_plotX = m_plotY = 0.0;
+    const std::int32_t movesBefore = session.stats.moves;
     result = WalkDesignStatistics(session.file.Get(), session.stats);
     if (!result.ok) {
         ShowDesignError(session.path, result.Describe());
         return false;
     }
+    // Told at the load and whenever a new arrangement changes the count.
+    const std::string countNote = DescribeTruncatedMoveCount(session.stats.moves);
+    if (!countNote.empty() && session.stats.moves != movesBefore)
+        m_window.ShowOperatorMessage("In this design " + countNote + ".",
+                                     OperatorMessageKind::Information);
     ApplyDesignStatistics(session.stats);
     m_plotMinX = session.stats.minX;
     m_plotMaxX = session.stats.maxX;

@@ -33,7 +33,8 @@ struct DesignLoadFile {
     StitchConversion stitch;          // kind, why, and what an unterminated file holds
     std::vector<std::string> notices; // to tell the operator, in order
     // The file ends without an end code and the options did not accept it.
-    // Ask `question`; on yes, call again with acceptUnterminated set.
+    // Ask `question`; on yes, call again with acceptUnterminated set. The
+    // question says what the file holds, so no notice repeats it then.
     bool askUnterminated = false;
     std::string question;
     // A stitch file on read-only media, which cannot be compiled in place:

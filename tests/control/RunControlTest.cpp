@@ -445,6 +445,52 @@ TEST_F(RunControlTest, RealDsbFileLoadsAndAnUnterminatedOneIsAskedAbout) {
     EXPECT_NE(ReadWholeFile(open), dst.Data());
 }
 
+// What a load tells the operator about the file: no sequin drop at all is
+// refused without a question; an unterminated file is asked about once and
+// not described again; a .dsb file read as DST and a move count beyond the
+// settings block's 16 bits are told.
+TEST_F(RunControlTest, LoadSaysWhatTheFileIsOnceAndOnlyWhenItMatters) {
+    const auto toldAbout = [this](const std::string& words) {
+        for (const std::string& message : m_window.messages)
+            if (message.find(words) != std::string::npos)
+                return true;
+        return false;
+    };
+    const std::string line = "two jackets, gold sequins on the back\n";
+    Bytes text;
+    while (text.size() < 700)
+        text.insert(text.end(), line.begin(), line.end());
+    Load(Write("notes.dst", text));
+    EXPECT_TRUE(m_window.questions.empty());
+    EXPECT_TRUE(toldAbout("not a sequin design"));
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 0);
+
+    DstBuilder open;
+    open.SequinModeToggle().SequinDrop(5, 5).SequinDrop(5, 5);
+    m_window.messages.clear();
+    m_window.answers.push_back(true);
+    Load(Write("open.dst", open.Data()));
+    EXPECT_EQ(m_window.questions.size(), 1u);
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 1);
+    EXPECT_FALSE(toldAbout("last whole record")) << "the question said it already";
+
+    m_window.messages.clear();
+    Load(Write("jacket.dsb", SequinDst()));
+    EXPECT_TRUE(toldAbout("read as DST although its name ends in .dsb"));
+    m_window.messages.clear();
+    Load(Write("jacket.dst", SequinDst()));
+    EXPECT_FALSE(toldAbout("read as DST"));
+
+    DstBuilder many;
+    many.SequinModeToggle().SequinDrop(0, 0);
+    for (int i = 0; i < 65539; ++i)
+        many.SequinDrop(i % 2 ? 1 : -1, 0);
+    m_window.messages.clear();
+    Load(Write("many.dst", many.End().Data()));
+    EXPECT_TRUE(toldAbout("65540 move packets")) << "65539 drops and the end packet";
+    EXPECT_TRUE(toldAbout("low 16 bits"));
+}
+
 // A design on read-only media is worked, but its settings are not stored.
 TEST_F(RunControlTest, ReadOnlyDesignIsSentButNotRewritten) {
     Connect();
