@@ -1,0 +1,71 @@
+#include "form/ListWindow.h"
+
+#include "platform/Text.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <iostream>
+#include <utility>
+
+namespace {
+
+ListHandler& Presenter() {
+    static ListHandler presenter;
+    return presenter;
+}
+
+ListHandler& Hook() {
+    static ListHandler hook;
+    return hook;
+}
+
+void ShowListWindow(const ListRequest& aRequest) {
+    constexpr int LIST_WIDTH = 720;
+    constexpr int LIST_HEIGHT = 320;
+    constexpr int BORDER = 10;
+    wxDialog window(wxTheApp->GetTopWindow(), wxID_ANY, wxString(aRequest.caption.c_str()),
+                    wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* heading = new wxStaticText(&window, wxID_ANY, wxString(aRequest.heading.c_str()));
+    heading->Wrap(LIST_WIDTH);
+    column->Add(heading, 0, wxALL, BORDER);
+    wxArrayString lines;
+    for (const std::wstring& line : aRequest.lines)
+        lines.Add(wxString(line.c_str()));
+    column->Add(new wxListBox(&window, wxID_ANY, wxDefaultPosition, wxSize(LIST_WIDTH, LIST_HEIGHT),
+                              lines, wxLB_SINGLE | wxLB_HSCROLL),
+                1, wxEXPAND | wxLEFT | wxRIGHT, BORDER);
+    column->Add(window.CreateButtonSizer(wxOK), 0, wxALIGN_RIGHT | wxALL, BORDER);
+    window.SetSizerAndFit(column);
+    window.Centre(wxBOTH);
+    window.ShowModal();
+}
+
+} // namespace
+
+void ShowList(const ListRequest& aRequest) {
+    if (Hook()) {
+        Hook()(aRequest);
+        return;
+    }
+    if (Presenter()) {
+        Presenter()(aRequest);
+        return;
+    }
+    std::cerr << "clean: " << winepfx::WideToUtf8(aRequest.heading) << '\n';
+    for (const std::wstring& line : aRequest.lines)
+        std::cerr << "  " << winepfx::WideToUtf8(line) << '\n';
+}
+
+void InstallListPresenter() {
+    Presenter() = ShowListWindow;
+}
+
+void SetListHook(ListHandler aHook) {
+    Hook() = std::move(aHook);
+}
