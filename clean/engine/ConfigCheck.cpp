@@ -255,7 +255,7 @@ private:
             if (step == nullptr) {
                 const std::wstring nearest = NearestName(entry.name, stepKeys);
                 Problem(entry, L"\"" + entry.name + L"\" is no key of a mode section" +
-                                   (nearest.empty() ? L"" : L": did you mean " + nearest + L"?") +
+                                   (nearest.empty() ? L"." : L": did you mean " + nearest + L"?") +
                                    L" The keys are " + Joined(stepKeys, L", ") + L".");
                 continue;
             }
@@ -336,7 +336,7 @@ private:
         }
         const std::wstring nearest = NearestName(aRoot, roots);
         Problem(aEntry, L"\"" + aRoot + L"\" is no root key" +
-                            (nearest.empty() ? L"" : L": did you mean " + nearest + L"?") +
+                            (nearest.empty() ? L"." : L": did you mean " + nearest + L"?") +
                             L" The roots are " + Joined(roots, L", ") +
                             L" (or HKCR, HKCU, HKLM, HKU).");
     }
