@@ -55,21 +55,23 @@ std::wstring Joined(const std::vector<std::wstring>& aNames, const wchar_t* aSep
     return text;
 }
 
+// Edits between two words, a swap of two neighbouring letters counting as
+// one ("Ligth" for "Light").
 std::size_t EditDistance(const std::wstring& a, const std::wstring& b) {
-    std::vector<std::size_t> row(b.size() + 1);
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
     for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
+        d[0][j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const std::size_t change = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, change});
-            diagonal = above;
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }
-    return row[b.size()];
+    return d[a.size()][b.size()];
 }
 
 class Checker {
@@ -381,7 +383,8 @@ std::wstring NearestName(const std::wstring& aWord, const std::vector<std::wstri
             best = candidate;
         }
     }
-    // A third of the word may be mistyped, but at least two letters.
-    const std::size_t allowed = std::max<std::size_t>(2, word.size() / 3);
-    return bestDistance != 0 && bestDistance <= allowed ? best : L"";
+    // A third of the word may be mistyped (one letter of a short one), but
+    // never the whole word.
+    const std::size_t allowed = std::max<std::size_t>(1, word.size() / 3);
+    return bestDistance != 0 && bestDistance <= allowed && bestDistance < word.size() ? best : L"";
 }

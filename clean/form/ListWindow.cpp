@@ -1,5 +1,6 @@
 #include "form/ListWindow.h"
 
+#include "form/Screenshot.h"
 #include "platform/Text.h"
 
 #include <wx/app.h>
@@ -8,6 +9,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <iostream>
 #include <utility>
@@ -24,7 +26,7 @@ ListHandler& Hook() {
     return hook;
 }
 
-void ShowListWindow(const ListRequest& aRequest) {
+void ShowListWindow(const ListRequest& aRequest, const wxString& aScreenshotFile) {
     constexpr int LIST_WIDTH = 720;
     constexpr int LIST_HEIGHT = 320;
     constexpr int BORDER = 10;
@@ -43,6 +45,16 @@ void ShowListWindow(const ListRequest& aRequest) {
     column->Add(window.CreateButtonSizer(wxOK), 0, wxALIGN_RIGHT | wxALL, BORDER);
     window.SetSizerAndFit(column);
     window.Centre(wxBOTH);
+    wxTimer screenshot;
+    if (!aScreenshotFile.empty()) {
+        // Give the window system a moment to map and paint the window.
+        screenshot.Bind(wxEVT_TIMER, [&window, &aScreenshotFile](wxTimerEvent&) {
+            window.Update();
+            SaveClientArea(window, aScreenshotFile);
+            window.EndModal(wxID_OK);
+        });
+        screenshot.StartOnce(500);
+    }
     window.ShowModal();
 }
 
@@ -62,8 +74,10 @@ void ShowList(const ListRequest& aRequest) {
         std::cerr << "  " << winepfx::WideToUtf8(line) << '\n';
 }
 
-void InstallListPresenter() {
-    Presenter() = ShowListWindow;
+void InstallListPresenter(const wxString& aScreenshotFile) {
+    Presenter() = [aScreenshotFile](const ListRequest& aRequest) {
+        ShowListWindow(aRequest, aScreenshotFile);
+    };
 }
 
 void SetListHook(ListHandler aHook) {

@@ -4,6 +4,8 @@
 // lines go to standard error.
 #pragma once
 
+#include <wx/string.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +20,8 @@ using ListHandler = std::function<void(const ListRequest&)>;
 
 void ShowList(const ListRequest& aRequest);
 
-// The program's real window.
-void InstallListPresenter();
+// The program's real window; with a screenshot file it saves its picture
+// there once shown and closes by itself.
+void InstallListPresenter(const wxString& aScreenshotFile = wxString());
 // Test seam: receives every list while set; an empty handler removes it.
 void SetListHook(ListHandler aHook);

@@ -7,6 +7,7 @@
 #include "form/ListWindow.h"
 #include "form/MainForm.h"
 #include "form/PreviewWindow.h"
+#include "form/Screenshot.h"
 #include "form/Switches.h"
 #include "support/Params.h"
 #include "ProjectVersion.h"
@@ -14,9 +15,6 @@
 #include "support/Zip.h"
 
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/timer.h>
@@ -28,22 +26,9 @@
 namespace {
 
 // Test and documentation aid: with CLEAN_SCREENSHOT=<file.png> the program
-// saves the form's client area to that file once it is shown, then closes.
+// saves the form's client area (a preview: its list window's) to that file
+// once it is shown, then closes.
 const char* const SCREENSHOT_VARIABLE = "CLEAN_SCREENSHOT";
-
-bool SaveClientArea(wxFrame& aFrame, const wxString& aFile) {
-    const wxSize size = aFrame.GetClientSize();
-    wxBitmap shot(size.x, size.y, 24);
-    wxMemoryDC target(shot);
-    wxScreenDC screen;
-    const wxPoint origin = aFrame.ClientToScreen(wxPoint(0, 0));
-    target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    target.SelectObject(wxNullBitmap);
-    if (shot.ConvertToImage().SaveFile(aFile, wxBITMAP_TYPE_PNG))
-        return true;
-    std::cerr << "clean: cannot write the screenshot " << aFile.utf8_string() << '\n';
-    return false;
-}
 
 class TCleanApp : public wxApp {
 public:
@@ -115,7 +100,9 @@ int RunPreviewInWindow(int argc, char** argv) {
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv))
         return RunPreviewWithoutWindow();
-    InstallListPresenter();
+    wxInitAllImageHandlers();
+    const char* screenshot = std::getenv(SCREENSHOT_VARIABLE);
+    InstallListPresenter(screenshot != nullptr ? wxString::FromUTF8(screenshot) : wxString());
     const int status = ShowPreview();
     wxEntryCleanup();
     return status;

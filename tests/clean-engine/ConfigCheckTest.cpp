@@ -205,6 +205,10 @@ TEST(ConfigCheck, NearestNameOnlyForLikelyTypingMistakes) {
     EXPECT_EQ(NearestName(L"Regkyes", keys), L"RegKeys");
     EXPECT_EQ(NearestName(L"Directories", keys), L"");
     EXPECT_EQ(NearestName(L"files", keys), L""); // no mistake at all
+    // A short word: one letter, never all of it.
+    EXPECT_EQ(NearestName(L"Aps", {L"Apps", L"F"}), L"Apps");
+    EXPECT_EQ(NearestName(L"G", {L"F"}), L"");
+    EXPECT_EQ(NearestName(L"Lite", {L"Light"}), L"");
 }
 
 } // namespace
