@@ -77,7 +77,7 @@ std::size_t EditDistance(const std::wstring& a, const std::wstring& b) {
 class Checker {
 public:
     Checker(const IniFile& aIni, const ConfigCheckRequest& aRequest)
-        : mIni(aIni), mRequest(aRequest), mSections(aIni.Sections()) {
+        : mRequest(aRequest), mSections(aIni.Sections()) {
         for (const Section& section : mSections)
             mSectionNames.push_back(section.name);
     }
@@ -281,7 +281,10 @@ private:
                         L"there is no section [" + name + L"]." + SectionSuggestion(name));
                 continue;
             }
-            if (mIni.ReadSection(name).empty()) {
+            const bool holdsEntries =
+                std::any_of(section->entries.begin(), section->entries.end(),
+                            [](const Entry& entry) { return !entry.name.empty(); });
+            if (!holdsEntries) {
                 Add(ConfigProblem::Kind::Problem, section->line, section->text,
                     L"the section [" + section->name + L"], which " + aModeEntry.name +
                         L" names, holds no entries: write one name=value line per entry.");
@@ -343,9 +346,9 @@ private:
                             L" (or HKCR, HKCU, HKLM, HKU).");
     }
 
-    const IniFile& mIni;
     const ConfigCheckRequest& mRequest;
-    const std::vector<Section>& mSections;
+    // A copy: the reader reads the file again when it changes on disk.
+    const std::vector<Section> mSections;
     std::vector<std::wstring> mSectionNames;
     std::set<std::pair<std::wstring, EntryKind>> mChecked;
     std::vector<ConfigProblem> mProblems;
