@@ -6,9 +6,9 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <iostream>
@@ -36,11 +36,15 @@ void ShowListWindow(const ListRequest& aRequest, const wxString& aScreenshotFile
     auto* heading = new wxStaticText(&window, wxID_ANY, wxString(aRequest.heading.c_str()));
     heading->Wrap(LIST_WIDTH);
     column->Add(heading, 0, wxALL, BORDER);
-    wxArrayString lines;
+    // One paragraph a line, wrapped to the window: a problem names its file,
+    // line and text and what to write, and is read whole; the text can be
+    // copied.
+    wxString text;
     for (const std::wstring& line : aRequest.lines)
-        lines.Add(wxString(line.c_str()));
-    column->Add(new wxListBox(&window, wxID_ANY, wxDefaultPosition, wxSize(LIST_WIDTH, LIST_HEIGHT),
-                              lines, wxLB_SINGLE | wxLB_HSCROLL),
+        text += (text.empty() ? L"" : L"\n") + wxString(L"\u2022 ") + wxString(line.c_str());
+    column->Add(new wxTextCtrl(&window, wxID_ANY, text, wxDefaultPosition,
+                               wxSize(LIST_WIDTH, LIST_HEIGHT),
+                               wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP),
                 1, wxEXPAND | wxLEFT | wxRIGHT, BORDER);
     column->Add(window.CreateButtonSizer(wxOK), 0, wxALIGN_RIGHT | wxALL, BORDER);
     window.SetSizerAndFit(column);
