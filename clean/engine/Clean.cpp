@@ -15,6 +15,7 @@
 #include "platform/WineServer.h"
 #include "support/Zip.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -165,10 +166,8 @@ HClean::HClean() {
         mAllAppData = mIniFile->ReadString(TEST_CONFIG, L"AllAppData", L"False") == L"True";
         mMacros = std::make_unique<HMacros>(*mIniFile);
 
-        if (HasSwitch(L"LOG")) {
-            const std::wstring baseName = GetProgramBaseName();
-            if (mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName).empty())
-                return;
+        const std::wstring baseName = GetProgramBaseName();
+        if (HasSwitch(L"LOG") && !mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName).empty()) {
             const bool append = mIniFile->ReadInteger(TEST_CONFIG, L"LogAppend", 0) != 0;
             // The log name is appended to the configuration's folder (the
             // program's folder for a configuration there) and a separator,
@@ -185,6 +184,7 @@ HClean::HClean() {
                 begin += L" (PREVIEW: nothing is deleted)";
             WriteLog(begin, false);
         }
+        LogProblems(CheckConfiguration());
     } catch (...) {
         Destroy();
         throw;
@@ -272,7 +272,44 @@ std::wstring HClean::ModeValue(const wchar_t* aKey) const {
 
 void HClean::UseModeShift() {
     mMode = mModeShift;
+    mShiftInUse = true;
 }
+
+std::vector<ConfigProblem> HClean::CheckConfiguration() const {
+    ConfigCheckRequest request;
+    request.file = mConfigFile;
+    request.mode = mIniFile->ReadString(TEST_CONFIG, L"Mode", DEFAULT_MODE);
+    request.modeShift = mModeShift;
+    request.shiftInUse = mShiftInUse;
+    request.macros = mMacros->Macros();
+    return ::CheckConfiguration(*mIniFile, request);
+}
+
+void HClean::LogProblems(const std::vector<ConfigProblem>& aProblems) {
+    for (const ConfigProblem& problem : aProblems) {
+        const std::wstring line = FormatProblem(problem);
+        if (std::find(mLoggedProblems.begin(), mLoggedProblems.end(), line) !=
+            mLoggedProblems.end())
+            continue;
+        mLoggedProblems.push_back(line);
+        WriteLog(line);
+    }
+}
+
+namespace {
+
+std::wstring ProblemsMessage(const std::vector<ConfigProblem>& aProblems) {
+    std::wstring message = L"The configuration has problems, so nothing was deleted:";
+    for (const ConfigProblem& problem : aProblems)
+        if (problem.kind == ConfigProblem::Kind::Problem)
+            message += L"\n" + FormatProblem(problem);
+    return message;
+}
+
+} // namespace
+
+EConfigProblems::EConfigProblems(std::vector<ConfigProblem> aProblems)
+    : ECleanError(ProblemsMessage(aProblems)), mProblems(std::move(aProblems)) {}
 
 namespace {
 
@@ -285,6 +322,16 @@ struct Step {
 } // namespace
 
 void HClean::Execute() {
+    mRunComplete = false;
+    mRefused = false;
+    mRestartFailed = false;
+    const std::vector<ConfigProblem> problems = CheckConfiguration();
+    LogProblems(problems);
+    if (HasProblems(problems)) {
+        WriteLog(mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
+                          : L"Run stopped before its first step: nothing was deleted.");
+        throw EConfigProblems(problems);
+    }
     // Before the first deletion: the prefix's Wine server would write its
     // registry back when it ends, restoring every deleted key while the
     // deleted files stay gone. A preview stops there as well and says so.
@@ -322,6 +369,7 @@ void HClean::Execute() {
             throw;
         }
     }
+    mRunComplete = !mRefused && !mRestartFailed;
 }
 
 void HClean::SetProgress(std::int32_t aStep) {
@@ -331,8 +379,13 @@ void HClean::SetProgress(std::int32_t aStep) {
 }
 
 void HClean::WriteLog(const std::wstring& aText, bool aEcho) {
-    if (mPreview && aEcho)
+    // Every refusal of an entry is logged with this word.
+    if (aText.find(L"REFUSED:") != std::wstring::npos)
+        mRefused = true;
+    if (mPreview && aEcho) {
         std::cout << winepfx::WideToUtf8(aText) << std::endl;
+        mPreviewLines.push_back(aText);
+    }
     if (mLogFile)
         mLogFile->Write(aText);
 }
@@ -371,6 +424,7 @@ void HClean::CheckReboot(const std::wstring& aReboot) {
     const bool restarted = ShutdownWindows(EWX_REBOOT, &outcome);
     WriteLog(outcome);
     if (!restarted) {
+        mRestartFailed = true;
         DialogRequest failure;
         failure.text = outcome;
         failure.icon = DialogIcon::Error;

@@ -31,6 +31,11 @@ const RootName ROOT_NAMES[] = {
     {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
     {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
     {L"HKEY_USERS", HKEY_USERS},
+    // The short forms Windows' own tools take.
+    {L"HKCR", HKEY_CLASSES_ROOT},
+    {L"HKCU", HKEY_CURRENT_USER},
+    {L"HKLM", HKEY_LOCAL_MACHINE},
+    {L"HKU", HKEY_USERS},
 };
 
 const wchar_t* const PROFILES_FOLDER = L"C:\\Documents and Settings\\";
