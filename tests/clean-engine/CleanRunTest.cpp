@@ -155,9 +155,10 @@ TEST_F(CleanRun, TheCurrentUsersSidUnderHkeyUsersIsTheUsersHive) {
         RunAndLog({}),
         ElementsAre("-- EraseRegKeys: K",
                     "Deleting RegKey \"80000003\\S-1-5-21-0-0-0-1000\\Software\\Vendor\\Sub\"",
-                    "RegKey \"80000003\\S-1-5-21-0-0-0-1000\" REFUSED: a root key is "
-                    "never deleted.",
-                    "RegKey \"80000003\\S-1-5-21-0-0-0-1001\\Software\" NOT FOUND.",
+                    "RegKey \"80000003\\S-1-5-21-0-0-0-1000\" REFUSED: it is a user's "
+                    "whole registry.",
+                    "RegKey \"80000003\\S-1-5-21-0-0-0-1001\\Software\" REFUSED: it holds "
+                    "the settings of every program.",
                     "-- EraseRegValues: V",
                     "Deleting RegValue \"Owner\" in \"s-1-5-21-0-0-0-1000\\Software\\Vendor\""));
     HRegistry registry;
