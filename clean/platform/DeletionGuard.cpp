@@ -171,11 +171,22 @@ std::optional<std::wstring> DeletionGuard::MaskRefusal(const std::string& realFo
 }
 
 std::optional<std::string> DeletionGuard::LinkIntoHome(const fs::path& unixEntry) const {
-    const std::string named = AsNamed(unixEntry);
     const std::string real = RealFolder(unixEntry);
-    const bool namedInHome = IsSameOrAbove(mHome, named) || IsSameOrAbove(mHomeAsNamed, named);
-    if (!namedInHome && IsSameOrAbove(mHome, real)) {
-        return real;
+    if (!IsSameOrAbove(mHome, real) || IsBelow(mPrefix, real)) {
+        return std::nullopt;
+    }
+    // Named on one of the prefix's own drives (not on Z:, where the home
+    // folder is named as such), it left the prefix through a link.
+    const fs::path relative =
+        fs::path(AsNamed(unixEntry)).lexically_relative(AsNamed(PrefixPath() / "dosdevices"));
+    if (relative.empty() || *relative.begin() == "..") {
+        return std::nullopt;
+    }
+    const std::string drive = RealFolder(PrefixPath() / "dosdevices" / *relative.begin());
+    for (const std::string& own : mDrives) {
+        if (own == drive) {
+            return real;
+        }
     }
     return std::nullopt;
 }
