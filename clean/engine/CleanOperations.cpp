@@ -110,9 +110,13 @@ std::wstring WithoutTrailingSeparators(std::wstring aPath) {
 // In a preview, the end of an acting line whose path leads into the home
 // folder through a link: the user sees where the deletion really happens.
 std::wstring HomeLinkNote(const std::wstring& aPath) {
-    if (const auto real = winepfx::LinkIntoHome(aPath))
-        return L" (through a link into your home folder: " + winepfx::Utf8ToWide(*real) + L")";
-    return {};
+    const auto real = winepfx::LinkIntoHome(aPath);
+    if (!real)
+        return {};
+    if (winepfx::IsSymbolicLink(aPath))
+        return L" (a link into your home folder, to " + winepfx::Utf8ToWide(*real) +
+               L": only the link is removed)";
+    return L" (through a link into your home folder: " + winepfx::Utf8ToWide(*real) + L")";
 }
 
 // Field i of a registry entry; too few fields end the run with an error

@@ -76,8 +76,14 @@ TEST_F(CleanRun, APreviewFollowsALinkedFolderAsTheRunDoes) {
     fs::create_directory_symlink(Home() / "Projects", C("Vendor\\Projects"));
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\n[D]\n1=C:\\Vendor\\Projects\n"
                 "[F]\n1=C:\\Vendor\\Projects\\design.dst\n");
-    const std::vector<std::string> preview = RunAndLog({L"/PREVIEW"});
+    std::vector<std::string> preview = RunAndLog({L"/PREVIEW"});
     EXPECT_TRUE(fs::is_symlink(C("Vendor\\Projects")));
+    // The preview says where the link leads; the run's line is the plain one.
+    ASSERT_EQ(preview.size(), 4u);
+    EXPECT_EQ(preview[1], "Deleting Folder \"C:\\Vendor\\Projects\" (a link into your home "
+                          "folder, to " +
+                              (Home() / "Projects").string() + ": only the link is removed)");
+    preview[1] = "Deleting Folder \"C:\\Vendor\\Projects\"";
     EXPECT_EQ(preview, RunAndLog({}));
     EXPECT_EQ(ReadText(Home() / "Projects" / "design.dst"), "precious");
 }
