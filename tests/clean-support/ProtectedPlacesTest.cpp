@@ -34,6 +34,11 @@ protected:
         fs::create_directory_symlink(DriveC() / "windows", C("Links\\Win"));
         // Wine links Downloads to the home folder itself when it has none.
         fs::create_directory_symlink(Home(), C("users\\tester\\Downloads"));
+        // As Wine links a shell folder to the user's own folder of that kind
+        // (XDG_MUSIC_DIR): the target is as protected as the link.
+        fs::create_directories(Home() / "Media" / "Music" / "Album");
+        fs::create_directory_symlink(Home() / "Media" / "Music", C("users\\tester\\Music"));
+        fs::create_directory_symlink("/", Prefix() / "dosdevices" / "z:");
         WriteText(Home() / ".bashrc", "mine");
         WriteText(Home() / "Projects" / "design.dst", "mine");
     }
@@ -45,6 +50,14 @@ struct FolderCase {
 };
 
 TEST_F(ProtectedPlacesTest, TheTablesFoldersAreRefusedWhatLiesBelowThemIsNot) {
+    const auto ZMusic = [this] {
+        std::wstring path = L"Z:" + (Home() / "Media" / "Music").wstring();
+        for (wchar_t& c : path)
+            if (c == L'/')
+                c = L'\\';
+        return path;
+    };
+    const std::wstring zMusic = ZMusic();
     const FolderCase cases[] = {
         {L"C:\\windows", "the Windows folder"},
         {L"C:\\WINDOWS\\System32", "the Windows system folder"},
@@ -68,6 +81,8 @@ TEST_F(ProtectedPlacesTest, TheTablesFoldersAreRefusedWhatLiesBelowThemIsNot) {
         {L"C:\\users\\tester\\Downloads", "shell folder"},
         {L"C:\\users\\tester\\Downloads\\.bashrc", "directly in your home folder"},
         {L"C:\\users\\tester\\Downloads\\Projects", "directly in your home folder"},
+        {zMusic.c_str(), "shell folder of a profile (Music)"},
+        {L"C:\\users\\tester\\Music\\Album", nullptr},
         {L"C:\\Program Files\\Vendor", nullptr},
         {L"C:\\ProgramData\\Vendor", nullptr},
         {L"C:\\users\\tester\\Documents\\Vendor", nullptr},
@@ -124,7 +139,6 @@ TEST_F(ProtectedPlacesTest, OnlyAPathThatLeadsIntoHomeThroughALinkIsNamedSo) {
     // The test's prefix lies in its home folder: a path inside the prefix
     // is no link into the home folder, nor is the home folder named on Z:.
     EXPECT_FALSE(winepfx::LinkIntoHome(L"C:\\users\\tester\\Documents\\Vendor"));
-    fs::create_directory_symlink("/", Prefix() / "dosdevices" / "z:");
     std::wstring projects = L"Z:" + (Home() / "Projects").wstring();
     for (wchar_t& c : projects)
         if (c == L'/')
