@@ -314,8 +314,9 @@ TEST_F(CleanEngine, TheNotFoundMessageNamesEveryPlaceTriedAndHowToMakeOne) {
                       ProgramSibling(".ini").string() + " not found\n  " +
                       ProgramSibling(".nin").string() +
                       " holds no Caption in its Config section\nWrite " + user +
-                      "/clean.ini (clean.ini.example shows the format), or name a "
-                      "configuration with --config FILE.");
+                      "/clean.ini (start from a copy of "
+                      "/usr/share/doc/tessaro/clean.ini.example, which shows the format), or "
+                      "name a configuration with --config FILE.");
     }
 }
 

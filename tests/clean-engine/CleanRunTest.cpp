@@ -253,6 +253,23 @@ TEST_F(ConfigPlaces, ConfigNamesTheOneFileUsed) {
     }
 }
 
+TEST_F(CleanRun, ALogFileGivenAsAWindowsPathIsNamedAsWrittenWithWhatToWrite) {
+    WriteConfig("[Config]\nCaption=X\nLogFile=C:\\windows\\temp\\clean.log\n");
+    SetArguments({L"/LOG"});
+    try {
+        HClean clean;
+        FAIL() << "a log that cannot be written was accepted";
+    } catch (const ECleanError& error) {
+        const std::string text = Narrow(error.Message());
+        EXPECT_THAT(text, HasSubstr("The log file cannot be written: "
+                                    "LogFile=C:\\windows\\temp\\clean.log names "));
+        EXPECT_THAT(text, HasSubstr("not a Windows path"));
+        EXPECT_THAT(text, HasSubstr("LogFile=clean.log"));
+        EXPECT_THAT(text, HasSubstr((Home() / ".config" / "clean").string() +
+                                    ", or one you name with --config FILE."));
+    }
+}
+
 TEST_F(CleanRun, MalformedLinesAreErrorsNamingTheFileLineAndText) {
     MakeFile("Vendor\\app.exe");
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders F\n[F\n1=C:\\Vendor\n");

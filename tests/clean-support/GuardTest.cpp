@@ -235,6 +235,16 @@ TEST_F(PrefixRestart, ARunningServerOrAFailingWinebootIsReported) {
     outcome = winepfx::RequestRestart(2);
     EXPECT_FALSE(outcome.done);
     EXPECT_NE(outcome.message.find(L"failed (status 3)"), std::wstring::npos);
+    const std::wstring byHand = L"by hand: WINEPREFIX=" + Prefix().wstring() + L" wineboot -r";
+    EXPECT_NE(outcome.message.find(byHand), std::wstring::npos) << winepfx::WideToUtf8(byHand);
+
+    // No wineboot at all: the message says to install Wine.
+    setenv("PATH", (Root() / "empty-path").c_str(), 1);
+    outcome = winepfx::RequestRestart(2);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_NE(outcome.message.find(L"wineboot was not found. Install Wine"), std::wstring::npos)
+        << winepfx::WideToUtf8(outcome.message);
+    EXPECT_NE(outcome.message.find(byHand), std::wstring::npos);
 }
 
 } // namespace
