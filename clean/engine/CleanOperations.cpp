@@ -4,7 +4,8 @@
 // protected place, a macro that expands to nothing) gets a "REFUSED:" line
 // instead. A preview runs them inside a dry run of the platform
 // (HClean::Execute): the deletions are recorded, not made, and later
-// entries see them, so the preview's lines are the real run's lines.
+// entries see them, so the preview's lines are the real run's lines (a
+// preview adds where a link into the home folder leads).
 #include "engine/Clean.h"
 
 #include "support/CleanMacros.h"

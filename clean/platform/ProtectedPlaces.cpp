@@ -164,7 +164,12 @@ ProtectedPlaces::ProtectedPlaces() {
             Add(row.path, reason, row.noMasks);
             break;
         case From::WindowsFolder: {
-            std::wstring folder = WindowsDirectory();
+            std::wstring folder = L"C:\\windows";
+            try {
+                folder = WindowsDirectory();
+            } catch (const ECleanError&) {
+                // an unreadable hive: Wine's default place
+            }
             if (*row.path != L'\0') {
                 folder += std::wstring(L"\\") + row.path;
             }
