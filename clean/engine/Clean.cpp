@@ -153,6 +153,20 @@ std::wstring Trimmed(const std::wstring& aText) {
     return aText.substr(first, last - first);
 }
 
+// Why the log cannot be written and what to write instead: the name is
+// taken in the configuration's folder, never as a Windows path.
+std::wstring LogFileHelp(const std::wstring& aWritten, const std::wstring& aPath,
+                         const std::wstring& aError) {
+    std::wstring help = L"The log file cannot be written: LogFile=" + aWritten + L" names " +
+                        aPath + L" (" + aError + L").";
+    if (aWritten.size() >= 2 && aWritten[1] == L':')
+        help += L" LogFile is a file name in the configuration's folder, not a Windows path.";
+    return help +
+           L" Write a plain name such as LogFile=clean.log, and keep the configuration in "
+           L"a folder you can write: " +
+           UserConfigFolder().wstring() + L", or one you name with --config FILE.";
+}
+
 } // namespace
 
 HClean::HClean() {
@@ -173,12 +187,18 @@ HClean::HClean() {
             // program's folder for a configuration there) and a separator,
             // so a name that starts with a backslash ("\logs\run.log") stays
             // below the folder too; Windows-style separators keep working.
-            std::wstring logName =
+            const std::wstring written =
                 mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName + L".log");
+            std::wstring logName = written;
             for (wchar_t& c : logName)
                 if (c == L'\\')
                     c = L'/';
-            mLogFile = std::make_unique<HLogFile>(mConfigFolder + L"/" + logName, append);
+            const std::wstring logPath = mConfigFolder + L"/" + logName;
+            try {
+                mLogFile = std::make_unique<HLogFile>(logPath, append);
+            } catch (const ECleanError& error) {
+                throw ECleanError(LogFileHelp(written, logPath, error.Message()));
+            }
             std::wstring begin = L"=========== BEGIN LOG " + FormatDateTime(Now());
             if (mPreview)
                 begin += L" (PREVIEW: nothing is deleted)";
@@ -433,7 +453,19 @@ void HClean::CheckReboot(const std::wstring& aReboot) {
     }
 }
 
+// Where the documented sample configuration lies: beside an installed
+// program's share/doc, else where the package puts it.
+std::wstring ExampleConfiguration() {
+    const fs::path installed = fs::path(GetProgramPath()).parent_path().parent_path() / "share" /
+                               "doc" / "tessaro" / "clean.ini.example";
+    std::error_code ec;
+    if (fs::is_regular_file(installed, ec))
+        return installed.lexically_normal().wstring();
+    return L"/usr/share/doc/tessaro/clean.ini.example";
+}
+
 std::wstring ConfigurationHelp() {
-    return L"Write " + (UserConfigFolder() / "clean.ini").wstring() +
-           L" (clean.ini.example shows the format), or name a configuration with --config FILE.";
+    return L"Write " + (UserConfigFolder() / "clean.ini").wstring() + L" (start from a copy of " +
+           ExampleConfiguration() +
+           L", which shows the format), or name a configuration with --config FILE.";
 }

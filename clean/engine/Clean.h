@@ -104,7 +104,7 @@ private:
     // names, every entry (RunList, CleanOperations.cpp).
     struct ListStep {
         const wchar_t* heading;  // "-- EraseFolders: "
-        bool expandWholeEntries; // ReadSectionList, or the raw values
+        bool expandWholeEntries; // macros over the whole entry; an empty section stops the run
         bool withProfiles;       // the per-profile folders follow each section
     };
     using EntryAction =

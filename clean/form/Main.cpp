@@ -77,16 +77,22 @@ private:
 
 bool ConvertConfiguration() {
     const std::wstring baseName = GetProgramBaseName();
+    // The file replaced may hold edits: it is kept as ".bak" first.
+    const auto kept = [](const std::optional<std::wstring>& aBackup) {
+        return aBackup ? " (the file it replaced is kept as " + winepfx::WideToUtf8(*aBackup) + ")"
+                       : std::string();
+    };
+    std::optional<std::wstring> backup;
     if (HasSwitch(L"ZIP")) {
-        CompressFile(baseName + L".ini", baseName + L".nin");
+        CompressFile(baseName + L".ini", baseName + L".nin", &backup);
         std::cout << winepfx::WideToUtf8(baseName) << ".ini compressed into "
-                  << winepfx::WideToUtf8(baseName) << ".nin\n";
+                  << winepfx::WideToUtf8(baseName) << ".nin" << kept(backup) << "\n";
         return true;
     }
     if (HasSwitch(L"UNZIP")) {
-        DecompressFile(baseName + L".nin", baseName + L".ini");
+        DecompressFile(baseName + L".nin", baseName + L".ini", &backup);
         std::cout << winepfx::WideToUtf8(baseName) << ".nin decompressed into "
-                  << winepfx::WideToUtf8(baseName) << ".ini\n";
+                  << winepfx::WideToUtf8(baseName) << ".ini" << kept(backup) << "\n";
         return true;
     }
     return false;

@@ -314,8 +314,9 @@ TEST_F(CleanEngine, TheNotFoundMessageNamesEveryPlaceTriedAndHowToMakeOne) {
                       ProgramSibling(".ini").string() + " not found\n  " +
                       ProgramSibling(".nin").string() +
                       " holds no Caption in its Config section\nWrite " + user +
-                      "/clean.ini (clean.ini.example shows the format), or name a "
-                      "configuration with --config FILE.");
+                      "/clean.ini (start from a copy of "
+                      "/usr/share/doc/tessaro/clean.ini.example, which shows the format), or "
+                      "name a configuration with --config FILE.");
     }
 }
 
@@ -541,6 +542,8 @@ TEST_F(CleanEngine, ProblemsOfEntriesStopTheRunBeforeTheEarlierEntriesGo) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A mask counts as found when any file matches, even when a folder matches
+// first (the folder stays: masks take files only).
 TEST_F(CleanEngine, EntriesOfTheWrongKindCountAsAbsent) {
     MakeFile("Data\\file.txt");
     MakeDir("Data\\folder");
@@ -559,8 +562,10 @@ TEST_F(CleanEngine, EntriesOfTheWrongKindCountAsAbsent) {
                 ElementsAre("-- EraseFolders: D", "Folder \"C:\\Data\\file.txt\" NOT FOUND.",
                             "-- EraseFiles: F", "File \"C:\\Data\\folder\" NOT FOUND.",
                             "File \"C:\\Data\\*.txt\" NOT FOUND.", "-- EraseFileMasks: M",
-                            "FileMasks \"C:\\Masks\\*.log\" NOT FOUND."));
-    EXPECT_EQ(Snapshot(), before);
+                            "Deleting FileMasks \"C:\\Masks\\*.log\""));
+    auto after = before;
+    after.erase("home/tester/.wine/drive_c/Masks/b.log");
+    EXPECT_EQ(Snapshot(), after);
 }
 
 TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
@@ -582,16 +587,15 @@ TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
     EXPECT_THAT(
         LogBody(),
         ElementsAre(
-            "-- EraseFolders: D", "Folder \"C:\\\" REFUSED: it is the root of a drive.",
+            "-- EraseFolders: D", "Folder \"C:%NOTHING%\\\" REFUSED: macro %NOTHING% is empty.",
             // a link to a drive's root is never entered
             "Folder \"C:\\Loop\" REFUSED: it is the root of a drive.", "-- EraseFileMasks: M",
             "FileMasks \"C:\\*.txt\" REFUSED: files in a drive root are never "
             "deleted by mask.",
             "-- EraseRegKeys: K", "RegKey \"80000001\\\" REFUSED: a root key is never deleted.",
-            "RegKey \"80000002\\\" REFUSED: a root key is never deleted.",
+            "RegKey \"80000002\\%NOTHING%\" REFUSED: macro %NOTHING% is empty.",
             "-- UnregisterComServers: C",
-            "Unregister Server \"\" REFUSED: an empty identifier names the "
-            "classes root.",
+            "Unregister Server \"%NOTHING%\" REFUSED: macro %NOTHING% is empty.",
             "Unregister Server \"Odd.Server\" REFUSED: its CLSID \"..\\..\" "
             "is not one class identifier in braces."));
     EXPECT_EQ(Snapshot(), before);

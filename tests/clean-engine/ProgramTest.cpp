@@ -106,6 +106,29 @@ TEST_F(Program, ZipThenUnzipGivesBackTheSameBytes) {
     EXPECT_EQ(Read("clean.ini"), TEST_INI);
 }
 
+TEST_F(Program, ZipAndUnzipKeepTheFileTheyReplaceAsBak) {
+    Write("clean.ini", TEST_INI);
+    Write("clean.nin", "an older compressed file");
+    Write("clean.nin.bak", "an even older one");
+    ASSERT_EQ(Run("/ZIP"), 0);
+    EXPECT_EQ(out, "clean.ini compressed into clean.nin (the file it replaced is kept as "
+                   "clean.nin.bak)\n");
+    EXPECT_EQ(Read("clean.nin.bak"), "an older compressed file");
+
+    Write("clean.ini", "[Config]\r\nCaption=edited by hand\r\n");
+    ASSERT_EQ(Run("/UNZIP"), 0);
+    EXPECT_EQ(out, "clean.nin decompressed into clean.ini (the file it replaced is kept as "
+                   "clean.ini.bak)\n");
+    EXPECT_EQ(Read("clean.ini"), TEST_INI);
+    EXPECT_EQ(Read("clean.ini.bak"), "[Config]\r\nCaption=edited by hand\r\n");
+
+    // A conversion that fails replaces nothing, not even the backup.
+    Write("clean.nin", "no zlib stream");
+    EXPECT_NE(Run("/UNZIP"), 0);
+    EXPECT_EQ(Read("clean.ini"), TEST_INI);
+    EXPECT_EQ(Read("clean.ini.bak"), "[Config]\r\nCaption=edited by hand\r\n");
+}
+
 TEST_F(Program, ConversionErrorsEndTheProgramAndWriteNothing) {
     EXPECT_NE(Run("/ZIP"), 0);
     EXPECT_FALSE(fs::exists(dir / "clean.nin"));
