@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The result of the acknowledgement wait.
 enum class AckResult {
@@ -86,6 +87,11 @@ private:
     enum class ResumeAnswer { StartAgain, Resume, Cancel };
     ResumeAnswer AskToResume(DesignSession& session, RunPlan& plan);
     void MarkResumePoint(const DesignSession& session, const RunPlan& full, std::int32_t after);
+    // A run's end: a finished run's point is removed, a stopped one's kept
+    // as exact for `why`; the operator is told once when the disk refuses.
+    void KeepRunEnd(const DesignSession& session, ResumeWriter& writer, bool finished,
+                    ResumeStop why);
+    bool IsFinishedRun(const ResumeKey& key) const;
 
     // Frame movements outside a run.
     // `where`: "middle" or "edge", for the status bar.
@@ -101,4 +107,7 @@ private:
     CTessaroViewMembers& m_view;
     CMachinePort& m_port;
     ResumeStore m_resumeStore;
+    // Finished runs whose point could not be removed: not offered again
+    // while the program runs.
+    std::vector<ResumeKey> m_finishedRuns;
 };
