@@ -288,6 +288,19 @@ TEST_F(ResumePointTest, WriterGoesToTheDiskAboutOnceASecondAndAtEveryStop) {
     EXPECT_EQ(writes.back().stop, ResumeStop::LineLost);
     EXPECT_TRUE(writer.AnyWriteFailed());
     EXPECT_FALSE(writer.LastWriteFailed());
+
+    // Written on the way, nothing noted since, and the stop's write fails:
+    // the next stop writes it again.
+    now += std::chrono::seconds(2);
+    writer.Note(5002, 5001);
+    ASSERT_FALSE(writes.back().Exact());
+    diskWorks = false;
+    EXPECT_FALSE(writer.FlushAtStop(ResumeStop::Stall));
+    diskWorks = true;
+    const std::size_t beforeRetry = writes.size();
+    EXPECT_TRUE(writer.FlushAtStop(ResumeStop::Abort));
+    ASSERT_EQ(writes.size(), beforeRetry + 1);
+    EXPECT_TRUE(writes.back().Exact());
 }
 
 // How far a point written while the run went on may lag the machine: the
