@@ -7,13 +7,15 @@
 #include "design/DesignInput.h"
 #include "design/DesignLoadFile.h"
 #include "design/DesignReplace.h"
+#include "drawing/Resources.h"
 #include "drawing/StartupScreen.h"
 #include "run/RunSettings.h"
 
 #include <fcntl.h>
 
-CRunControl::CRunControl(RunWindow& window, CTessaroViewMembers& view, CMachinePort& port)
-    : m_window(window), m_view(view), m_port(port) {}
+CRunControl::CRunControl(RunWindow& window, CMachinePort& port)
+    : m_window(window),
+      m_port(port), m_commError{g_commErrorCode, g_commErrorLine1, g_commErrorLine2} {}
 
 void CRunControl::OnDesignLoad() {
     LoadDesign(std::nullopt);
@@ -25,7 +27,14 @@ void CRunControl::OnDesignLoad(const std::string& path) {
 
 void CRunControl::LoadDesign(const std::optional<std::string>& given) {
     DesignSession session;
-    if (m_view.m_bMachineReady != 1) {
+    const std::string lineReport = m_port.PortReport(m_port.IsConnected());
+    if (!m_window.MachineIsReady() && !lineReport.empty()) {
+        // The line itself cannot serve: that is the cause, not the machine.
+        m_window.ShowOperatorMessage(
+            "No design can be loaded: the machine's line cannot serve.\n" + lineReport +
+                "\nChoose the machine's line in Machine line..., then choose Initialize.",
+            OperatorMessageKind::Warning);
+    } else if (!m_window.MachineIsReady()) {
         m_window.ShowOperatorMessage(
             "No design can be loaded while the machine is not ready: the machine did not "
             "answer the status check.\nCheck that it is switched on and that the cable is "
@@ -46,8 +55,11 @@ void CRunControl::LoadDesign(const std::optional<std::string>& given) {
             m_window.ShowDesignName("");
         }
     }
-    // What every way out of a load ends with.
+    // What every way out of a load ends with; nothing of the closed design
+    // stays in the status bar.
     session.file.Reset();
+    g_designFileName.clear();
+    m_window.SetStatusBarText(LoadString(AFX_IDS_IDLEMESSAGE));
     m_window.BlockOperatorInput(false);
     g_startupState = 2;
     m_window.RequestRepaint();
@@ -135,23 +147,23 @@ bool CRunControl::ReadLoadedDesign(DesignSession& session) {
     DeriveRepeatIntervals();
 
     const PlotFrame frame = PlotFrameForClient(m_window.ClientWidth(), m_window.ClientHeight());
-    m_view.m_plotLeft = frame.left;
-    m_view.m_plotRight = frame.right;
-    m_view.m_plotTop = frame.top;
-    m_view.m_plotBottom = frame.bottom;
+    m_plotLeft = frame.left;
+    m_plotRight = frame.right;
+    m_plotTop = frame.top;
+    m_plotBottom = frame.bottom;
 
     g_simulation = 0;
-    m_view.m_plotX = m_view.m_plotY = 0.0;
+    m_plotX = m_plotY = 0.0;
     result = WalkDesignStatistics(session.file.Get(), session.stats);
     if (!result.ok) {
         ShowDesignError(session.path, result.Describe());
         return false;
     }
     ApplyDesignStatistics(session.stats);
-    m_view.m_plotMinX = session.stats.minX;
-    m_view.m_plotMaxX = session.stats.maxX;
-    m_view.m_plotMinY = session.stats.minY;
-    m_view.m_plotMaxY = session.stats.maxY;
+    m_plotMinX = session.stats.minX;
+    m_plotMaxX = session.stats.maxX;
+    m_plotMinY = session.stats.minY;
+    m_plotMaxY = session.stats.maxY;
 
     if (!session.firstDisplayDone) {
         m_window.OnMachine();

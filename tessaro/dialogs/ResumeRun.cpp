@@ -112,25 +112,22 @@ bool CResumeRun::OnCommand(int id) {
     case IDC_RESUME:
         // What was typed last counts, as the line now shows it.
         MoveResumeAfter(0);
-        Choose(RESUME_CONTINUE);
+        Choose(ResumeAnswer::Choice::Resume);
         return true;
     case IDC_START_AGAIN:
-        Choose(RESUME_START_AGAIN);
+        Choose(ResumeAnswer::Choice::StartAgain);
         return true;
     default:
         return DialogBase::OnCommand(id);
     }
 }
 
-void CResumeRun::Choose(std::int32_t choice) {
-    g_resumeChoice = choice;
-    if (choice == RESUME_CONTINUE)
-        g_resumeAfter = m_nAfter;
-    else if (choice == RESUME_START_AGAIN)
-        g_resumeAfter = 0;
-    EndDialog(choice == RESUME_CANCEL ? IDCANCEL : IDOK);
+void CResumeRun::Choose(ResumeAnswer::Choice choice) {
+    m_answer.choice = choice;
+    m_answer.after = choice == ResumeAnswer::Choice::Resume ? m_nAfter : 0;
+    EndDialog(choice == ResumeAnswer::Choice::Cancel ? IDCANCEL : IDOK);
 }
 
 void CResumeRun::OnCancel() {
-    Choose(RESUME_CANCEL);
+    Choose(ResumeAnswer::Choice::Cancel);
 }

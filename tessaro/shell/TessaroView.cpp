@@ -25,8 +25,8 @@ constexpr int SPLASH_COPY_HEIGHT = 1920;
 } // namespace
 
 CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
-    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document),
-      m_runControl(*this, *this, m_port) {}
+    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document), m_runControl(*this, m_port) {
+}
 
 CTessaroView::~CTessaroView() = default;
 
@@ -142,9 +142,7 @@ bool CTessaroView::ContentsFollowEveryPaint() const {
     return g_startupState != 0;
 }
 
-void CTessaroView::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
-    SequinMarkState state{m_markColor, m_bStartMarked, m_plotScale};
-    m_unshownMarks.Add(DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType, g_currentSize,
-                                      platform::PrimaryScreenWidth()));
-    m_markColor = state.markColour;
+void CTessaroView::DrawSequin(const SequinMark& mark) {
+    m_unshownMarks.Add(
+        DrawSequinMark(Canvas(), mark, g_monitorType, platform::PrimaryScreenWidth()));
 }

@@ -4,12 +4,13 @@
 // through its launchers; it draws the sequin marks of a design.
 //
 // Everything the view shows is drawn into its image (Canvas()); a paint
-// copies the image to the screen.
+// copies the image to the screen. A loaded design's plot, marks and count
+// are the run control's (CRunControl); the view keeps what the start-up
+// check finds and paints.
 #pragma once
 
 #include "control/RunControl.h"
 #include "control/RunWindow.h"
-#include "control/ViewMembers.h"
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
 #include "platform/window/CanvasWindow.h"
@@ -19,7 +20,7 @@
 
 class CTessaroDoc;
 
-class CTessaroView : public platform::CanvasWindow, public CTessaroViewMembers, public RunWindow {
+class CTessaroView : public platform::CanvasWindow, public RunWindow {
 public:
     CTessaroView(wxWindow* parent, CTessaroDoc* document);
     ~CTessaroView() override;
@@ -43,8 +44,10 @@ public:
     void OnMachineLine();
     void OnDisplaySetting();
     void OnCommError() { m_runControl.OnCommError(); }
-    void OnDesignSetup() override;
-    void ShowWorkEnd() override;
+    SetupAction OnDesignSetup() override;
+    StopChoice ShowWorkEnd() override;
+    // The run control of the view's designs.
+    const CRunControl& RunControl() const { return m_runControl; }
 
     // Waits for the end of a frame movement of length n (the run control's).
     AckResult WaitForAck(std::int32_t n) { return m_runControl.WaitForAck(n); }
@@ -52,8 +55,8 @@ public:
     static constexpr const char* DESIGN_FILE_FILTER = CRunControl::DESIGN_FILE_FILTER;
 
     // ---- Drawing ----
-    // One sequin mark at the pixel point (x, y); filled in a run pass.
-    void DrawSequin(std::int32_t x, std::int32_t y, bool filled) override;
+    // One sequin mark, in the view's monitor type and screen width.
+    void DrawSequin(const SequinMark& mark) override;
     // The client size in pixels.
     int ClientWidth() const override;
     int ClientHeight() const override;
@@ -78,6 +81,17 @@ public:
 
     CMachinePort m_port;
 
+    // What the start-up check (and Initialize) found: the machine is ready
+    // (1), its last status reply, the last status line painted.
+    std::uint8_t m_bMachineReady = 0;
+    std::uint8_t m_reply = 0;
+    std::string m_strStatus;
+    // The plot frame the start-up paint places from the client size.
+    std::int32_t m_plotLeft = 0;
+    std::int32_t m_plotRight = 0;
+    std::int32_t m_plotTop = 0;
+    std::int32_t m_plotBottom = 0;
+
 protected:
     // The start-up screen; see TessaroView.cpp.
     void OnDraw(platform::DrawingContext& paintContext) override;
@@ -92,9 +106,10 @@ private:
     void RequestRepaint() override { Refresh(); }
     void BlockOperatorInput(bool block) override;
     void KeepScreenAlive() override;
-    void ShowCommErrorDialog() override;
-    void AskResume(const ResumePoint& point,
-                   const std::function<void(std::int32_t)>& afterChanged) override;
+    StopChoice ShowCommErrorDialog(const CommErrorReport& report) override;
+    ResumeAnswer AskResume(const ResumePoint& point,
+                           const std::function<void(std::int32_t)>& afterChanged) override;
+    bool MachineIsReady() const override { return m_bMachineReady == 1; }
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
     bool AskOperator(const std::string& question) override;

@@ -89,31 +89,41 @@ void CTessaroView::OnRepeat() {
     dialog.DoModal();
 }
 
-void CTessaroView::OnDesignSetup() {
+// The set-up and stop dialogs store their button's code as a run setting;
+// the launchers answer with it.
+SetupAction CTessaroView::OnDesignSetup() {
     PrepareForDialog();
     CDesigned_INIT dialog;
     dialog.DoModal();
+    return static_cast<SetupAction>(g_setupAction);
 }
 
-void CTessaroView::AskResume(const ResumePoint& point,
-                             const std::function<void(std::int32_t)>& afterChanged) {
+ResumeAnswer CTessaroView::AskResume(const ResumePoint& point,
+                                     const std::function<void(std::int32_t)>& afterChanged) {
     PrepareForDialog();
     CResumeRun dialog(point);
     dialog.SetResumeAfterChanged(afterChanged);
     dialog.DoModal();
+    return dialog.Answer();
 }
 
-void CTessaroView::ShowWorkEnd() {
+StopChoice CTessaroView::ShowWorkEnd() {
     PrepareForDialog();
     CWorkEND dialog;
     dialog.DoModal();
+    return static_cast<StopChoice>(g_stopChoice);
 }
 
-// The dialog alone; the run control resets the port after it.
-void CTessaroView::ShowCommErrorDialog() {
+// The dialog alone; the run control resets the port after it. The dialog
+// shows the values it finds in the run settings when it is made.
+StopChoice CTessaroView::ShowCommErrorDialog(const CommErrorReport& report) {
     PrepareForDialog();
+    g_commErrorCode = report.code;
+    g_commErrorLine1 = report.line1;
+    g_commErrorLine2 = report.line2;
     CCommunicatorERROR dialog;
     dialog.DoModal();
+    return static_cast<StopChoice>(g_stopChoice);
 }
 
 void CTessaroView::OnInitialize() {

@@ -71,8 +71,8 @@ TEST_F(ResumeRunTest, StepsAndTypedValuesMoveNWithinTheRun) {
         live.PressButton(CResumeRun::IDC_RESUME);
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(g_resumeChoice, RESUME_CONTINUE);
-    EXPECT_EQ(g_resumeAfter, 7990);
+    EXPECT_EQ(dialog.Answer().choice, ResumeAnswer::Choice::Resume);
+    EXPECT_EQ(dialog.Answer().after, 7990);
     EXPECT_EQ(dialog.ResumeAfter(), 7990);
     const std::vector<std::int32_t> expected = {8911, 8910,  8900, 8901,  8911, 120, 4,
                                                 0,    20000, 0,    20000, 8000, 7990};
@@ -82,17 +82,14 @@ TEST_F(ResumeRunTest, StepsAndTypedValuesMoveNWithinTheRun) {
 TEST_F(ResumeRunTest, StartAgainCancelAndEscape) {
     struct Case {
         int route; // 0 start again, 1 Cancel, 2 Escape
-        std::int32_t choice;
-        std::int32_t after;
+        ResumeAnswer::Choice choice;
         int result;
     };
-    const Case cases[] = {{0, RESUME_START_AGAIN, 0, IDOK},
-                          {1, RESUME_CANCEL, 77, IDCANCEL},
-                          {2, RESUME_CANCEL, 77, IDCANCEL}};
+    const Case cases[] = {{0, ResumeAnswer::Choice::StartAgain, IDOK},
+                          {1, ResumeAnswer::Choice::Cancel, IDCANCEL},
+                          {2, ResumeAnswer::Choice::Cancel, IDCANCEL}};
     for (const Case& c : cases) {
         ResetRunSettings();
-        g_resumeChoice = -1;
-        g_resumeAfter = 77;
         CResumeRun dialog(Point(41, 40, 100));
         const int result = RunDialog(dialog, [&](DialogBase& live) {
             live.PressButton(CResumeRun::IDC_BACK);
@@ -104,8 +101,8 @@ TEST_F(ResumeRunTest, StartAgainCancelAndEscape) {
                 live.PressEscape();
         });
         EXPECT_EQ(result, c.result) << c.route;
-        EXPECT_EQ(g_resumeChoice, c.choice) << c.route;
-        EXPECT_EQ(g_resumeAfter, c.after) << c.route;
+        EXPECT_EQ(dialog.Answer().choice, c.choice) << c.route;
+        EXPECT_EQ(dialog.Answer().after, 0) << c.route << ": N counts only with Resume";
     }
 }
 

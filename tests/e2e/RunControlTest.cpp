@@ -130,7 +130,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
     EXPECT_EQ(state.workEnds, 1);
-    EXPECT_EQ(state.runPackets, View().m_stitchCount + 1);
+    EXPECT_EQ(state.runPackets, View().RunControl().StitchCount() + 1);
     // The one box says where the stitch file's own bytes were kept.
     ASSERT_EQ(script.messageBoxes.size(), 1u);
     EXPECT_NE(script.messageBoxes[0].find("tessaro-originals"), std::string::npos);
@@ -149,7 +149,7 @@ TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
     ASSERT_TRUE(WaitForWorkEnds(1));
     EXPECT_EQ(m_sim->received(), Bytes{CMD_WORK_END});
     // Simulation draws every record, the first one included.
-    EXPECT_EQ(View().m_stitchCount, 5);
+    EXPECT_EQ(View().RunControl().StitchCount(), 5);
 }
 
 TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
@@ -266,7 +266,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     });
     std::int32_t arrangedCount = 0;
     script.On(DialogKind::Setup, [&](DialogBase& d) {
-        arrangedCount = View().m_stitchCount;
+        arrangedCount = View().RunControl().StitchCount();
         WriteWholeFile(arrangedCopy, ReadWholeFile(path));
         d.PressButton(CDesigned_INIT::IDC_SEND);
     });
@@ -276,7 +276,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     script.On(DialogKind::Repeat, e2e::Press(CRepeatSet::IDC_OK));
     std::int32_t restoredCount = 0;
     script.On(DialogKind::Setup, [&](DialogBase& d) {
-        restoredCount = View().m_stitchCount;
+        restoredCount = View().RunControl().StitchCount();
         d.PressButton(CDesigned_INIT::IDC_EXIT);
     });
     Load(path);
@@ -317,7 +317,7 @@ TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
     EXPECT_EQ(state.workEnds, 0);
 }
 
-TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
+TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
     machinesim::Options options;
     options.hangUpAfter = 5;
     Connect(options);
@@ -325,7 +325,11 @@ TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
     OperatorScript script;
     script.Setup(CDesigned_INIT::IDC_SEND);
     Load(path);
-    EXPECT_EQ(script.Count(DialogKind::CommError), 1);
+    EXPECT_EQ(script.Count(DialogKind::CommError), 0);
+    ASSERT_FALSE(script.messageBoxes.empty());
+    EXPECT_NE(script.messageBoxes.back().find("The line to the machine was lost at sequin "),
+              std::string::npos)
+        << script.messageBoxes.back();
     EXPECT_EQ(script.Count(DialogKind::Setup), 2);
     EXPECT_EQ(script.Count(DialogKind::WorkEnd), 0);
     EXPECT_LE(m_sim->state().runPackets, 6);

@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(m_sim->start(error)) << error;
         setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
         ASSERT_TRUE(m_machine.OpenMachinePort()) << m_machine.LastOpenError();
-        m_view.m_bMachineReady = 1;
+        m_window.machineReady = true;
     }
 
     void Load(const std::string& path) {
@@ -138,9 +138,8 @@ protected:
     std::unique_ptr<MachineSim> m_sim;
     CommPort m_commPort;
     CMachinePort m_machine{m_commPort};
-    CTessaroViewMembers m_view;
-    WatchedRunWindow m_window{m_view, m_machine};
-    CRunControl m_control{m_window, m_view, m_machine};
+    WatchedRunWindow m_window{m_machine};
+    CRunControl m_control{m_window, m_machine};
 };
 
 // The machine stops at a known sequin: the moment the notice appears, the
@@ -201,8 +200,10 @@ TEST_F(ResumeRunControlTest, ADiskThatFillsLeavesNoOlderPointAndSaysSoOnce) {
     WriteWholeFile(path, SixtySequins());
     std::optional<FullDisk> full;
     std::optional<ResumePoint> beforeTheDiskFilled;
+    bool filled = false;
     m_window.atStatus = [&] {
-        if (!full && Stalled()) {
+        if (!filled && Stalled()) {
+            filled = true;
             beforeTheDiskFilled = PointOf(path);
             full.emplace();
         }
@@ -249,8 +250,7 @@ TEST_F(ResumeRunControlTest, AFinishedRunWhosePointStaysIsNotOfferedAgain) {
         GTEST_SKIP() << "no way to make a folder read-only here";
     Connect();
     m_window.onResume = [](const ResumePoint& point, const std::function<void(std::int32_t)>&) {
-        g_resumeChoice = RESUME_CONTINUE;
-        g_resumeAfter = point.lastSent;
+        return ResumeAnswer{ResumeAnswer::Choice::Resume, point.lastSent};
     };
     m_window.Setup(SETUP_SEND);
     Load(path);
@@ -288,8 +288,7 @@ TEST_F(ResumeRunControlTest, AStitchFileOnReadOnlyMediaIsResumable) {
 
     Connect();
     m_window.onResume = [](const ResumePoint& point, const std::function<void(std::int32_t)>&) {
-        g_resumeChoice = RESUME_CONTINUE;
-        g_resumeAfter = point.lastSent;
+        return ResumeAnswer{ResumeAnswer::Choice::Resume, point.lastSent};
     };
     m_window.Setup(SETUP_SEND);
     Load(path);

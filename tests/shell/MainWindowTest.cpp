@@ -245,8 +245,9 @@ TEST(MainFrame, LaunchersLiftTheBlockLeaveTheViewDisabledAndTheMenuUsable) {
 }
 
 TEST(MainFrame, DesignLoadReachesTheViewAndWaitsForAReadyMachine) {
-    // No machine answered: no dialog opens, a box says why, and the view
-    // is blackened at its next paint.
+    // The machine's line could not be opened: no dialog opens, a box names
+    // that cause and where to choose the line, and the view is blackened at
+    // its next paint.
     DialogRecorder dialogs;
     std::vector<std::string> boxes;
     ScopedMessageBoxHook answer([&](const MessageBoxRequest& request) {
@@ -258,7 +259,9 @@ TEST(MainFrame, DesignLoadReachesTheViewAndWaitsForAReadyMachine) {
     Frame().RouteCommand(ID_DESIGN_LOAD);
     EXPECT_TRUE(dialogs.opened.empty());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("not ready"), std::string::npos);
+    EXPECT_NE(boxes[0].find("the machine's line cannot serve"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Machine line..."), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("cable"), std::string::npos) << boxes[0];
     EXPECT_EQ(g_startupState, 2);
     EXPECT_TRUE(CTessaroView::HandlesCommand(ID_DESIGN_LOAD));
     g_startupState = state;
