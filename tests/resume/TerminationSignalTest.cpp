@@ -1,13 +1,17 @@
 // The operator program as a process of its own, on the test's display and
 // against the machine emulator: SIGTERM, SIGINT and SIGHUP end it by that
-// signal, idle in its main window or with a dialog open, and it hands the
-// machine's line back first.
+// signal, idle in its main window, with a dialog open or in a run (which
+// keeps where it stood first), and it hands the machine's line back.
+#include "OperatorAtTheDisplay.h"
 #include "StitchBuilders.h"
 #include "TestFiles.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignInput.h"
 #include "machine-sim/MachineSim.h"
 #include "platform/serial/SerialDevice.h"
+#include "run/ResumePoint.h"
+
+#include <fcntl.h>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,11 +33,20 @@ namespace {
 const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
                                                 platform::Parity::None};
 
+// The System Preferences and Design set-up dialogs, in dialog units: their
+// size, and their OK and SEND buttons.
+constexpr int PREFERENCES_WIDTH = 134, PREFERENCES_HEIGHT = 237;
+constexpr int PREFERENCES_OK[4] = {30, 207, 69, 23};
+constexpr int SETUP_WIDTH = 151, SETUP_HEIGHT = 174;
+constexpr int SETUP_SEND[4] = {79, 147, 60, 21};
+
 class TerminationSignalTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartMachine(); }
+    void StartMachine(int stopReadyAfter = -1) {
         machinesim::Options options;
         options.flatOut = true;
+        options.stopReadyAfter = stopReadyAfter;
         m_sim = std::make_unique<machinesim::MachineSim>(options);
         std::string error;
         ASSERT_TRUE(m_sim->start(error)) << error;
@@ -146,6 +159,50 @@ TEST_F(TerminationSignalTest, AProgramWithADialogOpenEndsByTheSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(LineIsFree());
+}
+
+// SEND, and the machine falls silent after a known packet: SIGTERM ends
+// the program, and the point on disk is that packet, written at a stop.
+TEST_F(TerminationSignalTest, AProgramInARunKeepsTheTruePointAndEnds) {
+    constexpr int STALL_AT = 23;
+    StartMachine(STALL_AT);
+    OperatorAtTheDisplay operatorAt;
+    ASSERT_TRUE(operatorAt.Ok());
+    const std::string design = m_dir.File("d.dat");
+    CompiledBuilder compiled;
+    compiled.Origin();
+    for (int i = 0; i < 200; ++i)
+        compiled.Move(40, i % 2 == 0 ? 30 : -30);
+    WriteWholeFile(design, compiled.End().Data());
+    Start(design);
+
+    OperatorAtTheDisplay::Place place;
+    ASSERT_TRUE(operatorAt.WaitForDialog(PREFERENCES_WIDTH, PREFERENCES_HEIGHT, place))
+        << "no System Preferences";
+    operatorAt.Click(place, PREFERENCES_WIDTH, PREFERENCES_HEIGHT, PREFERENCES_OK[0],
+                     PREFERENCES_OK[1], PREFERENCES_OK[2], PREFERENCES_OK[3]);
+    ASSERT_TRUE(operatorAt.WaitForDialog(SETUP_WIDTH, SETUP_HEIGHT, place)) << "no Design set-up";
+    operatorAt.Click(place, SETUP_WIDTH, SETUP_HEIGHT, SETUP_SEND[0], SETUP_SEND[1], SETUP_SEND[2],
+                     SETUP_SEND[3]);
+    ASSERT_TRUE(m_sim->waitFor([](const SimState& s) { return s.runPackets == STALL_AT; }, 30s))
+        << "the run did not start";
+
+    int status = 0;
+    ASSERT_TRUE(EndWith(SIGTERM, status)) << "the program did not end";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(LineIsFree());
+
+    DesignResult result;
+    UniqueFd fd = OpenDesignInput(design, result);
+    ResumeKey key;
+    ASSERT_TRUE(MakeResumeKey(design, fd.Get(), key).ok);
+    const std::optional<ResumePoint> point =
+        ResumeStore(m_dir.File("home/state/tessaro")).Load(key);
+    ASSERT_TRUE(point) << "no point kept";
+    EXPECT_EQ(point->lastSent, STALL_AT);
+    EXPECT_EQ(point->lastConfirmed, STALL_AT - 1);
+    EXPECT_EQ(point->stop, ResumeStop::Signal);
 }
 
 } // namespace
