@@ -94,12 +94,14 @@ protected:
     // A machine that stops after `stopReadyAfter` packets (never when
     // negative); `moveTime` paces the run so that the points written on the
     // way fall behind the one at the stop.
-    void Connect(int stopReadyAfter = -1, std::chrono::microseconds moveTime = {}) {
+    void Connect(int stopReadyAfter = -1, std::chrono::microseconds moveTime = {},
+                 int hangUpAfter = -1) {
         m_machine.CloseMachinePort();
         machinesim::Options options;
         options.flatOut = true;
         options.stopReadyAfter = stopReadyAfter;
         options.runMoveTime = moveTime;
+        options.hangUpAfter = hangUpAfter;
         m_sim = std::make_unique<MachineSim>(options);
         std::string error;
         ASSERT_TRUE(m_sim->start(error)) << error;
@@ -166,6 +168,22 @@ TEST_F(ResumeRunControlTest, ThePointIsTrueTheMomentTheNoticeAppears) {
     EXPECT_EQ(atNotice->sequinCount, SEQUINS);
     EXPECT_EQ(atNotice->stop, ResumeStop::Stall);
     EXPECT_EQ(MessagesWith("could not"), 0);
+}
+
+// The line goes in the middle of a paced run: the point is where the run
+// stood when it went, not the last one written on the way.
+TEST_F(ResumeRunControlTest, ALostLineKeepsTheTruePoint) {
+    Connect(-1, PACED_MOVE, STALL_AT);
+    const std::string path = m_dir.File("d.dst");
+    WriteWholeFile(path, SixtySequins());
+    m_window.Setup(SETUP_SEND);
+    Load(path);
+
+    ASSERT_EQ(m_sim->state().runPackets, STALL_AT);
+    const std::optional<ResumePoint> point = PointOf(path);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->lastSent, STALL_AT);
+    EXPECT_EQ(point->stop, ResumeStop::LineLost);
 }
 
 // SIGTERM while the machine is silent, before the notice: the run ends,
