@@ -406,10 +406,8 @@ bool ResumeWriter::Write(ResumeStop stop) {
     if (!m_save(m_point)) {
         // Not on disk (the store removed what was there): still to write.
         m_pending = true;
-        m_anyFailed = m_lastFailed = true;
         return false;
     }
-    m_lastFailed = false;
     m_pending = false;
     return true;
 }

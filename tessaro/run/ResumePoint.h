@@ -120,10 +120,6 @@ public:
     // Writes the last noted point as exact, stopped for `why`, unless it was
     // written so already. False when the write failed.
     bool FlushAtStop(ResumeStop why);
-    // A write of this run failed (the point was removed then).
-    bool AnyWriteFailed() const { return m_anyFailed; }
-    // The last write failed and nothing has been written since.
-    bool LastWriteFailed() const { return m_lastFailed; }
 
     const ResumePoint& Point() const { return m_point; }
 
@@ -136,8 +132,6 @@ private:
     ResumePoint m_point;
     bool m_pending = false;
     bool m_written = false;
-    bool m_anyFailed = false;
-    bool m_lastFailed = false;
     Clock::time_point m_writtenAt{};
     // The pace: packets sent at the write before the last one, and when.
     std::int32_t m_paceSent = 0;
