@@ -106,10 +106,12 @@ bool CRunControl::LoadDesignFile(DesignSession& session) {
     session.path = load.designPath;
     g_designFileName = BaseNameOf(session.path);
     if (load.privateDesign.IsOpen()) {
-        // A stitch file on read-only media: its compiled design is private.
+        // A stitch file on read-only media: its compiled design is private,
+        // but a run of it is kept under the stitch file's path and the moves
+        // it compiles to, which are the same at every load.
         session.file = std::move(load.privateDesign);
         session.readOnly = true;
-        session.resumeKeyOk = false;
+        KeepResumeKey(session);
         return ReadLoadedDesign(session);
     }
     DesignOpen opened = OpenDesignForLoad(session.path);

@@ -10,6 +10,7 @@
 #include "link/MachineProtocol.h"
 #include "link/MovePacket.h"
 #include "link/RunSender.h"
+#include "platform/process/TerminationSignals.h"
 #include "run/PlotFit.h"
 #include "run/ResumePoint.h"
 #include "run/RunPlan.h"
@@ -235,6 +236,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     packets.reserve(moves.size());
     for (const PlannedPacket& move : moves)
         packets.push_back(move.packet);
+    // A termination signal ends the program only once the point is kept.
+    const platform::TerminationDeferral deferral;
     RunSender sender(m_port, std::move(packets));
     if (!sender.Start()) {
         // The line went away after the settings block.
@@ -260,7 +263,12 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     bool statusStale = false;
     bool marksUnshown = false;
     bool standing = false;
+    bool signalled = false;
     for (;;) {
+        if (!signalled && platform::TerminationSignal() != 0) {
+            signalled = true;
+            sender.Abort();
+        }
         // Done first: once it says so, Sent() is final.
         const bool done = sender.Done();
         const int sent = sender.Sent();
@@ -301,6 +309,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         if (done)
             break;
         if (sender.WaitingForMachine() && now - progressAt >= READY_NOTICE_AFTER) {
+            // The run makes no progress: what went out is final until the
+            // machine asks again, so the point is kept as it stands.
+            if (!notice && resumeWriter)
+                resumeWriter->FlushAtStop(ResumeStop::Stall);
             char text[200];
             const PassStep* last =
                 sent > 0 ? &moves[static_cast<std::size_t>(sent - 1)].step : nullptr;
@@ -336,14 +348,11 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     session.speed = moves[static_cast<std::size_t>(stoppedAt)].speedAfter;
 
     session.resumed.reset();
-    if (resumeWriter) {
-        if (sender.Result() == RunSender::Outcome::Finished)
-            m_resumeStore.Clear(session.resumeKey);
-        else if (!resumeWriter->Flush())
-            m_window.ShowOperatorMessage("Where the run stopped could not be kept on disk, so it "
-                                         "cannot be resumed after a restart.",
-                                         OperatorMessageKind::Warning);
-    }
+    if (resumeWriter)
+        KeepRunEnd(session, *resumeWriter, sender.Result() == RunSender::Outcome::Finished,
+                   signalled                                         ? ResumeStop::Signal
+                   : sender.Result() == RunSender::Outcome::LineLost ? ResumeStop::LineLost
+                                                                     : ResumeStop::Abort);
     switch (sender.Result()) {
     case RunSender::Outcome::Finished:
         return EndOfTransfer(session);

@@ -10,6 +10,8 @@
 #include "run/PlotFit.h"
 #include "run/RunSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 // Half the length of the arms of the cross that marks sequin N, in pixels.
@@ -33,7 +35,7 @@ void CRunControl::ForgetResumePoint(DesignSession& session) {
 // the resumed transfer's and session.resumed describes it.
 CRunControl::ResumeDecision CRunControl::AskToResume(DesignSession& session, RunPlan& plan) {
     session.resumed.reset();
-    if (!session.resumeKeyOk)
+    if (!session.resumeKeyOk || IsFinishedRun(session.resumeKey))
         return ResumeDecision::StartAgain;
     const std::optional<ResumePoint> point = m_resumeStore.Load(session.resumeKey);
     if (!point)
@@ -72,6 +74,41 @@ CRunControl::ResumeDecision CRunControl::AskToResume(DesignSession& session, Run
         plan.packets.push_back(packet.planned);
     session.resumed = std::move(transfer);
     return ResumeDecision::Resume;
+}
+
+bool CRunControl::IsFinishedRun(const ResumeKey& key) const {
+    return std::find(m_finishedRuns.begin(), m_finishedRuns.end(), key) != m_finishedRuns.end();
+}
+
+void CRunControl::KeepRunEnd(const DesignSession& session, ResumeWriter& writer, bool finished,
+                             ResumeStop why) {
+    const auto known = std::find(m_finishedRuns.begin(), m_finishedRuns.end(), session.resumeKey);
+    if (!finished) {
+        if (writer.FlushAtStop(why)) {
+            if (known != m_finishedRuns.end())
+                m_finishedRuns.erase(known);
+            return;
+        }
+        m_window.ShowOperatorMessage("Where the run stopped could not be kept on disk, so it "
+                                     "cannot be resumed after a restart.",
+                                     OperatorMessageKind::Warning);
+        return;
+    }
+    std::string error;
+    if (m_resumeStore.Clear(session.resumeKey, &error)) {
+        if (known != m_finishedRuns.end())
+            m_finishedRuns.erase(known);
+        return;
+    }
+    if (known != m_finishedRuns.end())
+        return; // said at the end of an earlier run
+    m_finishedRuns.push_back(session.resumeKey);
+    m_window.ShowOperatorMessage(
+        "The run is finished, but its resume point could not be removed from " +
+            m_resumeStore.Folder() + " (" + error +
+            "). It is not offered again while the program runs; after a restart, choose "
+            "\"Start again from sequin 1\" for this design.",
+        OperatorMessageKind::Warning);
 }
 
 // The preview with sequin `after` marked in its unit's colour and crossed,

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The result of the acknowledgement wait.
 enum class AckResult {
@@ -83,6 +84,11 @@ private:
     enum class ResumeDecision { StartAgain, Resume, Cancel };
     ResumeDecision AskToResume(DesignSession& session, RunPlan& plan);
     void MarkResumePoint(const DesignSession& session, const RunPlan& full, std::int32_t after);
+    // A run's end: a finished run's point is removed, a stopped one's kept
+    // as exact for `why`; the operator is told once when the disk refuses.
+    void KeepRunEnd(const DesignSession& session, ResumeWriter& writer, bool finished,
+                    ResumeStop why);
+    bool IsFinishedRun(const ResumeKey& key) const;
 
     // Frame movements outside a run.
     // `where`: "middle" or "edge", for the status bar.
@@ -102,6 +108,9 @@ private:
     RunWindow& m_window;
     CMachinePort& m_port;
     ResumeStore m_resumeStore;
+    // Finished runs whose point could not be removed: not offered again
+    // while the program runs.
+    std::vector<ResumeKey> m_finishedRuns;
 
     // The plot frame, placed at each load from the client size.
     std::int32_t m_plotLeft = 0;

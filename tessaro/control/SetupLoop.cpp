@@ -7,6 +7,7 @@
 #include "link/MachineProtocol.h"
 #include "link/MachineStatus.h"
 #include "link/PacketSending.h"
+#include "platform/process/TerminationSignals.h"
 #include "run/RepeatStep.h"
 #include "run/RunPlan.h"
 #include "run/RunSettings.h"
@@ -30,6 +31,11 @@ void CRunControl::RunDesignLoop(DesignSession& session) {
         // The set-up loop: after a preview, an aborted run, a positioning or a trace.
         bool nextPass = false;
         while (!nextPass) {
+            // Asked to end (a run keeps its point first): closed as EXIT does.
+            if (platform::TerminationSignal() != 0) {
+                CloseDesign(session);
+                return;
+            }
             m_window.SetStatusBarText(RunStatusText());
             m_setupAction = m_window.OnDesignSetup();
             switch (m_setupAction) {

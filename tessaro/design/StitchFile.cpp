@@ -152,6 +152,8 @@ std::string NotASequinDesign(const UnterminatedEnd& found) {
            "; it may be another kind of file under a stitch file's name";
 }
 
+void (*g_recordHook)(std::int64_t) = nullptr;
+
 // One decoding pass as one kind; the caller has checked there is a record.
 StitchConversion DecodeAs(StitchKind kind, int sourceFd, BufferedWriter& target,
                           bool acceptUnterminated) {
@@ -233,6 +235,8 @@ StitchConversion DecodeAs(StitchKind kind, int sourceFd, BufferedWriter& target,
                 chunkOffset + static_cast<std::int64_t>(i * STITCH_RECORD_SIZE);
             ++found.stitchRecords;
             found.lastRecordOffset = offset;
+            if (g_recordHook != nullptr)
+                g_recordHook(found.stitchRecords - 1);
             if (event == StitchEvent::None)
                 continue;
             if (event == StitchEvent::SequinDrop)
@@ -308,6 +312,10 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
     conversion.kindReason = StitchKindReason::DsbName;
     conversion.dstFailure = dstFailure;
     return conversion;
+}
+
+void SetStitchRecordHookForTesting(void (*hook)(std::int64_t recordIndex)) {
+    g_recordHook = hook;
 }
 
 std::string DescribeStitchKind(const StitchConversion& conversion) {

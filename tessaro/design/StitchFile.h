@@ -84,3 +84,7 @@ std::string DescribeUnterminated(const UnterminatedEnd& end);
 // Refusals about a converted design name this offset, the one the user can
 // look up in the file they gave.
 std::int64_t StitchOffsetOfRecord(int sourceFd, StitchKind kind, std::int64_t recordIndex);
+
+// Test seam: called with the index of each stitch record once it is decoded
+// (a test changes the file there); nullptr switches it off.
+void SetStitchRecordHookForTesting(void (*hook)(std::int64_t recordIndex));

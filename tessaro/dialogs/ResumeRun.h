@@ -1,5 +1,7 @@
 // The resume question, asked at SEND when the design has a resume point:
 // "Resume after sequin N of M", "Start again from sequin 1" or "Cancel".
+// Above it, what is known of the point: exact when it was written as the
+// run stopped, else how many more sequins the machine may have taken.
 // N starts at what the machine confirmed; "Back" / "Forward" step it by 1,
 // "-10" / "+10" by ten, and it can be typed ("Show" takes the typed value,
 // and so does every other button). It stays within 0..M. Answer() holds the
@@ -48,6 +50,8 @@ public:
     bool OnCommand(int id) override;
     void OnCancel() override;
 
+    // The first line: what the point says of the machine.
+    static std::string InfoText(const ResumePoint& point);
     // The text of the resume line for N of M.
     static std::string ResumeText(std::int32_t after, std::int32_t count);
     static DialogTemplate MakeTemplate();

@@ -5,6 +5,7 @@
 #include "platform/config/ConfigPaths.h"
 #include "platform/config/MachineLineFile.h"
 #include "platform/display/DisplayCheck.h"
+#include "platform/process/TerminationSignals.h"
 #include "platform/serial/LineRelease.h"
 #include "platform/serial/PortNames.h"
 #include "ProjectVersion.h"
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
     }
     platform::SetCommandLinePortDevice(line.portDevice);
     platform::SetRememberedPortDevice(platform::ReadMachineLineChoice(platform::MachineLinePath()));
-    platform::ReleaseLinesOnTermination();
+    // A run keeps where it stands before the signal ends the program; the
+    // line's exclusive flag is handed back last.
+    platform::WatchTerminationSignals(platform::ReleaseExclusiveLines);
     std::vector<char*> toolkitArguments{argv[0]};
     std::string document = line.documentPath;
     if (!document.empty())
