@@ -89,7 +89,8 @@ private:
     void ForgetResumePoint(DesignSession& session);
     enum class ResumeDecision { StartAgain, Resume, Cancel };
     ResumeDecision AskToResume(DesignSession& session, RunPlan& plan);
-    void MarkResumePoint(const DesignSession& session, const RunPlan& full, std::int32_t after);
+    MarkBounds MarkResumePoint(const DesignSession& session, const RunPlan& full,
+                               std::int32_t after);
 
     // Frame movements outside a run.
     // `where`: "middle" or "edge", for the status bar.

@@ -142,7 +142,9 @@ bool CTessaroView::ContentsFollowEveryPaint() const {
     return g_startupState != 0;
 }
 
-void CTessaroView::DrawSequin(const SequinMark& mark) {
-    m_unshownMarks.Add(
-        DrawSequinMark(Canvas(), mark, g_monitorType, platform::PrimaryScreenWidth()));
+MarkBounds CTessaroView::DrawSequin(const SequinMark& mark) {
+    const MarkBounds drawn =
+        DrawSequinMark(Canvas(), mark, g_monitorType, platform::PrimaryScreenWidth());
+    m_unshownMarks.Add(drawn);
+    return drawn;
 }

@@ -56,7 +56,7 @@ public:
 
     // ---- Drawing ----
     // One sequin mark, in the view's monitor type and screen width.
-    void DrawSequin(const SequinMark& mark) override;
+    MarkBounds DrawSequin(const SequinMark& mark) override;
     // The client size in pixels.
     int ClientWidth() const override;
     int ClientHeight() const override;
@@ -107,8 +107,7 @@ private:
     void BlockOperatorInput(bool block) override;
     void KeepScreenAlive() override;
     StopChoice ShowCommErrorDialog(const CommErrorReport& report) override;
-    ResumeAnswer AskResume(const ResumePoint& point,
-                           const std::function<void(std::int32_t)>& afterChanged) override;
+    ResumeAnswer AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) override;
     bool MachineIsReady() const override { return m_bMachineReady == 1; }
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;

@@ -48,7 +48,7 @@ public:
     int ClientWidth() const override { return m_image.Width(); }
     int ClientHeight() const override { return m_image.Height(); }
     int ScreenWidth() const override { return m_image.Width(); }
-    void DrawSequin(const SequinMark& mark) override;
+    MarkBounds DrawSequin(const SequinMark& mark) override;
     void RefreshViewNow() override {
         if (onRefreshNow)
             onRefreshNow(m_image);
@@ -74,16 +74,18 @@ public:
     StopChoice ShowCommErrorDialog(const CommErrorReport& report) override;
     // The resume question: `onResume` answers it; without one the operator
     // starts again from sequin 1.
-    ResumeAnswer AskResume(const ResumePoint& point,
-                           const std::function<void(std::int32_t)>& afterChanged) override {
+    ResumeAnswer AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) override {
         resumePoints.push_back(point);
-        afterChanged(point.ProposedResumeAfter());
+        resumeMarks.push_back(markAfter(point.ProposedResumeAfter()));
         if (onResume)
-            return onResume(point, afterChanged);
+            return onResume(point,
+                            [&](std::int32_t after) { resumeMarks.push_back(markAfter(after)); });
         return {ResumeAnswer::Choice::StartAgain, 0};
     }
     std::function<ResumeAnswer(const ResumePoint&, const std::function<void(std::int32_t)>&)>
         onResume;
+    // What the question's marks covered, one per call of `markAfter`.
+    std::vector<MarkBounds> resumeMarks;
     std::vector<ResumePoint> resumePoints;
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
