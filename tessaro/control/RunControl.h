@@ -61,6 +61,7 @@ private:
     void RunDesignLoop(DesignSession& session);
     bool StartRun(DesignSession& session);
     bool ApplyMachineSetting(DesignSession& session);
+    static std::string RepeatRefusal(const DesignSession& session);
     bool ApplyRepeatSetting(DesignSession& session);
     bool RewriteHeader(DesignSession& session, int lastSlot);
     void CloseDesign(DesignSession& session);

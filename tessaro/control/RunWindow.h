@@ -87,7 +87,9 @@ public:
     virtual void KeepScreenAlive() = 0;
 
     // ---- Dialogs: each runs modally and answers with its result ----
-    virtual SetupAction OnDesignSetup() = 0;
+    // The Design set-up dialog. `repeatRefusal` says why "Repeat setting"
+    // cannot be used for this design (the button is disabled); empty: it can.
+    virtual SetupAction OnDesignSetup(const std::string& repeatRefusal) = 0;
     // The System Preferences and the Repeat setting change the run
     // settings (unit sizes and switches; repeat counts and intervals).
     virtual void OnMachine() = 0;
@@ -103,6 +105,9 @@ public:
     // The file-open dialog with `filter`; empty when cancelled.
     virtual std::optional<std::string> ChooseDesignFile(const char* filter) = 0;
     virtual void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) = 0;
+    // The stitch file `stitchPath` is now a compiled design; its original
+    // bytes are kept at `keptPath`.
+    virtual void TellKeptOriginal(const std::string& stitchPath, const std::string& keptPath) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool AskOperator(const std::string& question) = 0;
     // A notice with one button (nothing is shown until its first Show).

@@ -32,8 +32,6 @@ void TakeCompile(DesignLoadFile& load, const DesignCompile& compiled) {
     if (compiled.stitch.unterminated.found)
         load.notices.push_back("The design was loaded up to its last whole record: " +
                                DescribeUnterminated(compiled.stitch.unterminated) + ".");
-    if (!compiled.notice.empty())
-        load.notices.push_back(compiled.notice + ".");
 }
 
 // False when the folder's file system is read-only or its permissions

@@ -93,9 +93,9 @@ void CTessaroView::OnRepeat() {
 
 // The set-up and stop dialogs store their button's code as a run setting;
 // the launchers answer with it.
-SetupAction CTessaroView::OnDesignSetup() {
+SetupAction CTessaroView::OnDesignSetup(const std::string& repeatRefusal) {
     PrepareForDialog();
-    CDesigned_INIT dialog;
+    CDesigned_INIT dialog(repeatRefusal);
     dialog.DoModal();
     return static_cast<SetupAction>(g_setupAction);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "control/RunWindow.h"
+#include "design/KeptOriginal.h"
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
 #include "run/RunSettings.h"
@@ -37,6 +38,8 @@ public:
 
     std::vector<Dialog> shown;
     std::vector<std::string> messages;
+    // What each opening of the set-up dialog said of "Repeat setting".
+    std::vector<std::string> repeatRefusals;
     std::vector<std::string> notices;
     std::vector<std::string> statusTexts;
     std::vector<std::string> commErrorTexts;
@@ -61,7 +64,8 @@ public:
     void SetStatusBarText(const std::string& text) override { statusTexts.push_back(text); }
     void BlockOperatorInput(bool) override {}
     void KeepScreenAlive() override {}
-    SetupAction OnDesignSetup() override {
+    SetupAction OnDesignSetup(const std::string& repeatRefusal) override {
+        repeatRefusals.push_back(repeatRefusal);
         Answer(Dialog::Setup);
         return static_cast<SetupAction>(g_setupAction);
     }
@@ -89,6 +93,10 @@ public:
     std::vector<ResumePoint> resumePoints;
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
+    // Counted among the messages: the operator is told where it is kept.
+    void TellKeptOriginal(const std::string& stitchPath, const std::string& keptPath) override {
+        messages.push_back(KeptOriginalStatusText(stitchPath, keptPath));
+    }
     // Questions are answered from `answers` in order; No when it is empty.
     bool AskOperator(const std::string& question) override {
         questions.push_back(question);

@@ -414,8 +414,30 @@ void DialogBase::DispatchCommand(int id) {
     }
 }
 
+void DialogBase::EnableControl(int id, bool enable) {
+    if (wxWindow* control = FindControl(id)) {
+        control->Enable(enable);
+    }
+}
+
+bool DialogBase::IsControlEnabled(int id) const {
+    const wxWindow* control = FindControl(id);
+    return control != nullptr && control->IsThisEnabled();
+}
+
+void DialogBase::SetControlToolTip(int id, const std::string& text) {
+    if (wxWindow* control = FindControl(id)) {
+        control->SetToolTip(wxString::FromUTF8(text));
+    }
+}
+
+std::string DialogBase::GetControlToolTip(int id) const {
+    const wxWindow* control = FindControl(id);
+    return control != nullptr ? control->GetToolTipText().utf8_string() : std::string();
+}
+
 void DialogBase::PressButton(int id) {
-    if (!IsRunning()) {
+    if (!IsRunning() || !IsControlEnabled(id)) {
         return;
     }
     wxWindow* control = FindControl(id);
@@ -439,7 +461,7 @@ bool DialogBase::GetCheck(int id) const {
 }
 
 void DialogBase::SelectComboItem(int id, int index) {
-    if (!IsRunning()) {
+    if (!IsRunning() || !IsControlEnabled(id)) {
         return;
     }
     auto* choice = dynamic_cast<wxChoice*>(FindControl(id));

@@ -66,6 +66,13 @@ public:
     void SetEditText(int id, const std::string& text);
     // Text of an edit, button, check box, or the selected combo item.
     std::string GetControlText(int id) const;
+    // A disabled control takes no clicks (PressButton, SetCheck and
+    // SelectComboItem do nothing to it either).
+    void EnableControl(int id, bool enable);
+    bool IsControlEnabled(int id) const;
+    // The text shown while the pointer rests on the control (disabled ones too).
+    void SetControlToolTip(int id, const std::string& text);
+    std::string GetControlToolTip(int id) const;
     // The Escape key: the cancel handler.
     void PressEscape();
     // The Enter key: presses the default button; without one it does nothing.
