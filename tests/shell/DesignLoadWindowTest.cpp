@@ -172,6 +172,14 @@ TEST_F(DesignLoadWindowTest, StatusPanesShowTheirWholeTextOrGiveItAsTooltip) {
         EXPECT_EQ(Fits(3), c.reportWhole);
         EXPECT_EQ(Frame().PaneToolTip(3), c.reportWhole ? "" : *c.report);
         EXPECT_EQ(Frame().PaneToolTip(0), "");
+        // The pointer on the report pane shows its tooltip.
+        wxRect field;
+        ASSERT_TRUE(bar->GetFieldRect(3, field));
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(field.GetPosition() + wxPoint(5, 2));
+        motion.SetEventObject(bar);
+        bar->ProcessWindowEvent(motion);
+        EXPECT_EQ(bar->GetToolTipText().utf8_string(), c.reportWhole ? "" : *c.report);
     }
     Frame().ShowPortReport("");
     MainView().SetStatusBarText("Ready");
