@@ -247,8 +247,13 @@ void CMainFrame::FitPanes(int pendingPane, const wxString& pendingText) {
     wants[PORT_REPORT_PANE] = {Want(PORT_REPORT_PANE), true};
     for (int pane = FIRST_INDICATOR_PANE; pane < PANE_COUNT; ++pane)
         wants[pane] = {INDICATOR_PANE_WIDTH, false};
-    const std::vector<int> widths = FitStatusPanes(m_wndStatusBar->GetClientSize().x, wants);
-    m_wndStatusBar->SetStatusWidths(PANE_COUNT, widths.data());
+    // A run changes the message at every packet; the bar is laid out again
+    // only when a width changes.
+    std::vector<int> widths = FitStatusPanes(m_wndStatusBar->GetClientSize().x, wants);
+    if (widths == m_paneWidths)
+        return;
+    m_paneWidths = std::move(widths);
+    m_wndStatusBar->SetStatusWidths(PANE_COUNT, m_paneWidths.data());
 }
 
 // A pane's new text repaints the pane's rectangle, which must not be empty

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CTessaroDoc;
 class CTessaroView;
@@ -88,4 +89,5 @@ private:
     CTessaroView* m_pView = nullptr;
     wxTimer* m_indicatorTimer = nullptr;
     std::function<bool(int)> m_appCommands;
+    std::vector<int> m_paneWidths;
 };
