@@ -101,6 +101,8 @@ bool CRunControl::LoadDesignFile(DesignSession& session) {
     }
     for (const std::string& notice : load.notices)
         m_window.ShowOperatorMessage(notice, OperatorMessageKind::Information);
+    if (!load.keptOriginal.empty())
+        m_window.TellKeptOriginal(load.designPath, load.keptOriginal);
     if (load.compiledNow)
         ApplyFreshDesignSettings();
     session.path = load.designPath;

@@ -49,7 +49,7 @@ CRunControl::ResumeDecision CRunControl::AskToResume(DesignSession& session, Run
         return ResumeDecision::StartAgain;
     }
     const ResumeAnswer answer = m_window.AskResume(
-        *point, [&](std::int32_t after) { MarkResumePoint(session, full, after); });
+        *point, [&](std::int32_t after) { return MarkResumePoint(session, full, after); });
     if (session.HasPreviewImage()) {
         m_window.ViewImage().CopyFrom(session.previewImage);
         m_window.RefreshViewNow();
@@ -112,9 +112,10 @@ void CRunControl::KeepRunEnd(const DesignSession& session, ResumeWriter& writer,
 }
 
 // The preview with sequin `after` marked in its unit's colour and crossed,
-// so that the operator can compare it with the fabric.
-void CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& full,
-                                  std::int32_t after) {
+// so that the operator can compare it with the fabric. Answers with the
+// pixels the mark and its cross cover.
+MarkBounds CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& full,
+                                        std::int32_t after) {
     if (session.HasPreviewImage())
         m_window.ViewImage().CopyFrom(session.previewImage);
     FitPlot();
@@ -130,7 +131,9 @@ void CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& f
     m_markColor = UnitColour(unit);
     m_bStartMarked = 1;
     g_currentSize = g_unitSize[unit - 1];
-    m_window.DrawSequin(MarkHere());
+    MarkBounds covered = m_window.DrawSequin(MarkHere());
+    covered.Add({m_markX - RESUME_CROSS_HALF_PIXELS, m_markY - RESUME_CROSS_HALF_PIXELS,
+                 m_markX + RESUME_CROSS_HALF_PIXELS, m_markY + RESUME_CROSS_HALF_PIXELS});
     {
         platform::DrawingContext dc(m_window.ViewImage());
         dc.SelectSolidPen(START_MARK_COLOUR);
@@ -140,4 +143,5 @@ void CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& f
                 m_markY + RESUME_CROSS_HALF_PIXELS);
     }
     m_window.RefreshViewNow();
+    return covered;
 }

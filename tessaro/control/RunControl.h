@@ -62,6 +62,7 @@ private:
     void RunDesignLoop(DesignSession& session);
     bool StartRun(DesignSession& session);
     bool ApplyMachineSetting(DesignSession& session);
+    static std::string RepeatRefusal(const DesignSession& session);
     bool ApplyRepeatSetting(DesignSession& session);
     bool RewriteHeader(DesignSession& session, int lastSlot);
     void CloseDesign(DesignSession& session);
@@ -83,7 +84,8 @@ private:
     void ForgetResumePoint(DesignSession& session);
     enum class ResumeDecision { StartAgain, Resume, Cancel };
     ResumeDecision AskToResume(DesignSession& session, RunPlan& plan);
-    void MarkResumePoint(const DesignSession& session, const RunPlan& full, std::int32_t after);
+    MarkBounds MarkResumePoint(const DesignSession& session, const RunPlan& full,
+                               std::int32_t after);
     // A run's end: a finished run's point is removed, a stopped one's kept
     // as exact for `why`; the operator is told once when the disk refuses.
     void KeepRunEnd(const DesignSession& session, ResumeWriter& writer, bool finished,

@@ -67,8 +67,9 @@ public:
     virtual int ClientHeight() const = 0;
     // The primary screen's width in pixels: the sequin radius grows with it.
     virtual int ScreenWidth() const = 0;
-    // One sequin mark, as the mark says (its point, colour, size and scale).
-    virtual void DrawSequin(const SequinMark& mark) = 0;
+    // One sequin mark, as the mark says (its point, colour, size and scale);
+    // answers with the pixels it may have touched.
+    virtual MarkBounds DrawSequin(const SequinMark& mark) = 0;
     // Shows the whole image now; at most every few milliseconds; only the
     // marks drawn since the last refresh.
     virtual void RefreshViewNow() = 0;
@@ -86,7 +87,9 @@ public:
     virtual void KeepScreenAlive() = 0;
 
     // ---- Dialogs: each runs modally and answers with its result ----
-    virtual SetupAction OnDesignSetup() = 0;
+    // The Design set-up dialog. `repeatRefusal` says why "Repeat setting"
+    // cannot be used for this design (the button is disabled); empty: it can.
+    virtual SetupAction OnDesignSetup(const std::string& repeatRefusal) = 0;
     // The System Preferences and the Repeat setting change the run
     // settings (unit sizes and switches; repeat counts and intervals).
     virtual void OnMachine() = 0;
@@ -94,13 +97,17 @@ public:
     virtual StopChoice ShowWorkEnd() = 0;
     // The communication error dialog showing `report`; no port reset.
     virtual StopChoice ShowCommErrorDialog(const CommErrorReport& report) = 0;
-    // The resume question for `point`. `afterChanged` is called with N when
-    // it opens and whenever N changes.
-    virtual ResumeAnswer AskResume(const ResumePoint& point,
-                                   const std::function<void(std::int32_t)>& afterChanged) = 0;
+    // Marks sequin N on the view; answers with the view's pixels the mark covers.
+    using MarkResumeAfter = std::function<MarkBounds(std::int32_t after)>;
+    // The resume question for `point`. `markAfter` is called with N when it
+    // opens and whenever N changes; the question stands clear of the mark.
+    virtual ResumeAnswer AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) = 0;
     // The file-open dialog with `filter`; empty when cancelled.
     virtual std::optional<std::string> ChooseDesignFile(const char* filter) = 0;
     virtual void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) = 0;
+    // The stitch file `stitchPath` is now a compiled design; its original
+    // bytes are kept at `keptPath`.
+    virtual void TellKeptOriginal(const std::string& stitchPath, const std::string& keptPath) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool AskOperator(const std::string& question) = 0;
     // A notice with one button (nothing is shown until its first Show).

@@ -37,7 +37,7 @@ void CRunControl::RunDesignLoop(DesignSession& session) {
                 return;
             }
             m_window.SetStatusBarText(RunStatusText());
-            m_setupAction = m_window.OnDesignSetup();
+            m_setupAction = m_window.OnDesignSetup(RepeatRefusal(session));
             switch (m_setupAction) {
             case SetupAction::Send:
                 nextPass = StartRun(session);
@@ -143,6 +143,14 @@ bool CRunControl::StartRun(DesignSession& session) {
     return true;
 }
 
+// Why the repeat step cannot rebuild this design; empty when it can.
+std::string CRunControl::RepeatRefusal(const DesignSession& session) {
+    if (!session.readOnly)
+        return {};
+    return "The repeat arrangement cannot be made: the design " + session.path +
+           " cannot be written.";
+}
+
 // The System Preferences, the settings written into the header, and the
 // design read again; a new preview follows. False when the design must close.
 bool CRunControl::ApplyMachineSetting(DesignSession& session) {
@@ -163,9 +171,7 @@ bool CRunControl::ApplyMachineSetting(DesignSession& session) {
 bool CRunControl::ApplyRepeatSetting(DesignSession& session) {
     m_window.OnRepeat();
     if (session.readOnly) {
-        m_window.ShowOperatorMessage("The repeat arrangement cannot be made: the design " +
-                                         session.path + " cannot be written.",
-                                     OperatorMessageKind::Warning);
+        m_window.ShowOperatorMessage(RepeatRefusal(session), OperatorMessageKind::Warning);
         session.mode = PassMode::Preview;
         return true;
     }

@@ -31,8 +31,6 @@ void TakeCompile(DesignLoadFile& load, const DesignCompile& compiled) {
     if (compiled.stitch.kindReason == StitchKindReason::DstDespiteDsbName)
         load.notices.push_back("The design " + load.designPath + " was " +
                                DescribeDstDespiteDsbName(compiled.stitch) + ".");
-    if (!compiled.notice.empty())
-        load.notices.push_back(compiled.notice + ".");
 }
 
 // False when the folder's file system is read-only or its permissions

@@ -28,8 +28,10 @@ struct DesignLoadFile {
     // The compiled design to open (OpenDesignForLoad) and to use from then
     // on: the chosen file, or the design a chosen kept original belongs to.
     std::string designPath;
-    bool compiledNow = false;         // a stitch file was compiled: the fresh settings apply
-    std::string keptOriginal;         // where the stitch file's bytes were kept
+    bool compiledNow = false; // a stitch file was compiled: the fresh settings apply
+    // Where the stitch file's bytes were kept (KeptOriginal.h has the words
+    // that tell the operator so).
+    std::string keptOriginal;
     StitchConversion stitch;          // kind, why, and what an unterminated file holds
     std::vector<std::string> notices; // to tell the operator, in order
     // The file ends without an end code and the options did not accept it.

@@ -199,11 +199,6 @@ DesignCompile CompileInto(int source, const std::string& sourcePath, const std::
             return KeepOriginal(source, target, compiled.keptOriginal);
         },
         outputFault);
-    if (compiled.result.ok && keepSource)
-        compiled.notice = sourcePath +
-                          " was a stitch file: it is now the compiled design, and "
-                          "its original bytes are kept as " +
-                          compiled.keptOriginal + ", which other embroidery programs can open";
     return compiled;
 }
 

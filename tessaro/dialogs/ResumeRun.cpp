@@ -8,7 +8,10 @@
 DialogTemplate CResumeRun::MakeTemplate() {
     DialogTemplate t;
     t.templateId = IDD;
-    t.titleBar = false;
+    // A title bar, so that the operator can move the question off the part
+    // of the design he wants to compare with the fabric.
+    t.titleBar = true;
+    t.caption = "Resume the run";
     t.fontFace = "System";
     t.fontPoints = 10;
     t.width = 214;

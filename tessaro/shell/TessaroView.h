@@ -11,6 +11,7 @@
 
 #include "control/RunControl.h"
 #include "control/RunWindow.h"
+#include "design/KeptOriginalFolders.h"
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
 #include "platform/window/CanvasWindow.h"
@@ -44,7 +45,9 @@ public:
     void OnMachineLine();
     void OnDisplaySetting();
     void OnCommError() { m_runControl.OnCommError(); }
-    SetupAction OnDesignSetup() override;
+    // The Design set-up dialog with every button usable (the command map's).
+    SetupAction OnDesignSetup() { return OnDesignSetup(std::string()); }
+    SetupAction OnDesignSetup(const std::string& repeatRefusal) override;
     StopChoice ShowWorkEnd() override;
     // The run control of the view's designs.
     const CRunControl& RunControl() const { return m_runControl; }
@@ -56,7 +59,7 @@ public:
 
     // ---- Drawing ----
     // One sequin mark, in the view's monitor type and screen width.
-    void DrawSequin(const SequinMark& mark) override;
+    MarkBounds DrawSequin(const SequinMark& mark) override;
     // The client size in pixels.
     int ClientWidth() const override;
     int ClientHeight() const override;
@@ -109,11 +112,11 @@ private:
     void BlockOperatorInput(bool block) override;
     void KeepScreenAlive() override;
     StopChoice ShowCommErrorDialog(const CommErrorReport& report) override;
-    ResumeAnswer AskResume(const ResumePoint& point,
-                           const std::function<void(std::int32_t)>& afterChanged) override;
+    ResumeAnswer AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) override;
     bool MachineIsReady() const override { return m_bMachineReady == 1; }
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
+    void TellKeptOriginal(const std::string& stitchPath, const std::string& keptPath) override;
     bool AskOperator(const std::string& question) override;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
 
@@ -127,6 +130,7 @@ private:
     CTessaroDoc* m_pDocument;
     CRunControl m_runControl;
     std::string m_strPendingDesign;
+    KeptOriginalFolders m_keptOriginalFolders;
     // Pixels the marks drawn since the last refresh touched.
     MarkBounds m_unshownMarks;
 };

@@ -19,6 +19,8 @@
 #include "drawing/StartupScreen.h"
 #include "dialogs/WorkEND.h"
 
+#include <wx/toplevel.h>
+
 #include <cstdio>
 #include <thread>
 
@@ -91,18 +93,27 @@ void CTessaroView::OnRepeat() {
 
 // The set-up and stop dialogs store their button's code as a run setting;
 // the launchers answer with it.
-SetupAction CTessaroView::OnDesignSetup() {
+SetupAction CTessaroView::OnDesignSetup(const std::string& repeatRefusal) {
     PrepareForDialog();
-    CDesigned_INIT dialog;
+    CDesigned_INIT dialog(repeatRefusal);
     dialog.DoModal();
     return static_cast<SetupAction>(g_setupAction);
 }
 
-ResumeAnswer CTessaroView::AskResume(const ResumePoint& point,
-                                     const std::function<void(std::int32_t)>& afterChanged) {
+// The question asks the operator to compare the marked sequin with the
+// fabric, so it never stands on the mark: it moves beside it when N moves
+// the mark under it.
+ResumeAnswer CTessaroView::AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) {
     PrepareForDialog();
-    CResumeRun dialog(point);
-    dialog.SetResumeAfterChanged(afterChanged);
+    CResumeRun dialog(point, wxGetTopLevelParent(this));
+    dialog.SetResumeAfterChanged([&](std::int32_t after) {
+        const MarkBounds mark = markAfter(after);
+        if (mark.Empty())
+            return;
+        const wxPoint corner = ClientToScreen(wxPoint(mark.left, mark.top));
+        dialog.KeepClearOf(
+            {corner.x, corner.y, mark.right - mark.left + 1, mark.bottom - mark.top + 1});
+    });
     dialog.DoModal();
     return dialog.Answer();
 }

@@ -38,8 +38,11 @@ void CTessaroView::ShowDesignName(const std::string& name) {
     auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
     if (frame == nullptr)
         return;
-    if (name.empty())
+    // What the load told of the design goes with it.
+    if (name.empty()) {
         frame->UpdateFrameTitle();
-    else
-        frame->SetTitle(wxString::FromUTF8(name + " - " + GetDocString(DocString::WindowTitle)));
+        frame->ShowDesignNotice("");
+        return;
+    }
+    frame->SetTitle(wxString::FromUTF8(name + " - " + GetDocString(DocString::WindowTitle)));
 }

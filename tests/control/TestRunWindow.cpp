@@ -60,8 +60,8 @@ void TestRunWindow::Answer(Dialog kind) {
     action();
 }
 
-void TestRunWindow::DrawSequin(const SequinMark& mark) {
-    DrawSequinMark(m_image, mark, g_monitorType, IMAGE_WIDTH);
+MarkBounds TestRunWindow::DrawSequin(const SequinMark& mark) {
+    return DrawSequinMark(m_image, mark, g_monitorType, IMAGE_WIDTH);
 }
 
 StopChoice TestRunWindow::ShowCommErrorDialog(const CommErrorReport& report) {

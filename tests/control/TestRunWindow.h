@@ -7,6 +7,7 @@
 #pragma once
 
 #include "control/RunWindow.h"
+#include "design/KeptOriginal.h"
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
 #include "run/RunSettings.h"
@@ -37,6 +38,8 @@ public:
 
     std::vector<Dialog> shown;
     std::vector<std::string> messages;
+    // What each opening of the set-up dialog said of "Repeat setting".
+    std::vector<std::string> repeatRefusals;
     std::vector<std::string> notices;
     std::vector<std::string> statusTexts;
     std::vector<std::string> commErrorTexts;
@@ -48,7 +51,7 @@ public:
     int ClientWidth() const override { return m_image.Width(); }
     int ClientHeight() const override { return m_image.Height(); }
     int ScreenWidth() const override { return m_image.Width(); }
-    void DrawSequin(const SequinMark& mark) override;
+    MarkBounds DrawSequin(const SequinMark& mark) override;
     void RefreshViewNow() override {
         if (onRefreshNow)
             onRefreshNow(m_image);
@@ -68,7 +71,8 @@ public:
     // The window was let handle its events, in all and before a notice came.
     int keepAlives = 0;
     int keepAlivesBeforeNotice = 0;
-    SetupAction OnDesignSetup() override {
+    SetupAction OnDesignSetup(const std::string& repeatRefusal) override {
+        repeatRefusals.push_back(repeatRefusal);
         Answer(Dialog::Setup);
         return static_cast<SetupAction>(g_setupAction);
     }
@@ -81,19 +85,25 @@ public:
     StopChoice ShowCommErrorDialog(const CommErrorReport& report) override;
     // The resume question: `onResume` answers it; without one the operator
     // starts again from sequin 1.
-    ResumeAnswer AskResume(const ResumePoint& point,
-                           const std::function<void(std::int32_t)>& afterChanged) override {
+    ResumeAnswer AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) override {
         resumePoints.push_back(point);
-        afterChanged(point.ProposedResumeAfter());
+        resumeMarks.push_back(markAfter(point.ProposedResumeAfter()));
         if (onResume)
-            return onResume(point, afterChanged);
+            return onResume(point,
+                            [&](std::int32_t after) { resumeMarks.push_back(markAfter(after)); });
         return {ResumeAnswer::Choice::StartAgain, 0};
     }
     std::function<ResumeAnswer(const ResumePoint&, const std::function<void(std::int32_t)>&)>
         onResume;
+    // What the question's marks covered, one per call of `markAfter`.
+    std::vector<MarkBounds> resumeMarks;
     std::vector<ResumePoint> resumePoints;
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
+    // Counted among the messages: the operator is told where it is kept.
+    void TellKeptOriginal(const std::string& stitchPath, const std::string& keptPath) override {
+        messages.push_back(KeptOriginalStatusText(stitchPath, keptPath));
+    }
     // Questions are answered from `answers` in order; No when it is empty.
     bool AskOperator(const std::string& question) override {
         questions.push_back(question);

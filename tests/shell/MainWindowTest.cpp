@@ -140,10 +140,10 @@ TEST(MainFrame, ToolBarButtonsSeparatorsAndTips) {
     EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DISPLAY_SETTING)), "Display Setting");
 }
 
-TEST(MainFrame, StatusBarHasMessageMachineStatePortReportAndThreeIndicatorPanes) {
+TEST(MainFrame, StatusBarHasMessageMachineStateNoticePortReportAndThreeIndicatorPanes) {
     wxStatusBar* bar = Frame().GetStatusBarWindow();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetFieldsCount(), 6);
+    EXPECT_EQ(bar->GetFieldsCount(), 7);
     EXPECT_EQ(bar->GetStatusText(0), "Ready");
     MainView().SetStatusBarText("File name: x");
     EXPECT_EQ(bar->GetStatusText(0), "File name: x");
@@ -179,11 +179,11 @@ TEST(MainFrame, PortReportPaneWidensForItsTextAndCollapsesWithoutDrawingErrors) 
         for (int round = 0; round < 2; ++round) {
             Frame().ShowPortReport("the machine's line /dev/ttyUSB9 does not exist");
             EXPECT_EQ(Frame().PortReport(), "the machine's line /dev/ttyUSB9 does not exist");
-            EXPECT_GT(bar->GetStatusWidth(2), 0);
+            EXPECT_GT(bar->GetStatusWidth(3), 0);
             shelltest::HandleQueuedEvents();
             Frame().ShowPortReport("");
             EXPECT_EQ(Frame().PortReport(), "");
-            EXPECT_EQ(bar->GetStatusWidth(2), 0);
+            EXPECT_EQ(bar->GetStatusWidth(3), 0);
             shelltest::HandleQueuedEvents();
         }
     });
