@@ -1,8 +1,10 @@
-// bench-preview: a preview pass (DrawPreviewPass into a 1366 x 768 image) of
-// a compiled design of 100,000 records, against the floor of drawing the same
-// marks at the same points straight into an image (no file, no stepper), and
-// the whole load of a 100,000-sequin DST file: compile in place, statistics
-// walk, preview pass.
+// bench-preview: the marks of a compiled design of a million records drawn
+// from prepared stamps against the baseline of drawing the same marks at the
+// same points as cairo paths (both straight into a 1366 x 768 image: no file,
+// no stepper); the whole preview pass (DrawPreviewPass, stamped) against the
+// same baseline; and the whole load of the million-sequin DST file: compile
+// in place, statistics walk, preview pass. The stamped and the cairo image
+// must be the same pixels, or the bench fails.
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
@@ -25,13 +27,13 @@
 
 namespace {
 
-constexpr int REPETITIONS = 5;
+constexpr int REPETITIONS = 3;
 constexpr int CLIENT_WIDTH = 1366;
 constexpr int CLIENT_HEIGHT = 768;
-// 100,000 sequins, 1 mm apart in rows of 320 (320 x 313 mm), in 10 colour
-// blocks: 100,000 drops, 9 colour changes and the end record.
-constexpr int SEQUINS = 100000;
-constexpr int COLUMNS = 320;
+// 1,000,000 sequins, 1 mm apart in rows of 1000 (1 x 1 m), in 10 colour
+// blocks: 1,000,000 drops, 9 colour changes and the end record.
+constexpr int SEQUINS = 1000000;
+constexpr int COLUMNS = 1000;
 constexpr int SPACING = 10; // 0.1 mm
 constexpr int BLOCKS = 10;
 
@@ -80,6 +82,15 @@ UniqueFd Load(const std::string& path, DesignStatistics& stats) {
     return fd;
 }
 
+// The two images hold the same pixels (the colour bits of every word).
+bool SamePixels(const platform::ViewCanvas& a, const platform::ViewCanvas& b) {
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return false;
+    return true;
+}
+
 } // namespace
 
 int main() {
@@ -114,10 +125,11 @@ int main() {
         }));
     }
 
-    // The two are timed in turns, so a change of machine load hits both alike.
+    // The three are timed in turns, so a change of machine load hits all alike.
     platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
+    platform::ViewCanvas reference(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
     const double scale = FitDesignToPlot(settings.frame, settings.extents).scale;
-    double pass = 1e9, floor = 1e9;
+    double pass = 1e9, stamped = 1e9, cairo = 1e9;
     for (int i = 0; i < REPETITIONS; ++i) {
         canvas.Fill(platform::RGB_BLACK);
         auto start = Clock::now();
@@ -127,19 +139,45 @@ int main() {
 
         canvas.Fill(platform::RGB_BLACK);
         start = Clock::now();
+        {
+            SequinMarkPainter painter(canvas);
+            SequinMarkState state{platform::RGB_BLACK, 0, scale};
+            for (const Mark& mark : marks) {
+                painter.Draw(mark.x, mark.y, false, state, settings.monitorType, mark.size,
+                             settings.screenWidth);
+                state.startMarked = 1;
+            }
+        }
+        stamped = std::min(stamped, Seconds(start));
+
+        reference.Fill(platform::RGB_BLACK);
+        start = Clock::now();
         SequinMarkState state{platform::RGB_BLACK, 0, scale};
         for (const Mark& mark : marks) {
-            DrawSequinMark(canvas, mark.x, mark.y, false, state, settings.monitorType, mark.size,
-                           settings.screenWidth);
+            DrawSequinMarkAsPath(reference, mark.x, mark.y, false, state, settings.monitorType,
+                                 mark.size, settings.screenWidth);
             state.startMarked = 1;
         }
-        floor = std::min(floor, Seconds(start));
+        cairo = std::min(cairo, Seconds(start));
     }
-    std::printf("preview pass   %8.1f ms  (%zu marks, %.2f us a mark)\n", pass * 1e3, marks.size(),
-                pass * 1e6 / static_cast<double>(marks.size()));
-    std::printf("marks only     %8.1f ms  (%.2f us a mark)\n", floor * 1e3,
-                floor * 1e6 / static_cast<double>(marks.size()));
-    std::printf("  preview pass / marks only ratio: %.2f (goal: at most 2)\n", pass / floor);
+    if (!SamePixels(canvas, reference))
+        Fail("the stamped marks are not the pixels cairo draws");
+    const auto perMark = [&](double seconds) {
+        return seconds * 1e6 / static_cast<double>(marks.size());
+    };
+    std::printf("marks only, stamped  %8.1f ms  (%zu marks, %.3f us a mark)\n", stamped * 1e3,
+                marks.size(), perMark(stamped));
+    std::printf("marks only, cairo    %8.1f ms  (%.3f us a mark; the baseline)\n", cairo * 1e3,
+                perMark(cairo));
+    std::printf("  stamped / cairo ratio: %.3f (%.1f times faster)\n", stamped / cairo,
+                cairo / stamped);
+    std::printf("preview pass         %8.1f ms  (stamped, with the stepper; %.3f us a mark; goal: "
+                "well under 1000 ms)\n",
+                pass * 1e3, perMark(pass));
+    std::printf("  preview pass / cairo marks only ratio: %.3f\n", pass / cairo);
+    std::printf("  preview pass / stamped marks only ratio: %.2f (the stepper's share)\n",
+                pass / stamped);
+    std::printf("  the stamped image is the cairo image, pixel for pixel\n");
     fd.Reset();
 
     // The whole load of the stitch file, each run on a fresh copy (the
