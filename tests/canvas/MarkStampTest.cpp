@@ -173,3 +173,18 @@ TEST(StampPainter, CairoDrawingAfterTheStampsSeesThem) {
     copy.CopyFrom(canvas);
     EXPECT_EQ(copy.Pixel(15, 15), RED);
 }
+
+TEST(StampPainter, ACanvasResizedAfterCommitGetsTheNextStamps) {
+    // The view may be resized while a pass hands the image over: the next
+    // stamp lands in the new image, not in the one it replaced.
+    ViewCanvas canvas(IMAGE, IMAGE, platform::RGB_WHITE);
+    const MarkStamp stamp(StampShape{11, 11, RED, RED, 1});
+    StampPainter painter(canvas);
+    painter.Paint(stamp, 10, 10);
+    painter.Commit();
+    canvas.Resize(3 * IMAGE, 3 * IMAGE, platform::RGB_WHITE);
+    painter.Paint(stamp, 2 * IMAGE, 2 * IMAGE);
+    painter.Commit();
+    EXPECT_EQ(canvas.Pixel(15, 15), RED);
+    EXPECT_EQ(canvas.Pixel(2 * IMAGE + 5, 2 * IMAGE + 5), RED);
+}

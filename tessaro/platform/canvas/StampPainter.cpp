@@ -9,22 +9,28 @@
 
 namespace platform {
 
-StampPainter::StampPainter(ViewCanvas& canvas) : m_canvas(canvas) {
-    cairo_surface_t* surface = canvas.Surface();
-    cairo_surface_flush(surface);
-    m_data = cairo_image_surface_get_data(surface);
-    m_stride = cairo_image_surface_get_stride(surface);
-}
+StampPainter::StampPainter(ViewCanvas& canvas) : m_canvas(canvas) {}
 
 StampPainter::~StampPainter() {
     Commit();
 }
 
 void StampPainter::Commit() {
-    if (!m_dirty)
-        return;
-    cairo_surface_mark_dirty(m_canvas.Surface());
+    if (m_dirty)
+        cairo_surface_mark_dirty(m_canvas.Surface());
     m_dirty = false;
+    // Whoever draws next may resize the canvas, which replaces its surface.
+    m_data = nullptr;
+}
+
+bool StampPainter::Acquire() {
+    if (m_data)
+        return true;
+    cairo_surface_t* surface = m_canvas.Surface();
+    cairo_surface_flush(surface);
+    m_data = cairo_image_surface_get_data(surface);
+    m_stride = cairo_image_surface_get_stride(surface);
+    return m_data != nullptr;
 }
 
 bool StampPainter::LiesInside(const MarkStamp& stamp, int left, int top) const {
@@ -37,8 +43,6 @@ bool StampPainter::LiesInside(const MarkStamp& stamp, int left, int top) const {
 }
 
 void StampPainter::Paint(const MarkStamp& stamp, int left, int top) {
-    if (!m_data)
-        return;
     const int width = m_canvas.Width();
     const int height = m_canvas.Height();
     // Wholly outside the image: nothing to copy.
@@ -57,6 +61,8 @@ void StampPainter::Paint(const MarkStamp& stamp, int left, int top) {
         dc.Ellipse(left, top, left + shape.width, top + shape.height);
         return;
     }
+    if (!Acquire())
+        return;
     for (const MarkStamp::Span& span : stamp.Spans()) {
         auto* row = reinterpret_cast<std::uint32_t*>(
             m_data + static_cast<std::ptrdiff_t>(top + span.dy) * m_stride);
