@@ -1,5 +1,5 @@
-// bench-preview: the marks of a compiled design of a million records drawn
-// from prepared stamps against the baseline of drawing the same marks at the
+// bench-preview: the marks of compiled designs of 100,000 and a million
+// records drawn from prepared stamps against the baseline of drawing the same marks at the
 // same points as cairo paths (both straight into a 1366 x 768 image: no file,
 // no stepper); the whole preview pass (DrawPreviewPass, stamped) against the
 // same baseline; and the whole load of the million-sequin DST file: compile
@@ -34,6 +34,10 @@ constexpr int CLIENT_HEIGHT = 768;
 // blocks: 1,000,000 drops, 9 colour changes and the end record.
 constexpr int SEQUINS = 1000000;
 constexpr int COLUMNS = 1000;
+// 100,000 sequins in rows of 320 (320 x 313 mm): marks about three times as
+// wide.
+constexpr int SMALL_SEQUINS = 100000;
+constexpr int SMALL_COLUMNS = 320;
 constexpr int SPACING = 10; // 0.1 mm
 constexpr int BLOCKS = 10;
 
@@ -93,23 +97,19 @@ bool SamePixels(const platform::ViewCanvas& a, const platform::ViewCanvas& b) {
 
 } // namespace
 
-int main() {
-    const ScratchFolder scratch("bench-preview");
-    if (!scratch.Ok())
-        Fail(scratch.Error());
-    const std::string folder = scratch.Path();
-
-    const SequinDesign design{"BENCH", SequinGrid(SEQUINS, COLUMNS, SPACING, BLOCKS)};
+// Stamped marks, cairo marks and the preview pass of a grid of `sequins`;
+// returns the path of its DST file.
+std::string CompareMarks(const std::string& folder, int sequins, int columns) {
+    const SequinDesign design{"BENCH", SequinGrid(sequins, columns, SPACING, BLOCKS)};
     const EncodedStitchFile stitch = EncodeSequinStitchFile(design, StitchKind::DST);
-    const std::string dstPath = folder + "/bench.dst";
-    const std::string compiledPath = folder + "/bench.dat";
+    const std::string dstPath = folder + "/bench-" + std::to_string(sequins) + ".dst";
+    const std::string compiledPath = folder + "/bench-" + std::to_string(sequins) + ".dat";
     Check(WriteStitchFile(dstPath, stitch));
     Check(ExportCompiledDesign(dstPath, compiledPath).result);
 
     DesignStatistics stats;
     UniqueFd fd = Load(compiledPath, stats);
     const PreviewSettings settings = SettingsFor(stats);
-    std::printf("bench-preview in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
     std::printf("design: %lld records, %d sequins, %d colour blocks, %d x %d mm, image %d x %d\n",
                 static_cast<long long>(stats.records), stitch.sequins, stats.colourBlocks,
                 (stats.maxX - stats.minX) / 100, (stats.maxY - stats.minY) / 100, CLIENT_WIDTH,
@@ -178,7 +178,20 @@ int main() {
     std::printf("  preview pass / stamped marks only ratio: %.2f (the stepper's share)\n",
                 pass / stamped);
     std::printf("  the stamped image is the cairo image, pixel for pixel\n");
-    fd.Reset();
+    return dstPath;
+}
+
+int main() {
+    const ScratchFolder scratch("bench-preview");
+    if (!scratch.Ok())
+        Fail(scratch.Error());
+    const std::string folder = scratch.Path();
+
+    std::printf("bench-preview in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
+    // Larger marks on a smaller design, then the million.
+    CompareMarks(folder, SMALL_SEQUINS, SMALL_COLUMNS);
+    const std::string dstPath = CompareMarks(folder, SEQUINS, COLUMNS);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(dstPath)) / 1e6;
 
     // The whole load of the stitch file, each run on a fresh copy (the
     // compile replaces it in place).
@@ -203,8 +216,7 @@ int main() {
         preview = std::min(preview, done - walked);
         total = std::min(total, done);
     }
-    std::printf("whole load of a %d-sequin DST (%.1f MB)\n", stitch.sequins,
-                static_cast<double>(stitch.bytes.size()) / 1e6);
+    std::printf("whole load of a %d-sequin DST (%.1f MB)\n", SEQUINS, megabytes);
     std::printf("  compile in place  %8.1f ms\n", compile * 1e3);
     std::printf("  header and walk   %8.1f ms\n", walk * 1e3);
     std::printf("  preview pass      %8.1f ms\n", preview * 1e3);
