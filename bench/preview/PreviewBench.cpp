@@ -1,10 +1,10 @@
 // bench-preview: the marks of compiled designs of 100,000 and a million
-// records drawn from prepared stamps against the baseline of drawing the same marks at the
-// same points as cairo paths (both straight into a 1366 x 768 image: no file,
-// no stepper); the whole preview pass (DrawPreviewPass, stamped) against the
-// same baseline; and the whole load of the million-sequin DST file: compile
-// in place, statistics walk, preview pass. The stamped and the cairo image
-// must be the same pixels, or the bench fails.
+// records drawn from prepared stamps against the baseline of drawing the same
+// marks at the same points as cairo paths (both straight into a 1366 x 768
+// image: no file, no stepper); the whole preview pass (DrawPreviewPass,
+// stamped) against the same baseline; and the whole load of the
+// million-sequin DST file: compile in place, statistics walk, preview pass.
+// The stamped and the cairo image must be the same pixels, or the bench fails.
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
