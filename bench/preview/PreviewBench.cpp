@@ -1,8 +1,10 @@
-// bench-preview: a preview pass (DrawPreviewPass into a 1366 x 768 image) of
-// a compiled design of 100,000 records, against the floor of drawing the same
-// marks at the same points straight into an image (no file, no stepper), and
-// the whole load of a 100,000-sequin DST file: compile in place, statistics
-// walk, preview pass.
+// bench-preview: the marks of compiled designs of 100,000 and a million
+// records drawn from prepared stamps against the baseline of drawing the same
+// marks at the same points as cairo paths (both straight into a 1366 x 768
+// image: no file, no stepper); the whole preview pass (DrawPreviewPass,
+// stamped) against the same baseline; and the whole load of the
+// million-sequin DST file: compile in place, statistics walk, preview pass.
+// The stamped and the cairo image must be the same pixels, or the bench fails.
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
@@ -25,13 +27,17 @@
 
 namespace {
 
-constexpr int REPETITIONS = 5;
+constexpr int REPETITIONS = 3;
 constexpr int CLIENT_WIDTH = 1366;
 constexpr int CLIENT_HEIGHT = 768;
-// 100,000 sequins, 1 mm apart in rows of 320 (320 x 313 mm), in 10 colour
-// blocks: 100,000 drops, 9 colour changes and the end record.
-constexpr int SEQUINS = 100000;
-constexpr int COLUMNS = 320;
+// 1,000,000 sequins, 1 mm apart in rows of 1000 (1 x 1 m), in 10 colour
+// blocks: 1,000,000 drops, 9 colour changes and the end record.
+constexpr int SEQUINS = 1000000;
+constexpr int COLUMNS = 1000;
+// 100,000 sequins in rows of 320 (320 x 313 mm): marks about three times as
+// wide.
+constexpr int SMALL_SEQUINS = 100000;
+constexpr int SMALL_COLUMNS = 320;
 constexpr int SPACING = 10; // 0.1 mm
 constexpr int BLOCKS = 10;
 
@@ -80,25 +86,30 @@ UniqueFd Load(const std::string& path, DesignStatistics& stats) {
     return fd;
 }
 
+// The two images hold the same pixels (the colour bits of every word).
+bool SamePixels(const platform::ViewCanvas& a, const platform::ViewCanvas& b) {
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return false;
+    return true;
+}
+
 } // namespace
 
-int main() {
-    const ScratchFolder scratch("bench-preview");
-    if (!scratch.Ok())
-        Fail(scratch.Error());
-    const std::string folder = scratch.Path();
-
-    const SequinDesign design{"BENCH", SequinGrid(SEQUINS, COLUMNS, SPACING, BLOCKS)};
+// Stamped marks, cairo marks and the preview pass of a grid of `sequins`;
+// returns the path of its DST file.
+std::string CompareMarks(const std::string& folder, int sequins, int columns) {
+    const SequinDesign design{"BENCH", SequinGrid(sequins, columns, SPACING, BLOCKS)};
     const EncodedStitchFile stitch = EncodeSequinStitchFile(design, StitchKind::DST);
-    const std::string dstPath = folder + "/bench.dst";
-    const std::string compiledPath = folder + "/bench.dat";
+    const std::string dstPath = folder + "/bench-" + std::to_string(sequins) + ".dst";
+    const std::string compiledPath = folder + "/bench-" + std::to_string(sequins) + ".dat";
     Check(WriteStitchFile(dstPath, stitch));
     Check(ExportCompiledDesign(dstPath, compiledPath).result);
 
     DesignStatistics stats;
     UniqueFd fd = Load(compiledPath, stats);
     const PreviewSettings settings = SettingsFor(stats);
-    std::printf("bench-preview in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
     std::printf("design: %lld records, %d sequins, %d colour blocks, %d x %d mm, image %d x %d\n",
                 static_cast<long long>(stats.records), stitch.sequins, stats.colourBlocks,
                 (stats.maxX - stats.minX) / 100, (stats.maxY - stats.minY) / 100, CLIENT_WIDTH,
@@ -114,10 +125,11 @@ int main() {
         }));
     }
 
-    // The two are timed in turns, so a change of machine load hits both alike.
+    // The three are timed in turns, so a change of machine load hits all alike.
     platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
+    platform::ViewCanvas reference(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
     const double scale = FitDesignToPlot(settings.frame, settings.extents).scale;
-    double pass = 1e9, floor = 1e9;
+    double pass = 1e9, stamped = 1e9, cairo = 1e9;
     for (int i = 0; i < REPETITIONS; ++i) {
         canvas.Fill(platform::RGB_BLACK);
         auto start = Clock::now();
@@ -127,20 +139,59 @@ int main() {
 
         canvas.Fill(platform::RGB_BLACK);
         start = Clock::now();
+        {
+            SequinMarkPainter painter(canvas);
+            SequinMarkState state{platform::RGB_BLACK, 0, scale};
+            for (const Mark& mark : marks) {
+                painter.Draw(mark.x, mark.y, false, state, settings.monitorType, mark.size,
+                             settings.screenWidth);
+                state.startMarked = 1;
+            }
+        }
+        stamped = std::min(stamped, Seconds(start));
+
+        reference.Fill(platform::RGB_BLACK);
+        start = Clock::now();
         SequinMarkState state{platform::RGB_BLACK, 0, scale};
         for (const Mark& mark : marks) {
-            DrawSequinMark(canvas, mark.x, mark.y, false, state, settings.monitorType, mark.size,
-                           settings.screenWidth);
+            DrawSequinMarkAsPath(reference, mark.x, mark.y, false, state, settings.monitorType,
+                                 mark.size, settings.screenWidth);
             state.startMarked = 1;
         }
-        floor = std::min(floor, Seconds(start));
+        cairo = std::min(cairo, Seconds(start));
     }
-    std::printf("preview pass   %8.1f ms  (%zu marks, %.2f us a mark)\n", pass * 1e3, marks.size(),
-                pass * 1e6 / static_cast<double>(marks.size()));
-    std::printf("marks only     %8.1f ms  (%.2f us a mark)\n", floor * 1e3,
-                floor * 1e6 / static_cast<double>(marks.size()));
-    std::printf("  preview pass / marks only ratio: %.2f (goal: at most 2)\n", pass / floor);
-    fd.Reset();
+    if (!SamePixels(canvas, reference))
+        Fail("the stamped marks are not the pixels cairo draws");
+    const auto perMark = [&](double seconds) {
+        return seconds * 1e6 / static_cast<double>(marks.size());
+    };
+    std::printf("marks only, stamped  %8.1f ms  (%zu marks, %.3f us a mark)\n", stamped * 1e3,
+                marks.size(), perMark(stamped));
+    std::printf("marks only, cairo    %8.1f ms  (%.3f us a mark; the baseline)\n", cairo * 1e3,
+                perMark(cairo));
+    std::printf("  stamped / cairo ratio: %.3f (%.1f times faster)\n", stamped / cairo,
+                cairo / stamped);
+    std::printf("preview pass         %8.1f ms  (stamped, with the stepper; %.3f us a mark; goal: "
+                "well under 1000 ms)\n",
+                pass * 1e3, perMark(pass));
+    std::printf("  preview pass / cairo marks only ratio: %.3f\n", pass / cairo);
+    std::printf("  preview pass / stamped marks only ratio: %.2f (the stepper's share)\n",
+                pass / stamped);
+    std::printf("  the stamped image is the cairo image, pixel for pixel\n");
+    return dstPath;
+}
+
+int main() {
+    const ScratchFolder scratch("bench-preview");
+    if (!scratch.Ok())
+        Fail(scratch.Error());
+    const std::string folder = scratch.Path();
+
+    std::printf("bench-preview in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
+    // Larger marks on a smaller design, then the million.
+    CompareMarks(folder, SMALL_SEQUINS, SMALL_COLUMNS);
+    const std::string dstPath = CompareMarks(folder, SEQUINS, COLUMNS);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(dstPath)) / 1e6;
 
     // The whole load of the stitch file, each run on a fresh copy (the
     // compile replaces it in place).
@@ -165,8 +216,7 @@ int main() {
         preview = std::min(preview, done - walked);
         total = std::min(total, done);
     }
-    std::printf("whole load of a %d-sequin DST (%.1f MB)\n", stitch.sequins,
-                static_cast<double>(stitch.bytes.size()) / 1e6);
+    std::printf("whole load of a %d-sequin DST (%.1f MB)\n", SEQUINS, megabytes);
     std::printf("  compile in place  %8.1f ms\n", compile * 1e3);
     std::printf("  header and walk   %8.1f ms\n", walk * 1e3);
     std::printf("  preview pass      %8.1f ms\n", preview * 1e3);

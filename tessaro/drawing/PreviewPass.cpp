@@ -23,6 +23,7 @@ DesignResult DrawPreviewPass(platform::ViewCanvas& canvas, int fd, const Preview
     RunSpeed unusedSpeed;
     DesignPass pass(fd, PassMode::Preview, false, unusedSpeed);
     PassStep step;
+    SequinMarkPainter painter(canvas);
     while (pass.Next(step)) {
         if (step.kind == PassStep::Kind::Skip)
             continue;
@@ -32,12 +33,14 @@ DesignResult DrawPreviewPass(platform::ViewCanvas& canvas, int fd, const Preview
         plot.markX = static_cast<std::int32_t>(plot.x);
         plot.markY = static_cast<std::int32_t>(-plot.y);
         SequinMarkState mark{plot.markColour, plot.startMarked, plot.scale};
-        DrawSequinMark(canvas, plot.markX, plot.markY, false, mark, settings.monitorType,
-                       g_currentSize, settings.screenWidth);
+        painter.Draw(plot.markX, plot.markY, false, mark, settings.monitorType, g_currentSize,
+                     settings.screenWidth);
         plot.markColour = mark.markColour;
         plot.startMarked = 1;
-        if (afterMark)
+        if (afterMark) {
+            painter.Commit();
             afterMark();
+        }
         if (step.kind == PassStep::Kind::End)
             break;
         ++plot.stitchCount;

@@ -3,6 +3,8 @@
 // the view, the preview renderer and the tests draw with the same code.
 #pragma once
 
+#include "platform/canvas/MarkStamp.h"
+#include "platform/canvas/StampPainter.h"
 #include "platform/canvas/ViewCanvas.h"
 
 #include <cstdint>
@@ -60,9 +62,33 @@ struct MarkBounds {
 // Preview marks set state.markColour to the preview colour; startMarked is
 // left alone.
 // Returns the pixels it may have touched.
+// The circle is copied from a prepared stamp: the same pixels as
+// DrawSequinMarkAsPath.
 MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool filled,
                           SequinMarkState& state, std::int32_t monitorType, std::int32_t sizeIndex,
                           int screenWidth);
+
+// The same mark drawn as cairo paths, one by one: the reference the stamps
+// are held to, and the baseline of bench-preview.
+MarkBounds DrawSequinMarkAsPath(platform::ViewCanvas& canvas, int x, int y, bool filled,
+                                SequinMarkState& state, std::int32_t monitorType,
+                                std::int32_t sizeIndex, int screenWidth);
+
+// Draws many marks into one canvas, as DrawSequinMark does each, without
+// setting up a drawing for every mark. The image shows the marks once Commit
+// has run, and when the painter ends.
+class SequinMarkPainter {
+public:
+    explicit SequinMarkPainter(platform::ViewCanvas& canvas);
+
+    MarkBounds Draw(int x, int y, bool filled, SequinMarkState& state, std::int32_t monitorType,
+                    std::int32_t sizeIndex, int screenWidth);
+    void Commit() { m_painter.Commit(); }
+
+private:
+    platform::StampPainter m_painter;
+    platform::StampSet& m_stamps;
+};
 
 // One mark as the run control asks for it: the pixel point, filled (a run
 // pass) or not, the colour of a filled mark, whether the start mark has been

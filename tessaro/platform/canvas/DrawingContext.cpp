@@ -20,6 +20,16 @@ int RoundToInt(double value) {
 
 } // namespace
 
+Point HighMetricToDevice(Point logical) {
+    return Point{RoundToInt(logical.x * PIXELS_PER_INCH / UNITS_PER_INCH),
+                 RoundToInt(-logical.y * PIXELS_PER_INCH / UNITS_PER_INCH)};
+}
+
+Point DeviceToHighMetric(Point device) {
+    return Point{RoundToInt(device.x * UNITS_PER_INCH / PIXELS_PER_INCH),
+                 RoundToInt(-device.y * UNITS_PER_INCH / PIXELS_PER_INCH)};
+}
+
 DrawingContext::DrawingContext(ViewCanvas& canvas)
     : m_canvas(canvas), m_cr(cairo_create(canvas.Surface())) {
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
@@ -49,17 +59,11 @@ void DrawingContext::EnsureFont() const {
 }
 
 Point DrawingContext::LogicalToDevice(Point logical) const {
-    if (m_mapping == Mapping::Pixels)
-        return logical;
-    return Point{RoundToInt(logical.x * PIXELS_PER_INCH / UNITS_PER_INCH),
-                 RoundToInt(-logical.y * PIXELS_PER_INCH / UNITS_PER_INCH)};
+    return m_mapping == Mapping::Pixels ? logical : HighMetricToDevice(logical);
 }
 
 Point DrawingContext::DeviceToLogical(Point device) const {
-    if (m_mapping == Mapping::Pixels)
-        return device;
-    return Point{RoundToInt(device.x * UNITS_PER_INCH / PIXELS_PER_INCH),
-                 RoundToInt(-device.y * UNITS_PER_INCH / PIXELS_PER_INCH)};
+    return m_mapping == Mapping::Pixels ? device : DeviceToHighMetric(device);
 }
 
 void DrawingContext::ClipToDeviceRect(int x, int y, int width, int height) {

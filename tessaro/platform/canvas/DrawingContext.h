@@ -30,6 +30,11 @@ struct Point {
 // Height in pixels of the default text font (DejaVu Sans).
 inline constexpr int DEFAULT_FONT_PIXELS = 16;
 
+// The high-metric mapping without a context: 0.01 mm units <-> device pixels
+// (rounded), y up.
+Point HighMetricToDevice(Point logical);
+Point DeviceToHighMetric(Point device);
+
 class DrawingContext {
 public:
     enum class Mapping { Pixels, HighMetric };
