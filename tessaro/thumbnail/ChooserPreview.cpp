@@ -1,6 +1,10 @@
 #include "thumbnail/ChooserPreview.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -105,6 +109,30 @@ std::string FirstWord(const std::string& field) {
     return field.substr(0, field.find(' '));
 }
 
+// A folder of its own under $TMPDIR for the picture, removed with what it holds.
+struct TemporaryFolder {
+    std::string path;
+    TemporaryFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessaro-preview-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~TemporaryFolder() {
+        if (path.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+};
+
+std::vector<std::uint8_t> ReadImage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 } // namespace
 
 void PreviewCancel::Cancel() {
@@ -164,8 +192,14 @@ std::string ReasonOfRefusal(const std::string& error, const std::string& path) {
 ChooserPreview DrawChooserPreview(const std::string& toolsProgram, const std::string& path,
                                   int size, PreviewCancel& cancel) {
     ChooserPreview preview;
+    const TemporaryFolder folder;
+    if (folder.path.empty()) {
+        preview.line = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+        return preview;
+    }
+    const std::string image = folder.path + "/preview.png";
     const ProcessOutput thumbnail = RunCollecting(
-        {toolsProgram, "thumbnail", path, "/dev/stdout", "--size", std::to_string(size)}, cancel);
+        {toolsProgram, "thumbnail", path, image, "--size", std::to_string(size)}, cancel);
     if (cancel.Cancelled())
         return {};
     if (!thumbnail.ran) {
@@ -180,7 +214,7 @@ ChooserPreview DrawChooserPreview(const std::string& toolsProgram, const std::st
     if (cancel.Cancelled())
         return {};
     preview.design = true;
-    preview.png.assign(thumbnail.out.begin(), thumbnail.out.end());
+    preview.png = ReadImage(image);
     preview.line = info.status == 0 ? SummaryLineOfInfo(info.out) : std::string();
     return preview;
 }
