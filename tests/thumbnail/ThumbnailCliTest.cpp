@@ -156,6 +156,7 @@ TEST(CliThumbnail, MarksSitWhereThePreviewScaledDownPutsThemInTheirUnitsColours)
     // The model: the preview's mark centres, their box's centre moved to the
     // square's centre and its longer side scaled to 256 less a 16-pixel
     // margin each side.
+    const std::vector<Point> marks = BlobCentres(preview, PREVIEW_GREY, 60, 50);
     ASSERT_EQ(marks.size(), 9u);
     Point low{1e9, 1e9}, high{-1e9, -1e9};
     for (const Point& p : marks) {
