@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -96,7 +97,8 @@ void FitChooserToArea(GtkWidget* widget, gpointer data) {
         gtk_window_move(window, fittedX, fittedY);
 }
 
-std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& request) {
+std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& request,
+                               const FilePreviewFactory& preview = {}) {
     if (g_hook)
         return g_hook(request);
     const bool save = request.kind == FileDialogRequest::Kind::Save;
@@ -110,6 +112,11 @@ std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& reques
         g_signal_connect_after(widget, "realize", G_CALLBACK(FitChooserDefaultSize), &area);
         g_signal_connect_after(widget, "map", G_CALLBACK(FitChooserToArea), &area);
     }
+    // Ends the pane's drawing when the dialog closes, whatever the answer.
+    std::unique_ptr<FilePreviewPane> pane;
+    if (preview && dialog.GetHandle() != nullptr)
+        pane =
+            std::make_unique<FilePreviewPane>(static_cast<GtkWidget*>(dialog.GetHandle()), preview);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return dialog.GetPath().utf8_string();
@@ -117,8 +124,9 @@ std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& reques
 
 } // namespace
 
-std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string& filter) {
-    return Run(parent, FileDialogRequest{FileDialogRequest::Kind::Open, filter, {}});
+std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string& filter,
+                                            FilePreviewFactory preview) {
+    return Run(parent, FileDialogRequest{FileDialogRequest::Kind::Open, filter, {}}, preview);
 }
 
 std::optional<std::string> ChooseFileToSave(wxWindow* parent, const std::string& filter,
