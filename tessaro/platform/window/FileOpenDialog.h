@@ -33,6 +33,13 @@ std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string&
 std::optional<std::string> ChooseFileToSave(wxWindow* parent, const std::string& filter,
                                             const std::string& defaultName);
 
+// For pictures of the open dialog, while its modal loop runs (false while
+// no chooser is on the screen): highlights `file` in its folder; saves the
+// chooser as it is now as a PNG image; closes it as Cancel does.
+bool HighlightInShownChooser(const std::string& file);
+bool SaveShownChooserSnapshot(const std::string& path);
+bool CancelShownChooser();
+
 // Installs a hook (an empty one removes it); returns the previous one.
 FileDialogHook SetFileDialogHook(FileDialogHook hook);
 
