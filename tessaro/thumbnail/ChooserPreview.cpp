@@ -1,9 +1,8 @@
 #include "thumbnail/ChooserPreview.h"
 
+#include "scratch/ScratchFolder.h"
+
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <csignal>
 #include <fcntl.h>
@@ -109,24 +108,9 @@ std::string FirstWord(const std::string& field) {
     return field.substr(0, field.find(' '));
 }
 
-// A folder of its own under $TMPDIR for the picture, removed with what it holds.
-struct TemporaryFolder {
-    std::string path;
-    TemporaryFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessaro-preview-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TemporaryFolder() {
-        if (path.empty())
-            return;
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-};
+// The prefix of the preview's scratch folders; those a killed program left
+// are swept by the next.
+constexpr const char* PREVIEW_SCRATCH_PREFIX = "tessaro-preview";
 
 std::vector<std::uint8_t> ReadImage(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -192,12 +176,12 @@ std::string ReasonOfRefusal(const std::string& error, const std::string& path) {
 ChooserPreview DrawChooserPreview(const std::string& toolsProgram, const std::string& path,
                                   int size, PreviewCancel& cancel) {
     ChooserPreview preview;
-    const TemporaryFolder folder;
-    if (folder.path.empty()) {
-        preview.line = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+    const ScratchFolder folder(PREVIEW_SCRATCH_PREFIX);
+    if (!folder.Ok()) {
+        preview.line = folder.Error();
         return preview;
     }
-    const std::string image = folder.path + "/preview.png";
+    const std::string image = folder.File("preview.png");
     const ProcessOutput thumbnail = RunCollecting(
         {toolsProgram, "thumbnail", path, image, "--size", std::to_string(size)}, cancel);
     if (cancel.Cancelled())

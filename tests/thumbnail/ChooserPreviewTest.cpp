@@ -5,7 +5,10 @@
 
 #include "StitchBuilders.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -21,6 +24,13 @@ TEST(ChooserPreview, DesignGivesPictureAndSummaryBrokenFileItsReason) {
     WriteWholeFile(dir.File("a.dat"), compiled.Data());
     WriteWholeFile(dir.File("broken.dst"), Bytes(40, 'x'));
 
+    // Scratch folders of the drawing and of tessaro-cli go here, and must go.
+    const std::string scratch = dir.File("tmp");
+    ASSERT_EQ(::mkdir(scratch.c_str(), 0700), 0);
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string savedTmpdir = tmpdir ? tmpdir : "";
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+
     PreviewCancel cancel;
     const ChooserPreview design = DrawChooserPreview(TOOLS, dir.File("a.dat"), 96, cancel);
     EXPECT_TRUE(design.design) << design.line;
@@ -34,6 +44,12 @@ TEST(ChooserPreview, DesignGivesPictureAndSummaryBrokenFileItsReason) {
     EXPECT_EQ(broken.line.find(dir.File("broken.dst")), std::string::npos) << broken.line;
     EXPECT_NE(broken.line.find("shorter than"), std::string::npos) << broken.line;
     EXPECT_EQ(broken.line.find('\n'), std::string::npos);
+
+    if (tmpdir)
+        ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "a scratch folder was left behind";
 }
 
 TEST(ChooserPreview, CancelledDrawingGivesNothingAndStartsNoProcess) {
