@@ -47,13 +47,20 @@ void Check(const DesignResult& result) {
         Fail(result.Describe());
 }
 
+// Where a thumbnail's time goes, in seconds.
+struct Parts {
+    double decode = 1e9, walk = 1e9, marks = 1e9, png = 1e9;
+};
+
 // The thumbnail as the command makes it, into memory.
-std::size_t Thumbnail(const std::string& dst, const std::string& working) {
+std::size_t Thumbnail(const std::string& dst, const std::string& working, Parts& parts) {
+    const auto start = Clock::now();
     PngText keys;
     std::string error;
     if (!ThumbnailKeysOf(dst, keys, error))
         Fail(error);
     Check(ExportCompiledDesign(dst, working).result);
+    const double decoded = Seconds(start);
     DesignResult result;
     UniqueFd fd = OpenDesignPath(working, O_RDONLY, result);
     Check(result);
@@ -63,11 +70,18 @@ std::size_t Thumbnail(const std::string& dst, const std::string& working) {
     ApplyFreshDesignSettings();
     DesignStatistics stats;
     Check(WalkDesignStatistics(fd.Get(), stats));
+    const double walked = Seconds(start);
     platform::ViewCanvas canvas(SIZE, SIZE, platform::RGB_BLACK);
     Check(DrawDesignThumbnail(canvas, fd.Get(), {stats.minX, stats.maxX, stats.minY, stats.maxY}));
+    const double drawn = Seconds(start);
     std::vector<std::uint8_t> png;
     if (!canvas.EncodePng(png, error) || !AddPngTextChunks(png, keys, error))
         Fail(error);
+    const double done = Seconds(start);
+    parts.decode = std::min(parts.decode, decoded);
+    parts.walk = std::min(parts.walk, walked - decoded);
+    parts.marks = std::min(parts.marks, drawn - walked);
+    parts.png = std::min(parts.png, done - drawn);
     return png.size();
 }
 
@@ -98,17 +112,20 @@ int main(int argc, char** argv) {
 
     double decode = 1e9, thumbnail = 1e9;
     std::size_t pngBytes = 0;
+    Parts parts;
     for (int i = 0; i < REPETITIONS; ++i) {
         auto start = Clock::now();
         Check(ExportCompiledDesign(dst, folder + "/decoded.dat").result);
         decode = std::min(decode, Seconds(start));
 
         start = Clock::now();
-        pngBytes = Thumbnail(dst, folder + "/thumbnail.dat");
+        pngBytes = Thumbnail(dst, folder + "/thumbnail.dat", parts);
         thumbnail = std::min(thumbnail, Seconds(start));
     }
     std::printf("decoding alone %8.1f ms\n", decode * 1e3);
     std::printf("thumbnail      %8.1f ms  (PNG of %zu bytes)\n", thumbnail * 1e3, pngBytes);
+    std::printf("  decode %.1f ms, header and walk %.1f ms, marks %.1f ms, PNG %.1f ms\n",
+                parts.decode * 1e3, parts.walk * 1e3, parts.marks * 1e3, parts.png * 1e3);
     std::printf("  thumbnail / decoding ratio: %.2f (goal: a few tens of ms in all)\n",
                 thumbnail / decode);
     return 0;
