@@ -11,6 +11,7 @@
 #include "platform/window/ScreenInfo.h"
 #include "platform/window/UiRefresh.h"
 #include "platform/window/WaitNotice.h"
+#include "shell/DesignFilePreview.h"
 #include "shell/MainFrm.h"
 
 #include <wx/toplevel.h>
@@ -61,7 +62,7 @@ void CTessaroView::KeepScreenAlive() {
 }
 
 std::optional<std::string> CTessaroView::ChooseDesignFile(const char* filter) {
-    return platform::ChooseFileToOpen(this, filter);
+    return platform::ChooseFileToOpen(this, filter, DesignFilePreview());
 }
 
 // Operator input is unblocked for the box.

@@ -31,6 +31,10 @@ const CliCommand COMMANDS[] = {
     {"preview", "FILE OUT.png [--size WxH] [--accept-unterminated]",
      "draw the preview of FILE as the view shows it (1366x768 by default) into OUT.png",
      RunPreview},
+    {"thumbnail", "FILE OUT.png [--size N]",
+     "draw FILE as an N x N thumbnail (256 by default, 16 to 1024) for the desktop: its marks "
+     "in the units' colours on black, with the file's URI and modification time in the PNG",
+     RunThumbnail},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -1,5 +1,6 @@
 #include "harness/Pictures.h"
 
+#include "control/RunWindow.h"
 #include "dialogs/Designed_INIT.h"
 #include "dialogs/ResumeRun.h"
 #include "dialogs/WorkEND.h"
@@ -8,6 +9,7 @@
 #include "harness/Harness.h"
 #include "harness/ScriptedLoad.h"
 #include "platform/window/CanvasWindow.h"
+#include "platform/window/FileOpenDialog.h"
 #include "platform/window/WaitNotice.h"
 #include "run/RunSettings.h"
 #include "shell/MainFrm.h"
@@ -17,6 +19,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -386,6 +389,48 @@ bool ColourStopNotice(Harness& harness) {
 }
 
 // The preview of a real DSB file, loaded as the operator loads it.
+// The Design Load chooser with the design highlighted, once its preview pane
+// shows it and a few frames later (20 ms apart) has painted it.
+constexpr int PANE_PAINT_TICKS = 5;
+bool DesignChooser(Harness& harness) {
+    const std::string name = "design-chooser";
+    const std::string design = harness.design.string();
+    bool shown = false;
+    const platform::FilePreviewShownHook previous = platform::SetFilePreviewShownHook(
+        [&](const std::string& path, const platform::FilePreview& preview) {
+            shown = shown || (path == design && !preview.png.empty());
+        });
+    bool highlighted = false;
+    bool saved = false;
+    int ticksShown = 0;
+    const auto deadline = std::chrono::steady_clock::now() + HARNESS_STARTUP_WAIT;
+    wxTimer tick;
+    tick.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!highlighted) {
+            highlighted = platform::HighlightInShownChooser(design);
+        } else if (shown && ++ticksShown < PANE_PAINT_TICKS) {
+            // The pane's picture and line reach the screen with the next paints.
+        } else if (shown || std::chrono::steady_clock::now() > deadline) {
+            tick.Stop();
+            if (shown)
+                saved = platform::SaveShownChooserSnapshot(harness.camera.PathOf(name).string());
+            platform::CancelShownChooser();
+        }
+    });
+    tick.Start(20);
+    // As Design Load asks for it.
+    static_cast<RunWindow&>(harness.view).ChooseDesignFile(CTessaroView::DESIGN_FILE_FILTER);
+    tick.Stop();
+    platform::SetFilePreviewShownHook(previous);
+    if (!shown)
+        return Refuse(name, "the chooser's preview never showed the design");
+    if (!saved)
+        return Refuse(name, "the chooser could not be saved");
+    std::printf("tessaro-harness: saved %s\n", harness.camera.PathOf(name).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 bool DsbPreview(Harness& harness) {
     const std::string name = "dsb-preview";
     if (!ReadyForRuns(harness, name))
@@ -459,6 +504,9 @@ const std::vector<Picture>& Pictures() {
          ColourStopNotice},
         {{"dsb-preview", "the preview of a DSB design (--design FILE.dsb)", false, true},
          DsbPreview},
+        {{"design-chooser", "the Design Load chooser with the design in its preview pane", false,
+          true},
+         DesignChooser},
     };
     return pictures;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -96,7 +97,19 @@ void FitChooserToArea(GtkWidget* widget, gpointer data) {
         gtk_window_move(window, fittedX, fittedY);
 }
 
-std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& request) {
+// The toolkit's chooser window while it is on the screen, else nullptr.
+GtkWidget* ShownChooser() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    g_list_free(windows);
+    return found;
+}
+
+std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& request,
+                               const FilePreviewFactory& preview = {}) {
     if (g_hook)
         return g_hook(request);
     const bool save = request.kind == FileDialogRequest::Kind::Save;
@@ -110,6 +123,11 @@ std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& reques
         g_signal_connect_after(widget, "realize", G_CALLBACK(FitChooserDefaultSize), &area);
         g_signal_connect_after(widget, "map", G_CALLBACK(FitChooserToArea), &area);
     }
+    // Ends the pane's drawing when the dialog closes, whatever the answer.
+    std::unique_ptr<FilePreviewPane> pane;
+    if (preview && dialog.GetHandle() != nullptr)
+        pane =
+            std::make_unique<FilePreviewPane>(static_cast<GtkWidget*>(dialog.GetHandle()), preview);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return dialog.GetPath().utf8_string();
@@ -117,13 +135,50 @@ std::optional<std::string> Run(wxWindow* parent, const FileDialogRequest& reques
 
 } // namespace
 
-std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string& filter) {
-    return Run(parent, FileDialogRequest{FileDialogRequest::Kind::Open, filter, {}});
+std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string& filter,
+                                            FilePreviewFactory preview) {
+    return Run(parent, FileDialogRequest{FileDialogRequest::Kind::Open, filter, {}}, preview);
 }
 
 std::optional<std::string> ChooseFileToSave(wxWindow* parent, const std::string& filter,
                                             const std::string& defaultName) {
     return Run(parent, FileDialogRequest{FileDialogRequest::Kind::Save, filter, defaultName});
+}
+
+bool HighlightInShownChooser(const std::string& file) {
+    GtkWidget* chooser = ShownChooser();
+    if (chooser == nullptr)
+        return false;
+    gtk_file_chooser_unselect_all(GTK_FILE_CHOOSER(chooser));
+    return gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), file.c_str()) != FALSE;
+}
+
+bool SaveShownChooserSnapshot(const std::string& path) {
+    GtkWidget* chooser = ShownChooser();
+    if (chooser == nullptr)
+        return false;
+    // What the screen shows of the chooser's window, once its layout is done.
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    GdkWindow* window = gtk_widget_get_window(chooser);
+    const int width = gdk_window_get_width(window);
+    const int height = gdk_window_get_height(window);
+    if (width <= 0 || height <= 0)
+        return false;
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, width, height);
+    if (pixbuf == nullptr)
+        return false;
+    const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr) != FALSE;
+    g_object_unref(pixbuf);
+    return saved;
+}
+
+bool CancelShownChooser() {
+    GtkWidget* chooser = ShownChooser();
+    if (chooser == nullptr)
+        return false;
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    return true;
 }
 
 FileDialogHook SetFileDialogHook(FileDialogHook hook) {

@@ -1,7 +1,10 @@
 // The file-open and file-save dialogs, behind a seam: a test installs a hook
 // that sees each request and answers with a path (or nothing, for Cancel)
-// instead of showing the dialog.
+// instead of showing the dialog. The open dialog may show a preview pane
+// beside its list (platform/window/FilePreviewPane.h).
 #pragma once
+
+#include "platform/window/FilePreviewPane.h"
 
 #include <functional>
 #include <optional>
@@ -22,11 +25,20 @@ struct FileDialogRequest {
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 
 // The chosen file, or nullopt when the operator cancelled. The dialog fits
-// the work area of the screen it opens on.
-std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string& filter);
+// the work area of the screen it opens on. With `preview`, a pane beside
+// the list shows the highlighted file as `preview` draws it.
+std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string& filter,
+                                            FilePreviewFactory preview = {});
 // The chosen file name; an existing file is confirmed before it is chosen.
 std::optional<std::string> ChooseFileToSave(wxWindow* parent, const std::string& filter,
                                             const std::string& defaultName);
+
+// For pictures of the open dialog, while its modal loop runs (false while
+// no chooser is on the screen): highlights `file` in its folder; saves the
+// chooser as it is now as a PNG image; closes it as Cancel does.
+bool HighlightInShownChooser(const std::string& file);
+bool SaveShownChooserSnapshot(const std::string& path);
+bool CancelShownChooser();
 
 // Installs a hook (an empty one removes it); returns the previous one.
 FileDialogHook SetFileDialogHook(FileDialogHook hook);

@@ -1,0 +1,132 @@
+// bench-thumbnail: what tessaro-cli thumbnail does with a 50,000-sequin DST
+// file at 256 pixels (decode into a working file, header and statistics
+// walk, the marks into the square, PNG with its text keys) against the floor
+// of decoding the same file alone. Best of a few runs each, timed in turns.
+#include "scratch/ScratchFolder.h"
+#include "design/CompiledDesign.h"
+#include "design/DesignReplace.h"
+#include "design-gen/SampleDesigns.h"
+#include "design-gen/SampleShapes.h"
+#include "run/DesignStatistics.h"
+#include "run/RunSettings.h"
+#include "thumbnail/DesignThumbnail.h"
+#include "thumbnail/ThumbnailKeys.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int REPETITIONS = 7;
+constexpr int SIZE = 256;
+// 50,000 sequins 1 mm apart in rows of 250 (250 x 200 mm), in 10 colour blocks.
+constexpr int SEQUINS = 50000;
+constexpr int COLUMNS = 250;
+constexpr int SPACING = 10; // 0.1 mm
+constexpr int BLOCKS = 10;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "bench-thumbnail: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void Check(const DesignResult& result) {
+    if (!result.ok)
+        Fail(result.Describe());
+}
+
+// Where a thumbnail's time goes, in seconds.
+struct Parts {
+    double decode = 1e9, walk = 1e9, marks = 1e9, png = 1e9;
+};
+
+// The thumbnail as the command makes it, into memory.
+std::size_t Thumbnail(const std::string& dst, const std::string& working, Parts& parts) {
+    const auto start = Clock::now();
+    PngText keys;
+    std::string error;
+    if (!ThumbnailKeysOf(dst, keys, error))
+        Fail(error);
+    Check(ExportCompiledDesign(dst, working).result);
+    const double decoded = Seconds(start);
+    DesignResult result;
+    UniqueFd fd = OpenDesignPath(working, O_RDONLY, result);
+    Check(result);
+    DesignHeader header;
+    Check(ReadDesignHeader(fd.Get(), header));
+    ResetRunSettings();
+    ApplyFreshDesignSettings();
+    DesignStatistics stats;
+    Check(WalkDesignStatistics(fd.Get(), stats));
+    const double walked = Seconds(start);
+    platform::ViewCanvas canvas(SIZE, SIZE, platform::RGB_BLACK);
+    Check(DrawDesignThumbnail(canvas, fd.Get(), {stats.minX, stats.maxX, stats.minY, stats.maxY}));
+    const double drawn = Seconds(start);
+    std::vector<std::uint8_t> png;
+    if (!canvas.EncodePng(png, error) || !AddPngTextChunks(png, keys, error))
+        Fail(error);
+    const double done = Seconds(start);
+    parts.decode = std::min(parts.decode, decoded);
+    parts.walk = std::min(parts.walk, walked - decoded);
+    parts.marks = std::min(parts.marks, drawn - walked);
+    parts.png = std::min(parts.png, done - drawn);
+    return png.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+        std::fprintf(help ? stdout : stderr,
+                     "usage: bench-thumbnail\n"
+                     "Times a %d-pixel thumbnail of a %d-sequin DST file (decode, walk, marks,\n"
+                     "PNG) against decoding the same file alone, best of %d runs each, and\n"
+                     "prints both and their ratio.\n",
+                     SIZE, SEQUINS, REPETITIONS);
+        return help ? 0 : 2;
+    }
+    const ScratchFolder scratch("bench-thumbnail");
+    if (!scratch.Ok())
+        Fail(scratch.Error());
+    const std::string folder = scratch.Path();
+    const SequinDesign design{"BENCH", SequinGrid(SEQUINS, COLUMNS, SPACING, BLOCKS)};
+    const EncodedStitchFile stitch = EncodeSequinStitchFile(design, StitchKind::DST);
+    const std::string dst = folder + "/bench.dst";
+    Check(WriteStitchFile(dst, stitch));
+    std::printf("bench-thumbnail in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
+    std::printf("design: %d sequins, %d colour blocks, %.1f MB DST; thumbnail %d x %d\n",
+                stitch.sequins, BLOCKS, static_cast<double>(stitch.bytes.size()) / 1e6, SIZE, SIZE);
+
+    double decode = 1e9, thumbnail = 1e9;
+    std::size_t pngBytes = 0;
+    Parts parts;
+    for (int i = 0; i < REPETITIONS; ++i) {
+        auto start = Clock::now();
+        Check(ExportCompiledDesign(dst, folder + "/decoded.dat").result);
+        decode = std::min(decode, Seconds(start));
+
+        start = Clock::now();
+        pngBytes = Thumbnail(dst, folder + "/thumbnail.dat", parts);
+        thumbnail = std::min(thumbnail, Seconds(start));
+    }
+    std::printf("decoding alone %8.1f ms\n", decode * 1e3);
+    std::printf("thumbnail      %8.1f ms  (PNG of %zu bytes)\n", thumbnail * 1e3, pngBytes);
+    std::printf("  decode %.1f ms, header and walk %.1f ms, marks %.1f ms, PNG %.1f ms\n",
+                parts.decode * 1e3, parts.walk * 1e3, parts.marks * 1e3, parts.png * 1e3);
+    std::printf("  thumbnail / decoding ratio: %.2f (goal: a few tens of ms in all)\n",
+                thumbnail / decode);
+    return 0;
+}

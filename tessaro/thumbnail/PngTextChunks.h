@@ -1,0 +1,20 @@
+// Text chunks (tEXt) added to a PNG that an image library wrote without
+// them: the keys a desktop reads from a thumbnail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using PngText = std::vector<std::pair<std::string, std::string>>;
+
+// The CRC-32 of PNG chunks (ISO 3309, polynomial 0xEDB88320) over `size`
+// bytes, continued from `crc` (0 to start).
+std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
+
+// Inserts one tEXt chunk per entry right after the IHDR chunk of `png`.
+// Refuses (false, with `error`) a PNG that does not start with its
+// signature and IHDR, a keyword of other than 1..79 printable Latin-1
+// characters, or a text with a NUL byte; `png` is then left as it was.
+bool AddPngTextChunks(std::vector<std::uint8_t>& png, const PngText& text, std::string& error);
