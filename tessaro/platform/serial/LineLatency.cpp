@@ -3,6 +3,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace platform {
 namespace {
 
 const LineLatencyKernel REAL_KERNEL;
-const LineLatencyKernel* g_kernel = &REAL_KERNEL;
+std::atomic<const LineLatencyKernel*> g_kernel{&REAL_KERNEL};
 
 // The timer in ms, or 0 when the file is missing or holds no number.
 int ReadTimer(const std::string& path) {
@@ -24,15 +25,6 @@ int ReadTimer(const std::string& path) {
     if (!(file >> value) || value < 0)
         return 0;
     return value;
-}
-
-bool WriteTimer(const std::string& path, int ms) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const std::string text = std::to_string(ms) + "\n";
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return ::close(fd) == 0 && written;
 }
 
 // The last part of the target of the link at `path`: a device's driver.
@@ -59,8 +51,17 @@ int LineLatencyKernel::setSerial(int fd, const serial_struct& serial) const {
     return ::ioctl(fd, TIOCSSERIAL, &serial) == 0 ? 0 : errno;
 }
 
+bool LineLatencyKernel::writeTimer(const std::string& path, int ms) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const std::string text = std::to_string(ms) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
+}
+
 const LineLatencyKernel& CurrentLineLatencyKernel() {
-    return *g_kernel;
+    return *g_kernel.load();
 }
 
 void SetLineLatencyKernel(const LineLatencyKernel* kernel) {
@@ -94,7 +95,7 @@ LineLatency TuneLineLatency(int fd, const std::string& ttyName, const LineLatenc
     if (latency.timerMs == 0)
         return latency;
     latency.timerPath = timerPath;
-    if (latency.timerMs > 1 && WriteTimer(timerPath, 1)) {
+    if (latency.timerMs > 1 && kernel.writeTimer(timerPath, 1)) {
         latency.timerMs = ReadTimer(timerPath);
         latency.timerLowered = latency.timerMs == 1;
     }

@@ -38,6 +38,9 @@ public:
     // TIOCGSERIAL and TIOCSSERIAL on the open line: 0, or the errno.
     virtual int getSerial(int fd, serial_struct& serial) const;
     virtual int setSerial(int fd, const serial_struct& serial) const;
+    // Writes `ms` into the latency_timer file at `path`; false when this
+    // process may not.
+    virtual bool writeTimer(const std::string& path, int ms) const;
 };
 
 // The kernel SerialDevice::open uses: the real one unless a test set another.
