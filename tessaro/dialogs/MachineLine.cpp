@@ -54,7 +54,7 @@ CMachineLine::CMachineLine(Situation situation, OpenLine openLine, wxWindow* pPa
       m_openLine(std::move(openLine)) {
     m_strPath = m_situation.current.path;
     m_strCurrent = CurrentLineText(m_situation.current);
-    std::string text = m_situation.explanation.empty() ? LINE_SERVES : m_situation.explanation;
+    std::string text = LineStateText(m_situation.explanation, m_situation.adapterCost);
     if (m_situation.lines.empty())
         text += "\n\n" + std::string(NO_LINES);
     m_strExplanation = ExplanationText(text);
@@ -92,6 +92,14 @@ std::string CMachineLine::PrecedenceNote(const platform::PortDevice& device) {
            ", which wins over a line chosen here: a line opened here is kept for the starts "
            "without --port and TESSARO_PORT, and this session stays on " +
            device.path + ".";
+}
+
+std::string CMachineLine::LineStateText(const std::string& explanation,
+                                        const std::string& adapterCost) {
+    std::string text = explanation.empty() ? LINE_SERVES : explanation;
+    if (!adapterCost.empty())
+        text += "\n\n" + adapterCost;
+    return text;
 }
 
 std::string CMachineLine::ExplanationText(const std::string& text) const {
@@ -155,8 +163,7 @@ void CMachineLine::OnOK() {
     m_situation.current = attempt.current;
     m_strPath = path;
     m_strCurrent = CurrentLineText(attempt.current);
-    m_strExplanation =
-        ExplanationText(attempt.explanation.empty() ? LINE_SERVES : attempt.explanation);
+    m_strExplanation = ExplanationText(LineStateText(attempt.explanation, attempt.adapterCost));
     UpdateData(false);
     if (attempt.done)
         EndDialog(IDOK);

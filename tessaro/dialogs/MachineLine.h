@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-// What came of opening a line: the line in use afterwards and why it cannot
-// serve (empty when it serves); `done` ends the dialog.
+// What came of opening a line: the line in use afterwards, why it cannot
+// serve (empty when it serves) and what its adapter costs a run (empty when
+// nothing); `done` ends the dialog.
 struct MachineLineAttempt {
     platform::PortDevice current;
     std::string explanation;
+    std::string adapterCost;
     bool done = false;
 };
 
@@ -37,6 +39,7 @@ public:
         std::vector<platform::SerialLineEntry> lines;
         platform::PortDevice current;
         std::string explanation; // why the line in use cannot serve; empty: it serves
+        std::string adapterCost; // what its adapter costs a run; empty: nothing
     };
     // Opens the line at the path (the window's part: remember it, reopen the
     // port, ask the machine) and says what came of it.
@@ -68,6 +71,9 @@ public:
     static std::string PrecedenceNote(const platform::PortDevice& device);
 
 private:
+    // Why the line cannot serve, or that it serves, then its adapter's cost.
+    static std::string LineStateText(const std::string& explanation,
+                                     const std::string& adapterCost);
     // The explanation box: the precedence note, then `text`.
     std::string ExplanationText(const std::string& text) const;
 

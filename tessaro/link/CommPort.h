@@ -64,6 +64,8 @@ public:
     const std::string& LastError() const { return m_strLastError; }
     // After a successful open: a line that opened but cannot make the rate.
     const std::string& LineWarning() const { return m_hComm.lineWarning(); }
+    // After a successful open: the latency of the line's adapter.
+    const platform::LineLatency& AdapterLatency() const { return m_hComm.lineLatency(); }
     // Received bytes dropped because the receive queue was full, since the
     // last open. Each run of drops is also reported once (ReportCommFailure).
     uint64_t LostBytes() const { return m_lostBytes.load(std::memory_order_acquire); }

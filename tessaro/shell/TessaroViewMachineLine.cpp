@@ -2,7 +2,8 @@
 // the window. A line is kept only once it opened and the machine answered
 // ready on it; until then the line before stays. A kept line is written to
 // the configuration for the next start; where --port or TESSARO_PORT choose
-// another, it serves this session and those still win at the next start.
+// another, it serves this session and those still win at the next start. An
+// open line whose adapter holds the machine's replies is told with its cost.
 #include "shell/TessaroView.h"
 
 #include "dialogs/MachineLine.h"
@@ -11,6 +12,7 @@
 #include "platform/config/ConfigPaths.h"
 #include "platform/config/MachineLineFile.h"
 #include "platform/serial/PortNames.h"
+#include "platform/serial/SerialDiagnosis.h"
 #include "platform/serial/SerialLines.h"
 
 namespace {
@@ -44,6 +46,15 @@ std::string LineExplanation(CTessaroView& view, const platform::PortDevice& devi
            "is switched on and that its cable is on this line, or choose another";
 }
 
+// What the adapter of the open line costs a run, as its open found it.
+std::string AdapterCost(CTessaroView& view, const platform::PortDevice& device) {
+    CMachinePort& machine = view.MachinePort();
+    if (!machine.IsConnected())
+        return {};
+    return platform::DescribeAdapterLatency(device.path, machine.Port().AdapterLatency())
+        .value_or("");
+}
+
 MachineLineAttempt OpenChosenLine(CTessaroView& view, const std::string& path,
                                   std::string& sessionNote) {
     MachineLineAttempt attempt;
@@ -61,6 +72,7 @@ MachineLineAttempt OpenChosenLine(CTessaroView& view, const std::string& path,
         attempt.current = platform::ResolvePortName(MACHINE_PORT_NAME);
         attempt.explanation += "\n\n" + path + " is not kept: the line in use before, " +
                                attempt.current.path + ", stays.";
+        attempt.adapterCost = AdapterCost(view, attempt.current);
         return attempt;
     }
     std::string keepError;
@@ -86,7 +98,9 @@ MachineLineAttempt OpenChosenLine(CTessaroView& view, const std::string& path,
             attempt.explanation += "\n\n";
         attempt.explanation += "The choice is not kept for the next start: " + keepError;
     }
-    attempt.done = attempt.explanation.empty();
+    // A line that costs the runs time is kept, and the dialog stays to say so.
+    attempt.adapterCost = AdapterCost(view, attempt.current);
+    attempt.done = attempt.explanation.empty() && attempt.adapterCost.empty();
     return attempt;
 }
 
@@ -97,6 +111,7 @@ void CTessaroView::OnMachineLine() {
     situation.lines = platform::ListSerialLines(MACHINE_BAUD_RATE);
     situation.current = platform::ResolvePortName(MACHINE_PORT_NAME);
     situation.explanation = LineExplanation(*this, situation.current);
+    situation.adapterCost = AdapterCost(*this, situation.current);
     std::string sessionNote;
     CMachineLine dialog(std::move(situation), [this, &sessionNote](const std::string& path) {
         return OpenChosenLine(*this, path, sessionNote);

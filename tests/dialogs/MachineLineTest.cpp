@@ -163,6 +163,36 @@ TEST_F(MachineLineTest, OpenStaysWithTheExplanationUntilALineServes) {
     EXPECT_TRUE(dialog.m_bOpened);
 }
 
+// An adapter that holds the machine's replies: its cost follows what is said
+// of the line, when the dialog opens and after an open that the view left
+// unfinished so that the operator reads it.
+TEST_F(MachineLineTest, AdapterCostFollowsTheLinesStateAndKeepsTheDialogOpen) {
+    const std::string cost = "this adapter holds each reply of the machine up to 16 ms";
+    D::Situation situation = Situation(Lines(), "/dev/ttyUSB0", PortDeviceSource::Remembered, "");
+    situation.adapterCost = cost;
+    MachineLineAttempt kept = Attempt("/dev/ttyUSB1", "", false);
+    kept.adapterCost = cost;
+    MachineLineAttempt refused =
+        Attempt("/dev/ttyUSB0", "the machine's line /dev/ttyUSB7 does not exist", false);
+    refused.adapterCost = cost;
+    D dialog(situation, Recording({kept, refused}));
+    RunDialog(dialog, [&](DialogBase& live) {
+        EXPECT_EQ(live.GetControlText(D::IDC_EXPLANATION),
+                  "The line is open and the machine answered ready.\n\n" + cost);
+        live.SetEditText(D::IDC_LINE_PATH, "/dev/ttyUSB1");
+        live.PressButton(D::IDC_OPEN);
+        ASSERT_TRUE(live.IsRunning());
+        EXPECT_EQ(live.GetControlText(D::IDC_EXPLANATION),
+                  "The line is open and the machine answered ready.\n\n" + cost);
+        live.SetEditText(D::IDC_LINE_PATH, "/dev/ttyUSB7");
+        live.PressButton(D::IDC_OPEN);
+        EXPECT_EQ(live.GetControlText(D::IDC_EXPLANATION),
+                  "the machine's line /dev/ttyUSB7 does not exist\n\n" + cost);
+        live.PressButton(D::IDC_CLOSE);
+    });
+    EXPECT_TRUE(dialog.m_bOpened);
+}
+
 TEST_F(MachineLineTest, NoPathOrARelativeOneOpensNothing) {
     struct Case {
         const char* typed;

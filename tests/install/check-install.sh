@@ -21,7 +21,8 @@ expected=(share/applications/tessaro.desktop share/applications/clean.desktop
   share/icons/hicolor/scalable/apps/tessaro.svg share/icons/hicolor/scalable/apps/clean.svg
   share/mime/packages/tessaro.xml
   share/doc/tessaro/README.md share/doc/tessaro/clean.ini.example share/doc/tessaro/copyright
-  share/doc/tessaro/docs/operator-guide.md share/doc/tessaro/docs/clean-guide.md)
+  share/doc/tessaro/docs/operator-guide.md share/doc/tessaro/docs/clean-guide.md
+  lib/udev/rules.d/60-tessaro-ftdi-latency.rules)
 for p in "${programs[@]}"; do
   expected+=("bin/$p" "share/man/man1/$p.1")
 done

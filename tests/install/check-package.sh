@@ -27,7 +27,8 @@ dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x $deb"; exit 1; }
 doc="$root/usr/share/doc/tessaro"
 for f in usr/share/doc/tessaro/copyright usr/share/doc/tessaro/changelog.Debian.gz \
   usr/share/lintian/overrides/tessaro usr/share/mime/packages/tessaro.xml \
-  usr/share/doc/tessaro/docs/operator-guide.md usr/share/doc/tessaro/docs/images/main-window.png; do
+  usr/share/doc/tessaro/docs/operator-guide.md usr/share/doc/tessaro/docs/images/main-window.png \
+  usr/lib/udev/rules.d/60-tessaro-ftdi-latency.rules; do
   [[ -s "$root/$f" ]] || fail "$f is not in the package"
 done
 head -n 1 "$doc/copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||

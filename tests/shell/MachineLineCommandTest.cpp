@@ -14,7 +14,10 @@
 #include "platform/config/MachineLineFile.h"
 #include "platform/dialog/DialogBase.h"
 #include "platform/dialog/MessageBox.h"
+#include "platform/serial/LineLatency.h"
 #include "platform/serial/PortNames.h"
+
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -22,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +169,61 @@ TEST_F(MachineLineCommandTest, ALineWithoutAnAnswerKeepsTheChoiceBefore) {
     EXPECT_EQ(platform::ReadMachineLineChoice(platform::MachineLinePath()), before.slavePath());
     EXPECT_EQ(platform::ResolvePortName(MACHINE_PORT_NAME).path, before.slavePath());
     EXPECT_TRUE(m_view->MachinePort().IsConnected());
+}
+
+// The emulator's line dressed as an FTDI adapter whose 16 ms timer this
+// program may not write: the line serves and is kept, and the dialog stays
+// to say what the adapter costs a run.
+TEST_F(MachineLineCommandTest, AnAdapterThatHoldsTheRepliesIsKeptWithItsCostTold) {
+    machinesim::MachineSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.start(error)) << error;
+    namespace fs = std::filesystem;
+    TempDir tree;
+    const fs::path sys = tree.File("sys");
+    const fs::path device = sys / "devices/usb1/1-2/1-2:1.0";
+    const fs::path tty = sys / "class/tty" / platform::TtyNameOf(sim.slavePath());
+    fs::create_directories(device);
+    fs::create_directories(sys / "bus/usb-serial/drivers/ftdi_sio");
+    fs::create_directory_symlink(sys / "bus/usb-serial/drivers/ftdi_sio", device / "driver");
+    fs::create_directories(tty);
+    fs::create_directory_symlink(device, tty / "device");
+    std::ofstream(device / "latency_timer") << "16\n";
+    struct LockedFtdi : platform::LineLatencyKernel {
+        std::string root;
+        std::string sysfsRoot() const override { return root; }
+        int getSerial(int, serial_struct&) const override { return 0; }
+        int setSerial(int, const serial_struct&) const override { return 0; }
+        bool writeTimer(const std::string&, int) const override { return false; }
+    } kernel;
+    kernel.root = sys.string();
+    platform::SetLineLatencyKernel(&kernel);
+
+    const std::string serves = "The line is open and the machine answered ready.";
+    const std::string cost =
+        "the machine's line " + sim.slavePath() +
+        " is a USB serial adapter (ftdi_sio) whose latency timer stands at 16 ms, which this "
+        "program cannot lower, and this adapter holds each reply of the machine up to 16 ms: a "
+        "run of 20,000 sequins takes up to 5 min 20 s longer. To mend it,";
+    const int result = RunCommand([&](DialogBase& live) {
+        live.SetEditText(D::IDC_LINE_PATH, sim.slavePath());
+        for (int attempt = 0; attempt < 20 && m_view->m_bMachineReady == 0; ++attempt)
+            live.PressButton(D::IDC_OPEN);
+        ASSERT_TRUE(live.IsRunning());
+        const std::string text = live.GetControlText(D::IDC_EXPLANATION);
+        EXPECT_EQ(text.rfind(serves + "\n\n" + cost, 0), 0u) << text;
+        live.PressButton(D::IDC_CLOSE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(platform::ReadMachineLineChoice(platform::MachineLinePath()), sim.slavePath());
+
+    // Opened again, the line in use is shown with its cost.
+    RunCommand([&](DialogBase& live) {
+        const std::string text = live.GetControlText(D::IDC_EXPLANATION);
+        EXPECT_EQ(text.rfind(serves + "\n\n" + cost, 0), 0u) << text;
+        live.PressEscape();
+    });
+    platform::SetLineLatencyKernel(nullptr);
 }
 
 TEST_F(MachineLineCommandTest, ALineThatCannotServeKeepsTheDialogWithTheWholeExplanation) {

@@ -118,6 +118,7 @@ bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings&
                         std::string& error) {
     close();
     m_lineWarning.clear();
+    m_latency = {};
     if (devicePath.empty()) {
         error = "no serial device for this port name";
         return false;
@@ -161,6 +162,7 @@ bool SerialDevice::open(const std::string& devicePath, const SerialLineSettings&
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
     if (auto warning = CheckLineRate(fd, devicePath, settings.baudRate))
         m_lineWarning = *warning;
+    m_latency = TuneLineLatency(fd, TtyNameOf(devicePath), CurrentLineLatencyKernel());
     int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) {
         error = SystemError("cannot create the wake-up event for", devicePath);

@@ -3,6 +3,8 @@
 // bytes that another thread can interrupt.
 #pragma once
 
+#include "platform/serial/LineLatency.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +42,9 @@ public:
     // After a successful open: why the line may still not serve (a UART
     // that cannot make the rate asked for); empty when nothing is known.
     const std::string& lineWarning() const { return m_lineWarning; }
+    // After a successful open: what was done about the adapter's latency and
+    // the timer it holds replies by.
+    const LineLatency& lineLatency() const { return m_latency; }
 
     // Hands all `count` bytes to the kernel; a short or would-block write is
     // continued once the device takes more. Returns the number written, which
@@ -60,6 +65,7 @@ private:
     int m_fd = -1;
     int m_wakeFd = -1;
     std::string m_lineWarning;
+    LineLatency m_latency;
 };
 
 } // namespace platform

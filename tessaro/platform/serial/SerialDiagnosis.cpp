@@ -179,4 +179,52 @@ std::optional<std::string> CheckLineRate(int fd, const std::string& devicePath,
     return DescribeRateMismatch(devicePath, requested, static_cast<uint32_t>(serial.baud_base));
 }
 
+std::string GroupedNumber(int64_t value) {
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string text = value < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+std::string SpanText(int64_t ms) {
+    char text[48];
+    if (ms < 1000)
+        std::snprintf(text, sizeof text, "%lld ms", static_cast<long long>(ms));
+    else if (ms < 60000)
+        std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
+    else if (ms < 3600000)
+        std::snprintf(text, sizeof text, "%lld min %lld s", static_cast<long long>(ms / 60000),
+                      static_cast<long long>(ms % 60000 / 1000));
+    else
+        std::snprintf(text, sizeof text, "%lld h %lld min", static_cast<long long>(ms / 3600000),
+                      static_cast<long long>(ms % 3600000 / 60000));
+    return text;
+}
+
+std::optional<std::string> DescribeAdapterLatency(const std::string& devicePath,
+                                                  const LineLatency& latency, int64_t sequins) {
+    if (latency.timerMs <= 1 || latency.timerPath.empty())
+        return std::nullopt;
+    const std::string timer = std::to_string(latency.timerMs) + " ms";
+    const std::string driver = latency.driver.empty() ? "" : " (" + latency.driver + ")";
+    std::string text = "the machine's line " + devicePath + " is a USB serial adapter" + driver +
+                       " whose latency timer stands at " + timer +
+                       ", which this program cannot lower, and this adapter holds each reply "
+                       "of the machine up to " +
+                       timer + ": a run of " + GroupedNumber(sequins) + " sequins takes up to " +
+                       SpanText(sequins * latency.timerMs) + " longer. To mend it, ";
+    const std::string asRoot = "echo 1 | sudo tee " + latency.timerPath;
+    if (latency.driver == "ftdi_sio")
+        return text + "put tessaro's udev rule in place (the tessaro package installs it as " +
+               LATENCY_UDEV_RULE +
+               "; it sets FTDI adapters to 1 ms when they are plugged in) and plug the adapter "
+               "in again, or set the timer now as root: " +
+               asRoot;
+    return text + "set the timer as root each time the adapter is plugged in: " + asRoot;
+}
+
 } // namespace platform

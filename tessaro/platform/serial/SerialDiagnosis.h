@@ -1,9 +1,11 @@
 // Why a serial line cannot serve the machine, in words an operator can act
 // on: the open's failure, and a rate the line's UART cannot make although
-// the kernel accepts it.
+// the kernel accepts it; and what an adapter that holds the machine's replies
+// costs a run.
 #pragma once
 
 #include "platform/serial/LineHolders.h"
+#include "platform/serial/LineLatency.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,5 +56,24 @@ std::optional<std::string> DescribeRateMismatch(const std::string& devicePath, u
 // returns the warning of DescribeRateMismatch. Pseudo-terminals, USB
 // adapters and drivers without the request are never warned about.
 std::optional<std::string> CheckLineRate(int fd, const std::string& devicePath, uint32_t requested);
+
+// The run whose cost is told when no design says how many sequins it has.
+inline constexpr int64_t EXAMPLE_RUN_SEQUINS = 20000;
+// Where the package puts the udev rule that sets FTDI adapters to 1 ms.
+inline constexpr const char* LATENCY_UDEV_RULE =
+    "/usr/lib/udev/rules.d/60-tessaro-ftdi-latency.rules";
+
+// "20,000"
+std::string GroupedNumber(int64_t value);
+// A span of time for the operator: "320 ms", "4.8 s", "5 min 20 s", "1 h 6 min".
+std::string SpanText(int64_t ms);
+
+// What the adapter behind `devicePath` costs a run of `sequins` when its
+// latency timer stays above 1 ms after the open (one reply byte per sequin,
+// each held up to the timer), and how to mend it. None when the timer is
+// 1 ms or the line has none.
+std::optional<std::string> DescribeAdapterLatency(const std::string& devicePath,
+                                                  const LineLatency& latency,
+                                                  int64_t sequins = EXAMPLE_RUN_SEQUINS);
 
 } // namespace platform
