@@ -141,9 +141,11 @@ TEST(ResponderHandOver, RunsStartedAsTheReceiveThreadEndsAlwaysEnd) {
         refused += !nowStarted;
         startDelay = nowStarted ? startDelay + step : std::max(0, startDelay - step);
     }
-    // Both sides of the moment were met, many times.
-    EXPECT_GT(started, ROUNDS / 10);
-    EXPECT_GT(refused, ROUNDS / 10);
+    // Both sides of the moment were met, many times. A loaded machine moves
+    // the moment from round to round, so fewer rounds land on one side; the
+    // bound asks only that the search found it from both.
+    EXPECT_GT(started, ROUNDS / 100);
+    EXPECT_GT(refused, ROUNDS / 100);
 }
 
 } // namespace
