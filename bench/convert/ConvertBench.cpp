@@ -1,8 +1,11 @@
-// bench-convert: stitch file conversion against copying the same bytes, and
-// the peak memory of both, for a file of 1,000,000 records and one ten times
-// larger; and the export of the 1,000,000-record compiled design back to a
-// DST file against copying that compiled design. Each operation runs in a child process of its own
-// so its peak resident memory (VmHWM) is its own.
+// bench-convert: stitch file conversion against two copies, and the peak
+// memory of each, for a file of 1,000,000 records and one ten times larger:
+// the copy of the input (the bytes a conversion reads) and the copy of its
+// output (the bytes it writes, about three times as many, which is the
+// larger part of its cost); and the export of the 1,000,000-record compiled
+// design back to a DST file against copying that compiled design. Each
+// operation runs in a child process of its own so its peak resident memory
+// (VmHWM) is its own.
 #include "scratch/ScratchFolder.h"
 #include "design/DesignFileIO.h"
 #include "design/DesignReplace.h"
@@ -119,15 +122,29 @@ void Report(const std::string& folder, long records) {
     const std::string in = folder + "/design-" + std::to_string(records) + ".dst";
     GenerateDst(in, records);
     const double megabytes = static_cast<double>(std::filesystem::file_size(in)) / 1e6;
+    // The output the conversion makes, to be copied as the second baseline.
+    const std::string output = folder + "/output-" + std::to_string(records) + ".dat";
+    const DesignExport made = ExportCompiledDesign(in, output);
+    if (!made.result.ok) {
+        std::fprintf(stderr, "bench-convert: %s\n", made.result.Describe().c_str());
+        std::exit(1);
+    }
     const Measure copy = RunInChild("copy", in, folder + "/copy.dat");
+    const Measure copyOutput = RunInChild("copy", output, folder + "/copy.dat");
+    std::filesystem::remove(output);
     const Measure convert = RunInChild("convert", in, folder + "/compiled.dat");
     std::printf("%9ld records, %6.1f MB stitch input\n", records, megabytes);
-    std::printf("  copy     %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB\n", copy.seconds * 1e3,
-                megabytes / copy.seconds, copy.peakKb / 1024.0);
+    std::printf("  copy in  %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB  (the input, %.1f MB)\n",
+                copy.seconds * 1e3, megabytes / copy.seconds, copy.peakKb / 1024.0,
+                copy.outputMegabytes);
+    std::printf("  copy out %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB  (the output, %.1f MB)\n",
+                copyOutput.seconds * 1e3, copyOutput.outputMegabytes / copyOutput.seconds,
+                copyOutput.peakKb / 1024.0, copyOutput.outputMegabytes);
     std::printf("  convert  %8.1f ms  %8.1f MB/s  peak RSS %6.1f MB  (writes %.1f MB)\n",
                 convert.seconds * 1e3, megabytes / convert.seconds, convert.peakKb / 1024.0,
                 convert.outputMegabytes);
-    std::printf("  convert / copy time ratio: %.2f\n", convert.seconds / copy.seconds);
+    std::printf("  convert / copy of the input: %.2fx   convert / copy of the output: %.2fx\n",
+                convert.seconds / copy.seconds, convert.seconds / copyOutput.seconds);
     std::filesystem::remove(in);
 }
 

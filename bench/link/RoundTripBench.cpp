@@ -5,7 +5,7 @@
 //           of the packet;
 //   floor1: the same reader with one write for each byte of the packet;
 //   link:   the run's sender: the receive thread reads the 27 and sends the
-//           packet byte by byte with SendByte at once.
+//           packet in one write at once, followed by the pacing spin.
 //
 // Usage: bench-link [round trips] (default 20000).
 #include "RunFigures.h"
@@ -98,16 +98,10 @@ int main(int argc, char** argv) {
     std::printf("(floor: the packet in one write from a reader thread; floor1: the same with "
                 "a write for each byte)\n");
     const double spin = SpinMicros();
-    std::printf("SendByte pacing spin: %.1f us a byte (%.1f us before the 7th byte)\n", spin,
-                spin * (MOVE_PACKET_SIZE - 1));
+    // The packet goes in one write: its spin comes after the last byte.
+    std::printf("pacing spin: %.1f us, after the packet's last byte\n", spin);
     const double ratio = floorFigures.p50 > 0 ? linkFigures.p50 / floorFigures.p50 : 0;
     std::printf("p50 link/floor: %.2fx (target <= 1.5x)   p99 link: %.1f us (target < 300 us)\n",
                 ratio, linkFigures.p99);
-    // Beside the floor: the link less the fixed spin the protocol asks for.
-    std::printf("p50 link less the spin: %.1f us = %.2fx the floor\n",
-                linkFigures.p50 - spin * (MOVE_PACKET_SIZE - 1),
-                floorFigures.p50 > 0
-                    ? (linkFigures.p50 - spin * (MOVE_PACKET_SIZE - 1)) / floorFigures.p50
-                    : 0);
     return 0;
 }

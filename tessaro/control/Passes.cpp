@@ -31,8 +31,6 @@ using Clock = std::chrono::steady_clock;
 // Simulation draws a record every SIMULATION_OUTER x SIMULATION_INNER empty iterations.
 constexpr int SIMULATION_OUTER = 500;
 constexpr int SIMULATION_INNER = 5000;
-// Placing the plot at the start of a run.
-constexpr std::chrono::milliseconds RUN_START_PAUSE{1};
 // How long the machine may stay silent before the operator is offered a way out.
 constexpr std::chrono::seconds READY_NOTICE_AFTER{3};
 // While a run is sent, the marks follow the sender at this pace, and the
@@ -201,8 +199,8 @@ CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
 // draws what has been sent at the screen's pace, shows the count, and after
 // a few silent seconds offers the operator a way out.
 CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
-    if (session.runJustStarted)
-        std::this_thread::sleep_for(RUN_START_PAUSE);
+    // No pause before the first packet: the settings block has made the
+    // line's pauses already, and the machine waits for its first answer.
     const RunPlan plan = std::move(session.plan);
     session.plan = RunPlan{};
     if (plan.packets.empty()) {

@@ -1,6 +1,8 @@
 #include "link/CommPort.h"
 
 #include "link/CommFailureReporter.h"
+#include "link/LinkNotice.h"
+#include "platform/serial/ThreadScheduling.h"
 
 #include <pthread.h>
 #include <system_error>
@@ -141,6 +143,7 @@ void CommPort::ServeResponderOnWake() {
 
 void CommPort::FeedQueuedBytes(PortResponder* responder) {
     m_bResponderFed = true;
+    RaisePriorityForResponder();
     uint8_t b = 0;
     while (!responder->Finished() && m_rxQueue.Pop(b))
         responder->OnByte(b);
@@ -151,6 +154,7 @@ void CommPort::ReleaseResponder(PortResponder* responder) {
     // overwrites nothing but it.
     m_responder.store(nullptr, std::memory_order_release);
     m_bResponderFed = false;
+    DropPriorityAfterResponder();
     responder->Released();
 }
 
@@ -163,7 +167,24 @@ void CommPort::EndReceiving() {
     if (!responder->Finished())
         responder->OnLineGone();
     m_bResponderFed = false;
+    DropPriorityAfterResponder();
     responder->Released();
+}
+
+void CommPort::RaisePriorityForResponder() {
+    const int error = platform::RaiseCallingThreadToRealTime();
+    m_bRealTime = error == 0;
+    if (error != 0 && !m_bRefusalTold) {
+        m_bRefusalTold = true;
+        ReportLinkNotice(platform::DescribeRealTimeRefusal(error));
+    }
+}
+
+void CommPort::DropPriorityAfterResponder() {
+    if (!m_bRealTime)
+        return;
+    platform::DropCallingThreadToNormal();
+    m_bRealTime = false;
 }
 
 void ThreadWatchComm(CommPort* port) {

@@ -1,7 +1,8 @@
 // The serial port to the machine: opens a device with the line settings it is
 // given, writes bytes without waiting for them to leave, and runs one receive
 // thread, ThreadWatchComm, that moves every received byte into the receive
-// queue, or hands it to the installed responder (see PortResponder).
+// queue, or hands it to the installed responder (see PortResponder). While
+// a responder is installed the receive thread asks for real-time priority.
 #pragma once
 
 #include "link/PortResponder.h"
@@ -39,6 +40,8 @@ public:
     // Hands the bytes to the driver and returns the count written; 0 and
     // nothing sent while the port is not connected.
     int32_t Write(const uint8_t* bytes, int32_t count);
+    // How many writes the device has been handed (see SerialDevice).
+    uint64_t DeviceWriteCalls() const { return m_hComm.writeCalls(); }
 
     // The bytes received while no responder is installed. Only the receive
     // thread pushes; the thread that talks to the machine pops and clears.
@@ -87,6 +90,11 @@ private:
     // Receive thread, as it ends: nothing can be installed from now on; a
     // responder still installed is told and released.
     void EndReceiving();
+    // Receive thread: real-time scheduling while a responder answers the
+    // machine, normal scheduling again once it is released. A refusal is
+    // told once for the port's life, and the run goes on as it would.
+    void RaisePriorityForResponder();
+    void DropPriorityAfterResponder();
 
     platform::SerialDevice m_hComm;
     std::thread m_hThread;
@@ -109,6 +117,10 @@ private:
     bool m_bResponderFed = false;
     // Receive thread only: the queue refused the last byte.
     bool m_bDropping = false;
+    // Receive thread only: it runs at real-time priority.
+    bool m_bRealTime = false;
+    // Receive thread only: a refused real-time priority has been told.
+    bool m_bRefusalTold = false;
     std::string m_strLastError;
 };
 

@@ -61,3 +61,9 @@ int32_t CMachinePort::SendByte(uint8_t b) {
     SendByteSpin();
     return written;
 }
+
+int32_t CMachinePort::SendBytes(const uint8_t* bytes, int32_t count) {
+    int32_t written = m_port.Write(bytes, count);
+    SendByteSpin();
+    return written;
+}

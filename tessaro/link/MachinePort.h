@@ -1,7 +1,7 @@
 // The view-level operations on the machine port: open the machine's line with
 // the fixed line settings, close, reopen, and send one byte followed by the
-// fixed pacing spin. The view owns one CMachinePort; it works on the
-// process's one CommPort.
+// fixed pacing spin, or several bytes in one write and one spin. The view
+// owns one CMachinePort; it works on the process's one CommPort.
 #pragma once
 
 #include "link/CommPort.h"
@@ -36,6 +36,12 @@ public:
     // spins SEND_SPIN_OUTER x SEND_SPIN_INNER iterations. Returns the count
     // written: 0, with the spin still made, while the port is not connected.
     int32_t SendByte(uint8_t b);
+    // Sends `count` bytes in one write, then spins once as SendByte does.
+    // On the line the bytes leave back to back as they would byte by byte
+    // (a byte takes 143 us at 76800 baud, the spin a few), but the writer
+    // is woken and preempted once instead of after every byte. Returns the
+    // count written; 0, with the spin still made, while not connected.
+    int32_t SendBytes(const uint8_t* bytes, int32_t count);
 
     bool IsConnected() const { return m_port.IsConnected(); }
     CommPort& Port() { return m_port; }

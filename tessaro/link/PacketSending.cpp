@@ -6,6 +6,14 @@
 
 #include <thread>
 
+namespace {
+
+bool SendAll(CMachinePort& port, const uint8_t* bytes, int32_t count) {
+    return port.SendBytes(bytes, count) == count;
+}
+
+} // namespace
+
 bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_t speed,
                     bool longMove) {
     std::optional<MovePacket> packet = BuildMovePacket(dx, dy, type, speed, longMove);
@@ -16,12 +24,7 @@ bool SendMovePacket(CMachinePort& port, int32_t dx, int32_t dy, int type, int32_
 }
 
 bool SendPreparedPacket(CMachinePort& port, const MovePacket& packet) {
-    for (uint8_t b : packet) {
-        if (port.SendByte(b) != 1) {
-            return false;
-        }
-    }
-    return true;
+    return SendAll(port, packet.data(), static_cast<int32_t>(packet.size()));
 }
 
 bool SendSettingsBlock(CMachinePort& port, const SettingsBlockValues& values) {
@@ -32,12 +35,8 @@ bool SendSettingsBlock(CMachinePort& port, const SettingsBlockValues& values) {
         return false;
     }
     std::this_thread::sleep_for(SETTINGS_BLOCK_PAUSE);
-    for (int i = 1; i <= SETTINGS_VALUE_BYTES; ++i) {
-        if (port.SendByte(block[i]) != 1) {
-            return false;
-        }
-    }
-    if (port.SendByte(block[SETTINGS_BLOCK_SIZE - 2]) != 1) {
+    // The sixteen value bytes and CMD_SETTINGS_END, with no pause between.
+    if (!SendAll(port, block.data() + 1, SETTINGS_VALUE_BYTES + 1)) {
         return false;
     }
     std::this_thread::sleep_for(SETTINGS_BLOCK_PAUSE);

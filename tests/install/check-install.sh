@@ -22,13 +22,16 @@ expected=(share/applications/tessaro.desktop share/applications/clean.desktop
   share/mime/packages/tessaro.xml
   share/doc/tessaro/README.md share/doc/tessaro/clean.ini.example share/doc/tessaro/copyright
   share/doc/tessaro/docs/operator-guide.md share/doc/tessaro/docs/clean-guide.md
-  lib/udev/rules.d/60-tessaro-ftdi-latency.rules)
+  lib/udev/rules.d/60-tessaro-ftdi-latency.rules
+  share/doc/tessaro/examples/95-tessaro-realtime.conf)
 for p in "${programs[@]}"; do
   expected+=("bin/$p" "share/man/man1/$p.1")
 done
 for f in "${expected[@]}"; do
   [[ -s "$prefix/$f" ]] || fail "$f is not installed"
 done
+# The real-time limit is an example for the operator, never an active file.
+[[ ! -e "$prefix/etc/security/limits.d" ]] || fail "a limits.d file is installed"
 [[ -x "$prefix/bin/tessaro" ]] || fail "bin/tessaro is not executable"
 
 for d in "$prefix"/share/applications/*.desktop; do

@@ -191,6 +191,7 @@ void SerialDevice::close() {
 size_t SerialDevice::write(const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (m_fd >= 0 && done < count) {
+        m_writeCalls.fetch_add(1, std::memory_order_relaxed);
         ssize_t n = ::write(m_fd, bytes + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);

@@ -5,6 +5,7 @@
 
 #include "platform/serial/LineLatency.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,9 @@ public:
     // continued once the device takes more. Returns the number written, which
     // is less than `count` only when the device hung up or stays full.
     size_t write(const uint8_t* bytes, size_t count);
+    // How many times bytes were handed to the kernel since the device was
+    // made: a packet sent in one write adds one.
+    uint64_t writeCalls() const { return m_writeCalls.load(std::memory_order_relaxed); }
 
     // Non-blocking: stores up to `capacity` bytes, `got` tells how many.
     ReadResult read(uint8_t* buffer, size_t capacity, size_t& got);
@@ -66,6 +70,7 @@ private:
     int m_wakeFd = -1;
     std::string m_lineWarning;
     LineLatency m_latency;
+    std::atomic<uint64_t> m_writeCalls{0};
 };
 
 } // namespace platform
