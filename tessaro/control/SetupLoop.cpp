@@ -92,8 +92,8 @@ bool CRunControl::StartRun(DesignSession& session) {
     if (g_simulation == 0) {
         // The transfer is planned first, so that its settings block counts
         // exactly the moves it will send, whatever an earlier run left.
-        RunSpeed speed = session.speed;
-        const DesignResult planned = PlanRun(session.file.Get(), true, speed, session.plan);
+        const DesignResult planned =
+            OutlineRun(session.file.Get(), true, session.speed, session.plan);
         if (!planned.ok) {
             ShowDesignError(session.path, planned.Describe());
             return false;
