@@ -30,9 +30,8 @@ struct DesignSession {
     bool readOnlyTold = false;
 
     PassMode mode = PassMode::Preview;
-    bool runJustStarted = false;
-    RunSpeed speed; // outlives the passes of one load
-    RunPlan plan;   // of the run SEND has opened
+    RunSpeed speed;  // outlives the passes of one load
+    RunOutline plan; // of the run SEND has opened: counted, planned as it goes
     // Where a run of this design stopped is kept under this key (path and
     // move list); a resumed transfer numbers its packets as the full run.
     ResumeKey resumeKey;

@@ -4,6 +4,8 @@
 // decided by the run library's pass stepper.
 #include "control/RunControl.h"
 
+#include "control/RunFeed.h"
+
 #include "drawing/PreviewPass.h"
 #include "drawing/SequinDrawing.h"
 #include "drawing/StartupScreen.h"
@@ -13,6 +15,7 @@
 #include "platform/process/TerminationSignals.h"
 #include "run/PlotFit.h"
 #include "run/ResumePoint.h"
+#include "run/ResumedTransfer.h"
 #include "run/RunPlan.h"
 #include "run/RunProgress.h"
 #include "run/RunSettings.h"
@@ -121,7 +124,6 @@ CRunControl::PassEnd CRunControl::RunMachinePass(DesignSession& session) {
     FitPlot();
     ResetPassSettings();
     const PassEnd end = g_simulation == 1 ? SimulateRun(session) : SendRun(session);
-    session.runJustStarted = false;
     return end;
 }
 
@@ -193,17 +195,17 @@ CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
     return PassEnd::Failed;
 }
 
-// A run sent to the machine. Every packet is prepared first; the sender
-// then answers each ready byte with the next one on the port's receive
-// thread, while this thread
+// A run sent to the machine. Its packets are planned as it goes, far ahead
+// of the machine; the sender answers each ready byte with the next one on
+// the port's receive thread, while this thread keeps the sender supplied,
 // draws what has been sent at the screen's pace, shows the count, and after
 // a few silent seconds offers the operator a way out.
 CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     // No pause before the first packet: the settings block has made the
     // line's pauses already, and the machine waits for its first answer.
-    const RunPlan plan = std::move(session.plan);
-    session.plan = RunPlan{};
-    if (plan.packets.empty()) {
+    const RunOutline plan = session.plan;
+    session.plan = RunOutline{};
+    if (plan.MoveCount() == 0) {
         ShowDesignError(session.path, "the design has no end record");
         return PassEnd::Failed;
     }
@@ -215,11 +217,12 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     }
     if (plan.placeStart)
         MarkRunStart();
+    const std::int32_t sequinTotal =
+        session.resumed ? session.resumed->sequinCount : plan.SequinCount();
     // Where the run stands is kept on disk as it goes, for a resume.
     std::optional<ResumeWriter> resumeWriter;
     if (session.resumeKeyOk)
-        resumeWriter.emplace(m_resumeStore, session.resumeKey,
-                             session.resumed ? session.resumed->sequinCount : plan.SequinCount());
+        resumeWriter.emplace(m_resumeStore, session.resumeKey, sequinTotal);
     const auto noteProgress = [&](int sent) {
         if (!resumeWriter)
             return;
@@ -228,19 +231,21 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         else
             resumeWriter->Note(sent, std::max(0, sent - 1));
     };
-    const std::vector<PlannedPacket>& moves = plan.packets;
 
-    std::vector<MovePacket> packets;
-    packets.reserve(moves.size());
-    for (const PlannedPacket& move : moves)
-        packets.push_back(move.packet);
+    // A resumed transfer numbers its packets as the first SEND after a load.
+    RunFeed feed(session.file.Get(), session.resumed ? RunSpeed{} : plan.startSpeed,
+                 session.resumed ? *session.resumed : WholeRunOutline(plan.SequinCount()));
     // A termination signal ends the program only once the point is kept.
     const platform::TerminationDeferral deferral;
-    RunSender sender(m_port, std::move(packets));
-    if (!sender.Start()) {
+    RunSender sender(m_port, plan.MoveCount());
+    bool planFault = !feed.Fill(sender, 0);
+    if (planFault || !sender.Start()) {
         // The line went away after the settings block.
-        ReportLostLine();
-        return PassEnd::Aborted;
+        if (!planFault)
+            ReportLostLine();
+        else
+            ShowDesignError(session.path, feed.Error().Describe());
+        return planFault ? PassEnd::Failed : PassEnd::Aborted;
     }
 
     std::unique_ptr<RunWaitNotice> notice;
@@ -249,12 +254,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         session.resumed ? RunProgress(session.resumed->sequinCount, session.resumed->resumeAfter,
                                       session.resumed->colourBlockAfter)
                         : RunProgress(plan.SequinCount());
-    // The full run's number of each packet of this transfer (0: a colour
-    // change that only brings a resumed machine to its unit).
-    const auto fullRunPacket = [&](int index) {
-        return session.resumed ? session.resumed->packets[static_cast<std::size_t>(index)].sequin
-                               : index + 1;
-    };
+    // The last packet that went out, once one did.
+    PlannedPacket lastSent;
     auto progressAt = Clock::now();
     auto statusAt = Clock::time_point{};
     auto eventsAt = Clock::time_point{};
@@ -273,12 +274,16 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         const auto now = Clock::now();
         if (drawn < sent) {
             for (; drawn < sent; ++drawn) {
-                const PassStep& step = moves[drawn].step;
+                // Its number in the full run (0: a colour change that only
+                // brings a resumed machine to its unit).
+                const ResumedPacket& packet = feed.At(drawn);
+                const PassStep& step = packet.planned.step;
                 g_currentSize = g_unitSize[step.unit - 1];
                 m_markColor = UnitColour(step.unit);
-                progress.NotePacket(fullRunPacket(drawn), step);
+                progress.NotePacket(packet.sequin, step);
                 if (step.kind == PassStep::Kind::Move)
                     MarkSentMove(step.delta.dx, step.delta.dy);
+                lastSent = packet.planned;
             }
             progress.NoteProgress(now);
             noteProgress(sent);
@@ -306,14 +311,19 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         }
         if (done)
             break;
+        // The packets keep far ahead of the machine; a design that can no
+        // longer be read ends the run where it stands.
+        if (!planFault && !feed.Fill(sender, drawn)) {
+            planFault = true;
+            sender.Abort();
+        }
         if (sender.WaitingForMachine() && now - progressAt >= READY_NOTICE_AFTER) {
             // The run makes no progress: what went out is final until the
             // machine asks again, so the point is kept as it stands.
             if (!notice && resumeWriter)
                 resumeWriter->FlushAtStop(ResumeStop::Stall);
             char text[200];
-            const PassStep* last =
-                sent > 0 ? &moves[static_cast<std::size_t>(sent - 1)].step : nullptr;
+            const PassStep* last = sent > 0 ? &lastSent.step : nullptr;
             if (last != nullptr && last->moveType == MOVE_COLOR_CHANGE && g_colorStop == 1)
                 // Colour-Stop: the machine waits for the operator at a unit change.
                 std::snprintf(text, sizeof text,
@@ -342,8 +352,11 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     m_reply = sender.LastReply();
     // The speed control goes on from where the run stopped, as if it had
     // prepared no further than the packet it was waiting to send.
-    const int stoppedAt = std::min<int>(sender.Sent(), static_cast<int>(moves.size()) - 1);
-    session.speed = moves[static_cast<std::size_t>(stoppedAt)].speedAfter;
+    const int stoppedAt = std::min<int>(sender.Sent(), plan.MoveCount() - 1);
+    if (stoppedAt < feed.Planned() && stoppedAt >= drawn)
+        session.speed = feed.At(stoppedAt).planned.speedAfter;
+    else if (sender.Sent() > 0)
+        session.speed = lastSent.speedAfter;
 
     session.resumed.reset();
     if (resumeWriter)
@@ -351,6 +364,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                    signalled                                         ? ResumeStop::Signal
                    : sender.Result() == RunSender::Outcome::LineLost ? ResumeStop::LineLost
                                                                      : ResumeStop::Abort);
+    if (planFault) {
+        ShowDesignError(session.path, feed.Error().Describe());
+        return PassEnd::Failed;
+    }
     switch (sender.Result()) {
     case RunSender::Outcome::Finished:
         return EndOfTransfer(session);

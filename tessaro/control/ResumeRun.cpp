@@ -8,6 +8,8 @@
 #include "drawing/SequinDrawing.h"
 #include "platform/canvas/DrawingContext.h"
 #include "run/PlotFit.h"
+#include "run/ResumedTransfer.h"
+#include "run/RunPlan.h"
 #include "run/RunSettings.h"
 
 #include <algorithm>
@@ -33,7 +35,7 @@ void CRunControl::ForgetResumePoint(DesignSession& session) {
 
 // Asks when a resumable point of this design is kept. On Resume, `plan` is
 // the resumed transfer's and session.resumed describes it.
-CRunControl::ResumeDecision CRunControl::AskToResume(DesignSession& session, RunPlan& plan) {
+CRunControl::ResumeDecision CRunControl::AskToResume(DesignSession& session, RunOutline& plan) {
     session.resumed.reset();
     if (!session.resumeKeyOk || IsFinishedRun(session.resumeKey))
         return ResumeDecision::StartAgain;
@@ -41,15 +43,14 @@ CRunControl::ResumeDecision CRunControl::AskToResume(DesignSession& session, Run
     if (!point)
         return ResumeDecision::StartAgain;
     // Sequins are numbered as the first SEND after a load sends them.
-    RunPlan full;
-    RunSpeed fresh;
-    if (!PlanRun(session.file.Get(), true, fresh, full).ok ||
+    RunOutline full;
+    if (!OutlineRun(session.file.Get(), true, RunSpeed{}, full).ok ||
         full.SequinCount() != point->sequinCount) {
         m_resumeStore.Clear(session.resumeKey);
         return ResumeDecision::StartAgain;
     }
     const ResumeAnswer answer = m_window.AskResume(
-        *point, [&](std::int32_t after) { return MarkResumePoint(session, full, after); });
+        *point, [&](std::int32_t after) { return MarkResumePoint(session, after); });
     if (session.HasPreviewImage()) {
         m_window.ViewImage().CopyFrom(session.previewImage);
         m_window.RefreshViewNow();
@@ -61,17 +62,14 @@ CRunControl::ResumeDecision CRunControl::AskToResume(DesignSession& session, Run
         return ResumeDecision::StartAgain;
     }
     ResumedTransfer transfer;
-    if (!BuildResumedTransfer(full, answer.after, transfer))
+    RunPlanner fullRun(session.file.Get(), true, RunSpeed{});
+    if (!OutlineResumedTransfer(fullRun, answer.after, transfer))
         return ResumeDecision::Cancel;
-    session.resumeOffsetX = session.resumeOffsetY = 0;
-    for (std::int32_t i = 0; i < answer.after; ++i) {
-        session.resumeOffsetX += full.packets[static_cast<std::size_t>(i)].step.delta.dx;
-        session.resumeOffsetY += full.packets[static_cast<std::size_t>(i)].step.delta.dy;
-    }
-    plan = RunPlan{};
+    session.resumeOffsetX = transfer.offsetX;
+    session.resumeOffsetY = transfer.offsetY;
+    plan = RunOutline{};
     plan.placeStart = true;
-    for (const ResumedPacket& packet : transfer.packets)
-        plan.packets.push_back(packet.planned);
+    plan.moveCount = transfer.PacketCount();
     session.resumed = std::move(transfer);
     return ResumeDecision::Resume;
 }
@@ -114,14 +112,15 @@ void CRunControl::KeepRunEnd(const DesignSession& session, ResumeWriter& writer,
 // The preview with sequin `after` marked in its unit's colour and crossed,
 // so that the operator can compare it with the fabric. Answers with the
 // pixels the mark and its cross cover.
-MarkBounds CRunControl::MarkResumePoint(const DesignSession& session, const RunPlan& full,
-                                        std::int32_t after) {
+MarkBounds CRunControl::MarkResumePoint(const DesignSession& session, std::int32_t after) {
     if (session.HasPreviewImage())
         m_window.ViewImage().CopyFrom(session.previewImage);
     FitPlot();
     int unit = 1;
-    for (std::int32_t i = 0; i < after && i < static_cast<std::int32_t>(full.packets.size()); ++i) {
-        const PassStep& step = full.packets[static_cast<std::size_t>(i)].step;
+    RunPlanner full(session.file.Get(), true, RunSpeed{});
+    PlannedPacket packet;
+    for (std::int32_t i = 0; i < after && full.Next(packet); ++i) {
+        const PassStep& step = packet.step;
         m_plotX += step.delta.dx * m_plotScale;
         m_plotY += step.delta.dy * m_plotScale;
         unit = step.unit;

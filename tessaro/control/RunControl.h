@@ -83,9 +83,8 @@ private:
     void KeepResumeKey(DesignSession& session);
     void ForgetResumePoint(DesignSession& session);
     enum class ResumeDecision { StartAgain, Resume, Cancel };
-    ResumeDecision AskToResume(DesignSession& session, RunPlan& plan);
-    MarkBounds MarkResumePoint(const DesignSession& session, const RunPlan& full,
-                               std::int32_t after);
+    ResumeDecision AskToResume(DesignSession& session, RunOutline& plan);
+    MarkBounds MarkResumePoint(const DesignSession& session, std::int32_t after);
     // A run's end: a finished run's point is removed, a stopped one's kept
     // as exact for `why`; the operator is told once when the disk refuses.
     void KeepRunEnd(const DesignSession& session, ResumeWriter& writer, bool finished,

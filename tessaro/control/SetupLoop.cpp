@@ -15,7 +15,6 @@
 
 void CRunControl::RunDesignLoop(DesignSession& session) {
     session.mode = PassMode::Preview;
-    session.runJustStarted = false;
     for (;;) {
         const PassEnd end =
             session.mode == PassMode::Run ? RunMachinePass(session) : RunPreviewPass(session);
@@ -92,8 +91,8 @@ bool CRunControl::StartRun(DesignSession& session) {
     if (g_simulation == 0) {
         // The transfer is planned first, so that its settings block counts
         // exactly the moves it will send, whatever an earlier run left.
-        RunSpeed speed = session.speed;
-        const DesignResult planned = PlanRun(session.file.Get(), true, speed, session.plan);
+        const DesignResult planned =
+            OutlineRun(session.file.Get(), true, session.speed, session.plan);
         if (!planned.ok) {
             ShowDesignError(session.path, planned.Describe());
             return false;
@@ -139,7 +138,6 @@ bool CRunControl::StartRun(DesignSession& session) {
         }
     }
     session.mode = PassMode::Run;
-    session.runJustStarted = true;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "link/MachineProtocol.h"
 #include "link/PacketSending.h"
 #include "link/PortResponder.h"
+#include "link/PreparedPackets.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -15,8 +16,8 @@
 // CommPort, whose receive thread is joined before it goes, is all it needs.
 class RunSender::Responder final : public PortResponder {
 public:
-    Responder(CommPort& port, std::vector<MovePacket> packets)
-        : m_port(port), m_packets(std::move(packets)) {}
+    Responder(CommPort& port, std::int64_t total, std::size_t margin)
+        : m_port(port), m_total(total), m_prepared(margin) {}
 
     // Caller's thread.
     bool Install(const std::shared_ptr<Responder>& self) {
@@ -29,6 +30,11 @@ public:
         return false;
     }
     void RequestAbort() { m_abort.store(true, std::memory_order_release); }
+    bool Prepare(const MovePacket& packet) { return m_prepared.Push(packet); }
+    // True once after the receive thread found no packet prepared: it owes
+    // the machine one and must be woken to send it.
+    bool TakeStarved() { return m_starved.exchange(false, std::memory_order_seq_cst); }
+    std::size_t Room() const { return m_prepared.Room(); }
     // The caller stopped waiting: whatever the receive thread does next, the
     // run is over.
     void GiveUp() { Finish(Outcome::LineLost); }
@@ -46,8 +52,11 @@ public:
     // Receive thread.
     void OnByte(std::uint8_t b) override;
     void OnWake() override {
-        if (m_abort.load(std::memory_order_acquire))
+        if (m_abort.load(std::memory_order_acquire)) {
             Finish(Outcome::Aborted);
+            return;
+        }
+        AnswerOwed();
     }
     void OnLineGone() override { Finish(Outcome::LineLost); }
     bool Finished() const override { return Result() != Outcome::Running; }
@@ -58,6 +67,25 @@ public:
     }
 
 private:
+    // Sends the next packet for a ready byte; false when none is prepared
+    // yet (the answer is then owed).
+    bool AnswerReady();
+    void AnswerOwed() {
+        while (m_owed > 0 && !Finished() && AnswerReady())
+            --m_owed;
+    }
+    bool TakePrepared(MovePacket& packet) {
+        if (m_prepared.Pop(packet))
+            return true;
+        // Said before looking again, so that a packet prepared meanwhile
+        // either is found here or wakes the thread.
+        m_starved.store(true, std::memory_order_seq_cst);
+        if (!m_prepared.Pop(packet))
+            return false;
+        m_starved.store(false, std::memory_order_seq_cst);
+        return true;
+    }
+
     // The first outcome stays: the receive thread and a caller giving up may
     // both end the run.
     void Finish(Outcome outcome) {
@@ -74,8 +102,11 @@ private:
     }
 
     CMachinePort m_port;
-    const std::vector<MovePacket> m_packets;
-    std::size_t m_next = 0; // receive thread only
+    const std::int64_t m_total;
+    PreparedPackets m_prepared;
+    std::int64_t m_next = 0; // receive thread only
+    int m_owed = 0;          // ready bytes not answered yet; receive thread only
+    std::atomic<bool> m_starved{false};
     std::shared_ptr<Responder> m_self;
     std::atomic<int> m_sent{0};
     std::atomic<bool> m_waiting{true};
@@ -99,24 +130,51 @@ void RunSender::Responder::OnByte(std::uint8_t b) {
     }
     if (b != RPL_NEXT_MOVE)
         return;
+    ++m_owed;
+    AnswerOwed();
+}
+
+bool RunSender::Responder::AnswerReady() {
     m_waiting.store(false, std::memory_order_release);
-    if (!SendPreparedPacket(m_port, m_packets[m_next])) {
+    MovePacket packet;
+    if (!TakePrepared(packet))
+        return false;
+    if (!SendPreparedPacket(m_port, packet)) {
         Finish(Outcome::LineLost);
-        return;
+        return true;
     }
     ++m_next;
     m_sent.store(static_cast<int>(m_next), std::memory_order_release);
-    if (m_next == m_packets.size()) {
+    if (m_next == m_total) {
         m_port.SendByte(CMD_WORK_END);
         Finish(Outcome::Finished);
-        return;
+        return true;
     }
     m_waiting.store(true, std::memory_order_release);
+    return true;
 }
 
-RunSender::RunSender(CMachinePort& port, std::vector<MovePacket> packets)
+RunSender::RunSender(CMachinePort& port, std::int64_t total, std::size_t margin)
     : m_commPort(port.Port()),
-      m_responder(std::make_shared<Responder>(port.Port(), std::move(packets))) {}
+      m_responder(std::make_shared<Responder>(port.Port(), total, margin)) {}
+
+RunSender::RunSender(CMachinePort& port, std::vector<MovePacket> packets)
+    : RunSender(port, static_cast<std::int64_t>(packets.size()), packets.size()) {
+    for (const MovePacket& packet : packets)
+        Prepare(packet);
+}
+
+bool RunSender::Prepare(const MovePacket& packet) {
+    if (!m_responder->Prepare(packet))
+        return false;
+    if (m_responder->TakeStarved())
+        m_commPort.WakeResponder();
+    return true;
+}
+
+std::size_t RunSender::Room() const {
+    return m_responder->Room();
+}
 
 RunSender::~RunSender() {
     Abort();

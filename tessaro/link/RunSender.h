@@ -6,6 +6,11 @@
 // runs there, and no second thread has to wake up, so nothing delays an
 // answer; between two ready bytes nothing spins.
 //
+// Its packets come from a bounded ring that the thread starting the run
+// keeps filled far ahead of the machine (Prepare), so that the receive
+// thread never waits on it; should the ring run dry all the same, a ready
+// byte is answered as soon as the next packet is prepared.
+//
 // While it is installed the receive thread is the receive queue's only
 // consumer and the port's only writer: the thread that starts the run
 // touches neither until the sender is Done. It watches Sent() and may
@@ -17,9 +22,16 @@
 #include "link/MovePacket.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// How many packets of a run are prepared ahead of the machine: at the
+// fastest a line carries (about 900 packets a second) the thread that plans
+// them may be held up for seconds before the machine could wait for one,
+// and the ring stays small (7 bytes a packet).
+inline constexpr std::size_t RUN_PACKET_MARGIN = 8192;
 
 class RunSender {
 public:
@@ -31,7 +43,10 @@ public:
                   // did not let go of the sender in time (Join)
     };
 
-    // `packets` in the order the run sends them; the last is the end packet.
+    // A run of `total` packets (the last is the end packet), handed over by
+    // Prepare at most `margin` ahead of the machine.
+    RunSender(CMachinePort& port, std::int64_t total, std::size_t margin = RUN_PACKET_MARGIN);
+    // Every packet prepared at once, in the order the run sends them.
     RunSender(CMachinePort& port, std::vector<MovePacket> packets);
     // Aborts a run still going and joins it (at most the join's deadline).
     ~RunSender();
@@ -41,6 +56,11 @@ public:
     // Installs the sender on the port. False when the port has no receive
     // thread or another responder (Result() is then LineLost).
     bool Start();
+    // Hands over the run's next packet; false when `margin` packets wait
+    // already. May come before and after Start.
+    bool Prepare(const MovePacket& packet);
+    // How many more packets Prepare takes now.
+    std::size_t Room() const;
     // Ends the wait for the machine: no packet is sent after it.
     void Abort();
     // Waits until the port has let go of the sender, at most `deadline`.
@@ -52,7 +72,8 @@ public:
 
     // Packets handed to the port so far.
     int Sent() const;
-    // Waiting for the machine's ready byte (not sending, not done).
+    // Waiting for the machine's ready byte (not sending, not done, not
+    // waiting for a packet to be prepared).
     bool WaitingForMachine() const;
     // The port has let go of the sender, or Join gave up on it; Sent() and
     // Result() are final.

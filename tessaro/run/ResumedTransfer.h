@@ -34,10 +34,22 @@ struct ResumedTransfer {
     // The colour block sequin N lies in, as a run's progress counts blocks:
     // 1, and one more for each colour change after the run's first packet.
     int colourBlockAfter = 1;
-    // In sending order: the preamble, then packets N + 1 .. end.
+    // Where sequin N lies from the design's origin.
+    std::int64_t offsetX = 0;
+    std::int64_t offsetY = 0;
+    // The speed of packet N + 1, which the preamble's colour changes carry,
+    // and the speed control's state before it.
+    std::int32_t resumeSpeed = 0;
+    RunSpeed speedBefore;
+    // In sending order: the preamble, then packets N + 1 .. end. Only the
+    // whole form holds them (BuildResumedTransfer); a run streams them
+    // (ResumedPackets).
     std::vector<ResumedPacket> packets;
 
     std::int32_t PreambleCount() const { return colourChangesPassed; }
+    // Every packet of the transfer: the preamble, packets N + 1 .. M and the
+    // end packet.
+    std::int32_t PacketCount() const { return colourChangesPassed + sequinCount + 1 - resumeAfter; }
     // The count this transfer's settings block carries, from the count the
     // full run's block carries (the preview's count): N packets fewer, one
     // more per colour change of the preamble. For a compiled design, whose
@@ -52,6 +64,36 @@ struct ResumedTransfer {
     // The bytes of the packets alone, in order.
     std::vector<MovePacket> Packets() const;
 };
+
+// Everything of the transfer that resumes after sequin `after` but its
+// packets, from one pass over the full run's packets (as the first SEND
+// plans them). False when `full` fails (its Error() says why), has no end
+// packet, or `after` is outside 0..M; `out` is then emptied.
+bool OutlineResumedTransfer(PlannedPackets& full, std::int32_t after, ResumedTransfer& out);
+
+// The packets of the transfer `outline` describes, one at a time, from a
+// further pass over the same full run's packets. Also the packets of a run
+// from the start: the outline of N = 0.
+class ResumedPackets {
+public:
+    ResumedPackets(PlannedPackets& full, const ResumedTransfer& outline);
+
+    // The next packet; false after the end packet, or on a fault (Error()).
+    bool Next(ResumedPacket& packet);
+    // The full run's fault, or a full run that no longer matches the
+    // outline (the design changed on disk meanwhile).
+    const DesignResult& Error() const;
+
+private:
+    PlannedPackets& m_full;
+    const ResumedTransfer& m_outline;
+    std::int32_t m_taken = 0; // packets taken from the full run
+    bool m_ended = false;
+    DesignResult m_error;
+};
+
+// The outline of a run from the start with `sequinCount` sequins (N = 0).
+ResumedTransfer WholeRunOutline(std::int32_t sequinCount);
 
 // Builds the transfer that resumes `full` (the run as the first SEND plans
 // it) after sequin `after`. False, with `out` emptied, when `full` has no end

@@ -16,6 +16,7 @@
 #include "run/RunSettings.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -316,6 +317,53 @@ TEST_F(ResumeRunControlTest, AStitchFileOnReadOnlyMediaIsResumable) {
     ASSERT_TRUE(m_sim->waitFor([](const SimState& s) { return s.workEnds == 1; }, 5s));
     EXPECT_EQ(m_sim->state().drops.size(), static_cast<std::size_t>(SEQUINS - STALL_AT))
         << "the sequins after the point, each once";
+}
+
+// Truncates every descriptor of this process that is open on `path`: the
+// design as the run control holds it open.
+int TruncateOpenCopies(const std::string& path, off_t length) {
+    int truncated = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        char link[4096];
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(proc.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            continue;
+        link[n] = 0;
+        if (std::string(link).rfind(path, 0) == 0 && ftruncate(fd, length) == 0)
+            ++truncated;
+    }
+    return truncated;
+}
+
+// The packets of a long run are planned as it goes: a design cut short on
+// disk after SEND ends the run where the plan stops, said as a fault of the
+// design, without CMD_WORK_END.
+TEST_F(ResumeRunControlTest, ADesignCutShortWhileSentEndsTheRun) {
+    constexpr int MOVES = 3 * 8192;
+    constexpr int KEPT = 9000;
+    Connect(-1, std::chrono::microseconds{300});
+    const std::string path = m_dir.File("long.dat");
+    CompiledBuilder design;
+    design.Origin();
+    for (int i = 0; i < MOVES; ++i)
+        design.Move(i % 2 ? 150 : -150, 40);
+    WriteWholeFile(path, design.End().Data());
+    int truncated = -1;
+    m_window.atStatus = [&] {
+        if (truncated < 0 && m_sim->state().runPackets > 0)
+            truncated = TruncateOpenCopies(path, MOVE_LIST_OFFSET + MOVE_RECORD_SIZE * KEPT);
+    };
+    m_window.Setup(SETUP_SEND);
+    Load(path);
+
+    ASSERT_GT(truncated, 0);
+    EXPECT_EQ(MessagesWith("move list ends"), 1);
+    EXPECT_EQ(m_sim->state().workEnds, 0);
+    EXPECT_GT(m_sim->state().runPackets, 0);
+    EXPECT_LT(m_sim->state().runPackets, KEPT);
+    // What is on disk now is another design: no point of the run is its.
+    EXPECT_FALSE(PointOf(path));
 }
 
 } // namespace

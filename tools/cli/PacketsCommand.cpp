@@ -20,8 +20,11 @@
 #include "run/RunSettingsBlock.h"
 #include "cli/SourceOffsets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -29,47 +32,53 @@
 
 namespace {
 
-// The run as the first SEND plans it: the first record only places the
-// plot, the speed control starts afresh.
-DesignResult PlanFullRun(const LoadedDesign& design, RunPlan& plan) {
-    plan = RunPlan{};
-    RunSpeed speed;
-    DesignPass pass(design.fd.Get(), PassMode::Run, true, speed);
-    PassStep step;
-    while (pass.Next(step)) {
-        if (step.kind == PassStep::Kind::PlaceStart)
-            plan.placeStart = true;
-        if (step.kind != PassStep::Kind::Move && step.kind != PassStep::Kind::End)
-            continue;
-        const std::optional<MovePacket> packet =
-            BuildMovePacket(step.delta.dx, step.delta.dy, step.moveType, step.speed, step.longMove);
-        if (!packet)
-            return DesignResult::Fail("a move is too long for a move packet", pass.RecordOffset());
-        plan.packets.push_back({step, *packet, speed});
-        if (step.kind == PassStep::Kind::End)
-            return DesignResult::Ok();
-    }
-    return pass.Error().ok ? DesignResult::Fail("the design has no end record") : pass.Error();
+// A refusal of the run as the tool words it: a move too long names the
+// record it is in.
+DesignResult PlanRefusal(const RunPlanner& planner) {
+    if (planner.MoveTooLong())
+        return DesignResult::Fail("a move is too long for a move packet", planner.RecordOffset());
+    return planner.Error();
 }
 
+// The run as the first SEND plans it (the first record only places the
+// plot, the speed control starts afresh), streamed twice: once to count
+// what the settings block needs, once to write the packets.
 DesignResult WriteRunBytes(const LoadedDesign& design, std::int64_t from, BufferedWriter& out) {
     // The statistics walk of the load counted the moves, as the preview does.
     if (design.stats.unitWrapBlocked)
         return DesignResult::Fail("a colour change wraps to unit 1, which is sized None: "
                                   "the design cannot be sent with these unit sizes");
-    RunPlan plan;
-    const DesignResult planned = PlanFullRun(design, plan);
-    if (!planned.ok)
-        return planned;
     ResumedTransfer transfer;
-    if (from < 0 || from > plan.SequinCount() ||
-        !BuildResumedTransfer(plan, static_cast<std::int32_t>(from), transfer))
+    RunPlanner counted(design.fd.Get(), true, RunSpeed{});
+    const std::int32_t after =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(from, -1, INT32_MAX));
+    const bool inRange = OutlineResumedTransfer(counted, after, transfer);
+    if (!counted.Error().ok)
+        return PlanRefusal(counted);
+    if (!inRange) {
+        RunOutline outline;
+        const DesignResult outlined = OutlineRun(design.fd.Get(), true, RunSpeed{}, outline);
+        if (!outlined.ok)
+            return outlined;
         return DesignResult::Fail("--from " + std::to_string(from) + " is beyond the run: it has " +
-                                  std::to_string(plan.SequinCount()) + " sequins (N is 0 to " +
-                                  std::to_string(plan.SequinCount()) + ")");
-    const std::vector<std::uint8_t> bytes =
-        ResumedTransferBytes(transfer, SettingsBlockFromRunSettings(design.stats.moves));
-    if (!out.Write(bytes.data(), bytes.size()))
+                                  std::to_string(outline.SequinCount()) + " sequins (N is 0 to " +
+                                  std::to_string(outline.SequinCount()) + ")");
+    }
+    SettingsBlockValues values = SettingsBlockFromRunSettings(design.stats.moves);
+    values.moveCount = transfer.SettingsBlockCount(values.moveCount);
+    const SettingsBlock block = BuildSettingsBlock(values);
+    if (!out.Write(block.data(), block.size()))
+        return out.Error();
+    RunPlanner sent(design.fd.Get(), true, RunSpeed{});
+    ResumedPackets packets(sent, transfer);
+    ResumedPacket packet;
+    while (packets.Next(packet))
+        if (!out.Write(packet.planned.packet.data(), packet.planned.packet.size()))
+            return out.Error();
+    if (!packets.Error().ok)
+        return packets.Error();
+    const std::uint8_t end = CMD_WORK_END;
+    if (!out.Write(&end, 1))
         return out.Error();
     return out.Flush() ? DesignResult::Ok() : out.Error();
 }
