@@ -31,6 +31,10 @@ const CliCommand COMMANDS[] = {
     {"preview", "FILE OUT.png [--size WxH] [--accept-unterminated]",
      "draw the preview of FILE as the view shows it (1366x768 by default) into OUT.png",
      RunPreview},
+    {"history", "[--since DATE] [--until DATE] [--design NAME] [--json|--csv]",
+     "the runs of this PC's production record (DATE is YYYY-MM-DD, both days included), then "
+     "their totals per design and per day",
+     RunHistory},
 };
 
 void PrintUsage(std::ostream& out) {
