@@ -239,8 +239,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     // A termination signal ends the program only once the point is kept.
     const platform::TerminationDeferral deferral;
     RunSender sender(m_port, std::move(packets));
+    RecordRunStart(session, plan);
     if (!sender.Start()) {
         // The line went away after the settings block.
+        m_recorder.Ended(RunEnd::LineLost, m_stitchCount);
         ReportLostLine();
         return PassEnd::Aborted;
     }
@@ -287,6 +289,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             progressAt = now;
             statusStale = true;
             marksUnshown = true;
+            if (notice)
+                m_recorder.Resumed(progress.Sequin());
             notice.reset();
         }
         // A machine that begins or ends a stand gets its text at once.
@@ -328,6 +332,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                     text, sizeof text, "Waiting for the machine\u2026 %ld of %ld sequins sent",
                     static_cast<long>(progress.Sequin()), static_cast<long>(progress.Total()));
             if (!notice)
+                RecordStand(last, progress.Sequin());
+            if (!notice)
                 notice = m_window.OpenWaitNotice("Abort run");
             notice->Show(text);
             if (notice->Pressed())
@@ -353,6 +359,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                    signalled                                         ? ResumeStop::Signal
                    : sender.Result() == RunSender::Outcome::LineLost ? ResumeStop::LineLost
                                                                      : ResumeStop::Abort);
+    m_recorder.Ended(RecordedEnd(sender.Result(), signalled), progress.Sequin());
     switch (sender.Result()) {
     case RunSender::Outcome::Finished:
         return EndOfTransfer(session);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +89,13 @@ std::string DefaultRecordPath() {
     else
         folder = ".local/state/tessaro";
     return folder + "/production.sqlite";
+}
+
+std::string ThisMachineName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
 }
 
 std::int64_t RecordMillis(RecordClock::time_point at) {

@@ -16,6 +16,9 @@ struct sqlite3;
 // else under $HOME/.local/state/tessaro/.
 std::string DefaultRecordPath();
 
+// The name runs are recorded under: this PC's host name.
+std::string ThisMachineName();
+
 // Milliseconds since 1970 (UTC), as the record stores times.
 std::int64_t RecordMillis(RecordClock::time_point at);
 
@@ -33,6 +36,8 @@ public:
     // Why the last call failed.
     const std::string& Error() const { return m_error; }
     sqlite3* Handle() const { return m_db; }
+    // Keeps "what: the database's own reason" as Error(); answers false.
+    bool Fail(const char* what);
 
     // A new run row; its id, or nullopt. A resumed run names the latest
     // unfinished run of the same design on this machine it continues.
@@ -47,7 +52,6 @@ public:
 
 private:
     bool Exec(const char* sql);
-    bool Fail(const char* what);
 
     sqlite3* m_db = nullptr;
     std::string m_error;

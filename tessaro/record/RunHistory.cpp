@@ -49,7 +49,7 @@ bool ReadRuns(ProductionRecord& record, const HistoryFilter& filter,
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(record.Handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        return false;
+        return record.Fail("cannot read the runs");
     }
     sqlite3_bind_text(stmt, 1, filter.since.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, filter.until.c_str(), -1, SQLITE_TRANSIENT);
@@ -77,6 +77,8 @@ bool ReadRuns(ProductionRecord& record, const HistoryFilter& filter,
         run.stalls = sqlite3_column_int(stmt, 16);
         runs.push_back(std::move(run));
     }
+    if (step != SQLITE_DONE)
+        record.Fail("cannot read the runs");
     sqlite3_finalize(stmt);
     return step == SQLITE_DONE;
 }
@@ -143,4 +145,14 @@ std::string RunEndText(const RecordedRun& run) {
     if (*run.how == RunEnd::Completed)
         return RunEndName(*run.how);
     return std::string(RunEndName(*run.how)) + " at " + std::to_string(run.endSequin);
+}
+
+std::string RunLine(const RecordedRun& run) {
+    std::string line = LocalTimeText(run.startedMs) + "  " + run.machine + "  " + run.design.name +
+                       "  " + std::to_string(run.SequinsWorked()) + " of " +
+                       std::to_string(run.design.sequins) + " sequins";
+    if (run.resumedAfter)
+        line += " (resumed after " + std::to_string(*run.resumedAfter) + ")";
+    return line + "  " + RunEndText(run) + "  worked " + DurationText(run.workedMs) + "  stood " +
+           DurationText(run.stoodMs) + "  stalls " + std::to_string(run.stalls);
 }

@@ -56,6 +56,10 @@ std::string LocalToday();
 // A DATE argument: YYYY-MM-DD with a month and day that exist.
 bool IsRecordDate(const std::string& text);
 
+// One line of a run: "START  MACHINE  DESIGN  N of M sequins[ (resumed
+// after K)]  END  worked H:MM:SS  stood H:MM:SS  stalls S".
+std::string RunLine(const RecordedRun& run);
+
 // "H:MM:SS".
 std::string DurationText(std::int64_t ms);
 // The local time of `ms`: "YYYY-MM-DD HH:MM:SS".

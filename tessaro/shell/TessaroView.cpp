@@ -15,6 +15,8 @@
 #include "document/TessaroDoc.h"
 #include "platform/window/UiRefresh.h"
 
+#include <iostream>
+
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
@@ -28,7 +30,15 @@ constexpr int SPLASH_COPY_HEIGHT = 1920;
 } // namespace
 
 CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
-    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document), m_runControl(*this, m_port),
+    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document),
+      m_productionRecord(
+          DefaultRecordPath(), ThisMachineName(),
+          [this](const std::string& why) {
+              // Told once, on the window's thread; the run goes on.
+              std::cerr << "tessaro: production record not kept: " << why << "\n";
+              CallAfter([this, why] { SetStatusBarText("Production record not kept: " + why); });
+          }),
+      m_runControl(*this, m_port, &m_productionRecord),
       m_keptOriginalFolders(DefaultResumeFolder() + "/" + KEPT_ORIGINAL_FOLDERS_FILE) {}
 
 CTessaroView::~CTessaroView() = default;

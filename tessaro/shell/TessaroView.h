@@ -15,6 +15,7 @@
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
 #include "platform/window/CanvasWindow.h"
+#include "record/RecordWriter.h"
 
 #include <cstdint>
 #include <string>
@@ -128,6 +129,8 @@ private:
     void ShowNotConnectedReport(platform::DrawingContext& dc);
 
     CTessaroDoc* m_pDocument;
+    // Every run sent goes to the production record, off the run's thread.
+    RecordWriter m_productionRecord;
     CRunControl m_runControl;
     std::string m_strPendingDesign;
     KeptOriginalFolders m_keptOriginalFolders;

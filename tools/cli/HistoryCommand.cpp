@@ -129,15 +129,8 @@ void PrintText(const std::vector<RecordedRun>& runs) {
     std::cout << "Runs\n";
     if (runs.empty())
         std::cout << "  none recorded\n";
-    for (const RecordedRun& r : runs) {
-        std::cout << "  " << LocalTimeText(r.startedMs) << "  " << r.machine << "  "
-                  << r.design.name << "  " << r.SequinsWorked() << " of " << r.design.sequins
-                  << " sequins";
-        if (r.resumedAfter)
-            std::cout << " (resumed after " << *r.resumedAfter << ")";
-        std::cout << "  " << RunEndText(r) << "  worked " << DurationText(r.workedMs) << "  stood "
-                  << DurationText(r.stoodMs) << "  stalls " << r.stalls << "\n";
-    }
+    for (const RecordedRun& run : runs)
+        std::cout << "  " << RunLine(run) << "\n";
     PrintTotals("Per design", TotalsPerDesign(runs));
     PrintTotals("Per day", TotalsPerDay(runs));
 }
