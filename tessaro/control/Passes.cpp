@@ -303,6 +303,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         if (statusStale &&
             (now - statusAt >= STATUS_TEXT_INTERVAL || now - progressAt >= RUN_FRAME_INTERVAL)) {
             m_window.SetStatusBarText(RunStatusText() + progress.Text(now));
+            m_recorder.Progress(progress.Sequin(), progress.Total(),
+                                RecordedTimeLeft(progress, now));
             statusAt = now;
             statusStale = false;
         }

@@ -15,6 +15,7 @@
 #include "link/RunSender.h"
 #include "record/RunRecorder.h"
 #include "run/ResumePoint.h"
+#include "run/RunProgress.h"
 
 #include <chrono>
 #include <cstdint>
@@ -87,6 +88,8 @@ private:
     // The machine stands after `last` (a colour change: a colour stop).
     void RecordStand(const PassStep* last, std::int32_t sequin);
     static RunEnd RecordedEnd(RunSender::Outcome outcome, bool signalled);
+    static std::optional<std::int64_t> RecordedTimeLeft(const RunProgress& progress,
+                                                        std::chrono::steady_clock::time_point now);
 
     // Resuming a run that stopped early.
     void KeepResumeKey(DesignSession& session);

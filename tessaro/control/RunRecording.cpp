@@ -46,3 +46,11 @@ RunEnd CRunControl::RecordedEnd(RunSender::Outcome outcome, bool signalled) {
         return RunEnd::Aborted;
     }
 }
+
+std::optional<std::int64_t>
+CRunControl::RecordedTimeLeft(const RunProgress& progress,
+                              std::chrono::steady_clock::time_point now) {
+    if (const auto left = progress.TimeLeft(now))
+        return left->count();
+    return std::nullopt;
+}

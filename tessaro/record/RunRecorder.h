@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 using RecordClock = std::chrono::system_clock;
 
@@ -37,6 +38,46 @@ public:
     // The machine goes on after a stall or a colour stop.
     virtual void Resumed(std::int32_t sequin) = 0;
     virtual void Ended(RunEnd how, std::int32_t sequin) = 0;
+    // Where the run stands, as often as the status bar shows it.
+    virtual void Progress(std::int32_t sequin, std::int32_t total,
+                          std::optional<std::int64_t> secondsLeft) {
+        (void)sequin, (void)total, (void)secondsLeft;
+    }
+};
+
+// Tells every recorder of the list, in order.
+class RunRecorders final : public RunRecorder {
+public:
+    void Add(RunRecorder& recorder) { m_recorders.push_back(&recorder); }
+    void RunStarted(const RecordedDesign& design,
+                    std::optional<std::int32_t> resumedAfter) override {
+        for (RunRecorder* r : m_recorders)
+            r->RunStarted(design, resumedAfter);
+    }
+    void Stalled(std::int32_t sequin) override {
+        for (RunRecorder* r : m_recorders)
+            r->Stalled(sequin);
+    }
+    void ColourStop(std::int32_t sequin, std::int32_t unit) override {
+        for (RunRecorder* r : m_recorders)
+            r->ColourStop(sequin, unit);
+    }
+    void Resumed(std::int32_t sequin) override {
+        for (RunRecorder* r : m_recorders)
+            r->Resumed(sequin);
+    }
+    void Ended(RunEnd how, std::int32_t sequin) override {
+        for (RunRecorder* r : m_recorders)
+            r->Ended(how, sequin);
+    }
+    void Progress(std::int32_t sequin, std::int32_t total,
+                  std::optional<std::int64_t> secondsLeft) override {
+        for (RunRecorder* r : m_recorders)
+            r->Progress(sequin, total, secondsLeft);
+    }
+
+private:
+    std::vector<RunRecorder*> m_recorders;
 };
 
 // Records nothing: the control's recorder when it is given none.

@@ -11,6 +11,7 @@
 #include "ProjectVersion.h"
 #include "shell/Tessaro.h"
 #include "shell/TessaroCommandLine.h"
+#include "shop/ShopSettings.h"
 
 #include <cstdio>
 #include <string>
@@ -41,6 +42,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    ShopSettings shop;
+    shop.machineName = line.machineName;
+    if (!line.broker.empty()) {
+        BrokerAddress broker;
+        if (!ParseBrokerAddress(line.broker, broker)) {
+            std::fprintf(stderr, "tessaro: '%s' is not HOST or HOST:PORT (1..65535)\n",
+                         line.broker.c_str());
+            return 2;
+        }
+        shop.broker = broker;
+    }
     if (const std::string noDisplay = platform::DisplayUnavailableReason(); !noDisplay.empty()) {
         std::fprintf(stderr,
                      "tessaro: the window needs a display, and none can be reached (%s); "
@@ -50,6 +62,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetCommandLinePortDevice(line.portDevice);
+    SetShopSettings(shop);
     platform::SetRememberedPortDevice(platform::ReadMachineLineChoice(platform::MachineLinePath()));
     // A run keeps where it stands before the signal ends the program; the
     // line's exclusive flag is handed back last.
