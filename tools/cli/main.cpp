@@ -35,6 +35,10 @@ const CliCommand COMMANDS[] = {
      "the runs of this PC's production record (DATE is YYYY-MM-DD, both days included), then "
      "their totals per design and per day",
      RunHistory},
+    {"shop", "--broker HOST[:PORT] [--json]",
+     "every machine of the shop live, one line a machine (state, design, progress, time left, "
+     "time stood), from the MQTT broker; --json prints each message for scripts",
+     RunShop},
 };
 
 void PrintUsage(std::ostream& out) {
