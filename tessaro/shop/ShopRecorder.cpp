@@ -1,5 +1,9 @@
 #include "shop/ShopRecorder.h"
 
+ShopRecorder::ShopRecorder(ShopPublisher& publisher) : m_publisher(publisher) {
+    Show("idle", 0);
+}
+
 void ShopRecorder::Show(const char* state, std::int32_t sequin) {
     m_state.state = state;
     m_state.sequin = sequin;

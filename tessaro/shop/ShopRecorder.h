@@ -13,7 +13,8 @@ class ShopRecorder final : public RunRecorder {
 public:
     static constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(500);
 
-    explicit ShopRecorder(ShopPublisher& publisher) : m_publisher(publisher) {}
+    // The machine is "idle" until its first run.
+    explicit ShopRecorder(ShopPublisher& publisher);
 
     void RunStarted(const RecordedDesign& design,
                     std::optional<std::int32_t> resumedAfter) override;
