@@ -11,6 +11,7 @@
 #include "ProjectVersion.h"
 #include "shell/Tessaro.h"
 #include "shell/TessaroCommandLine.h"
+#include "shop/ShopConfig.h"
 #include "shop/ShopSettings.h"
 
 #include <cstdio>
@@ -43,7 +44,18 @@ int main(int argc, char** argv) {
         }
     }
     ShopSettings shop;
-    shop.machineName = line.machineName;
+    if (std::string error; !ReadShopConfig(platform::ConfigFolder() / "shop.conf", shop, error)) {
+        std::fprintf(stderr, "tessaro: %s\n", error.c_str());
+        return 2;
+    }
+    if (!line.machineName.empty())
+        shop.machineName = line.machineName;
+    if (!shop.credentialsFile.empty()) {
+        if (std::string error; !ReadBrokerCredentials(shop.credentialsFile, shop.login, error)) {
+            std::fprintf(stderr, "tessaro: %s\n", error.c_str());
+            return 2;
+        }
+    }
     if (!line.broker.empty()) {
         BrokerAddress broker;
         if (!ParseBrokerAddress(line.broker, broker)) {

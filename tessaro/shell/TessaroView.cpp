@@ -55,12 +55,15 @@ std::unique_ptr<ShopPublisher> CTessaroView::OpenShopPublisher() {
     const ShopSettings& settings = CurrentShopSettings();
     if (!settings.broker)
         return nullptr;
-    return std::make_unique<ShopPublisher>(*settings.broker, MachineName(), [this](bool connected) {
-        // The machine-state pane is the run's; the message pane says it.
-        CallAfter([this, connected] {
-            SetStatusBarText(connected ? "shop floor: connected" : "shop floor: not connected");
-        });
-    });
+    return std::make_unique<ShopPublisher>(
+        *settings.broker, MachineName(),
+        [this](bool connected) {
+            // The machine-state pane is the run's; the message pane says it.
+            CallAfter([this, connected] {
+                SetStatusBarText(connected ? "shop floor: connected" : "shop floor: not connected");
+            });
+        },
+        settings.login);
 }
 
 RunRecorders CTessaroView::MakeRecorders() {

@@ -35,3 +35,11 @@ struct BrokerAddress {
 };
 // "HOST" or "HOST:PORT" (1..65535); false when it is neither.
 bool ParseBrokerAddress(const std::string& text, BrokerAddress& address);
+
+// How to log in to the broker: nothing (anonymous, plain TCP), a user name
+// and password, a CA file for TLS.
+struct BrokerLogin {
+    std::string user;
+    std::string password;
+    std::string caFile;
+};

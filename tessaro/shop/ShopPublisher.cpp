@@ -31,8 +31,8 @@ int Publish(mosquitto* client, const std::string& topic, const std::string& json
 } // namespace
 
 ShopPublisher::ShopPublisher(BrokerAddress broker, std::string machine,
-                             ConnectionReport onConnection)
-    : m_broker(std::move(broker)), m_machine(std::move(machine)),
+                             ConnectionReport onConnection, BrokerLogin login)
+    : m_broker(std::move(broker)), m_login(std::move(login)), m_machine(std::move(machine)),
       m_onConnection(std::move(onConnection)), m_thread([this] { Loop(); }) {}
 
 ShopPublisher::~ShopPublisher() {
@@ -136,6 +136,11 @@ void ShopPublisher::Loop() {
     const std::string will = ShopStateJson(m_machine, offline, NowMs());
     mosquitto_will_set(client, ShopTopic(m_machine, "state").c_str(), static_cast<int>(will.size()),
                        will.data(), 1, true);
+    if (!m_login.user.empty())
+        mosquitto_username_pw_set(client, m_login.user.c_str(),
+                                  m_login.password.empty() ? nullptr : m_login.password.c_str());
+    if (!m_login.caFile.empty())
+        mosquitto_tls_set(client, m_login.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
     mosquitto_connect_callback_set(client, [](mosquitto*, void* self, int answer) {
         static_cast<ShopPublisher*>(self)->m_connack = answer;
     });

@@ -25,7 +25,8 @@ public:
     using ConnectionReport = std::function<void(bool connected)>;
     static constexpr std::size_t EVENT_QUEUE_LIMIT = 64;
 
-    ShopPublisher(BrokerAddress broker, std::string machine, ConnectionReport onConnection);
+    ShopPublisher(BrokerAddress broker, std::string machine, ConnectionReport onConnection,
+                  BrokerLogin login = {});
     // Marks the machine offline on the broker when it can, then stops.
     ~ShopPublisher();
     ShopPublisher(const ShopPublisher&) = delete;
@@ -42,6 +43,7 @@ private:
     void SayOffline(mosquitto* client);
 
     const BrokerAddress m_broker;
+    const BrokerLogin m_login;
     const std::string m_machine;
     const ConnectionReport m_onConnection;
 

@@ -10,6 +10,8 @@
 struct ShopSettings {
     std::optional<BrokerAddress> broker; // nothing: not published
     std::string machineName;             // empty: the host name
+    std::string credentialsFile;         // empty: anonymous
+    BrokerLogin login;                   // read from credentialsFile
 };
 
 void SetShopSettings(const ShopSettings& settings);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "TestFiles.h"
+#include "shop/ShopMessages.h"
 
 #include <mosquitto.h>
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,10 +54,16 @@ inline bool Accepts(int port) {
 // mosquitto on the loopback with a configuration of its own.
 class Broker {
 public:
-    Broker(const TempDir& dir, int port) : m_port(port) {
+    // `extra`: configuration lines after the listener's.
+    Broker(const TempDir& dir, int port, const std::string& extra = "allow_anonymous true\n")
+        : m_port(port) {
         const std::string config = dir.File("mosquitto-" + std::to_string(port) + ".conf");
-        std::ofstream(config) << "listener " << port << " 127.0.0.1\nallow_anonymous true\n"
-                              << "persistence false\n";
+        // Started by root, mosquitto would become the user "mosquitto", who
+        // cannot read the test's folder: it stays the test's user.
+        const passwd* user = getpwuid(getuid());
+        std::ofstream(config) << "listener " << port << " 127.0.0.1\n"
+                              << extra << "persistence false\n"
+                              << "user " << (user ? user->pw_name : "root") << "\n";
         m_pid = fork();
         if (m_pid == 0) {
             execlp("mosquitto", "mosquitto", "-c", config.c_str(), static_cast<char*>(nullptr));
@@ -82,9 +90,11 @@ private:
 // A client that takes every message of tessaro/#, retained ones included.
 class Subscriber {
 public:
-    explicit Subscriber(int port) {
+    explicit Subscriber(int port, const BrokerLogin& login = {}) {
         mosquitto_lib_init();
         m_client = mosquitto_new(nullptr, true, this);
+        if (!login.user.empty())
+            mosquitto_username_pw_set(m_client, login.user.c_str(), login.password.c_str());
         mosquitto_message_callback_set(m_client, [](mosquitto*, void* self,
                                                     const mosquitto_message* message) {
             auto* me = static_cast<Subscriber*>(self);
@@ -121,11 +131,12 @@ public:
         std::string payload;
         bool retained;
     };
-    // The first message on `topic` whose payload holds `text`, within 10 s.
-    std::optional<Message> WaitFor(const std::string& topic, const std::string& text) {
+    // The first message on `topic` whose payload holds `text`, within `within`.
+    std::optional<Message> WaitFor(const std::string& topic, const std::string& text,
+                                   std::chrono::milliseconds within = 10s) {
         std::unique_lock<std::mutex> lock(m_mutex);
         std::optional<Message> found;
-        m_arrived.wait_for(lock, 10s, [&] {
+        m_arrived.wait_for(lock, within, [&] {
             for (const Message& m : m_messages)
                 if (m.topic == topic && m.payload.find(text) != std::string::npos) {
                     found = m;
