@@ -28,6 +28,7 @@
 #include "dialogs/Designed_INIT.h"
 #include "platform/window/FileOpenDialog.h"
 #include "machine-sim/MachineSim.h"
+#include "shop/ShopSettings.h"
 #include "shell/MainFrm.h"
 #include "run/RunSettings.h"
 #include "StitchBuilders.h"
@@ -343,7 +344,17 @@ int main(int argc, char** argv) {
             pacedMillis = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
             pairs = std::max(1, std::atoi(argv[++i]));
-        else
+        else if (std::strcmp(argv[i], "--broker") == 0 && i + 1 < argc) {
+            // The run publishes to that MQTT broker as `tessaro --broker` does.
+            ShopSettings shop;
+            shop.broker.emplace();
+            if (!ParseBrokerAddress(argv[++i], *shop.broker)) {
+                std::fprintf(stderr, "bench-run: '%s' is not HOST or HOST:PORT\n", argv[i]);
+                return 2;
+            }
+            SetShopSettings(shop);
+            std::printf("publishing to the broker %s\n", argv[i]);
+        } else
             records = std::max(10, std::atoi(argv[i]));
     }
     BusyLoad busy(load);

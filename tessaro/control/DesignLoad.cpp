@@ -14,9 +14,11 @@
 
 #include <fcntl.h>
 
-CRunControl::CRunControl(RunWindow& window, CMachinePort& port)
-    : m_window(window),
-      m_port(port), m_commError{g_commErrorCode, g_commErrorLine1, g_commErrorLine2} {}
+CRunControl::CRunControl(RunWindow& window, CMachinePort& port, RunRecorder* recorder)
+    : m_window(window), m_port(port),
+      m_recorder(recorder ? *recorder : m_noRecorder), m_commError{g_commErrorCode,
+                                                                   g_commErrorLine1,
+                                                                   g_commErrorLine2} {}
 
 void CRunControl::OnDesignLoad() {
     LoadDesign(std::nullopt);

@@ -239,13 +239,17 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     const platform::TerminationDeferral deferral;
     RunSender sender(m_port, plan.MoveCount());
     bool planFault = !feed.Fill(sender, 0);
+    RecordRunStart(session, plan.SequinCount());
     if (planFault || !sender.Start()) {
-        // The line went away after the settings block.
-        if (!planFault)
+        if (!planFault) {
+            // The line went away after the settings block.
+            m_recorder.Ended(RunEnd::LineLost, m_stitchCount);
             ReportLostLine();
-        else
-            ShowDesignError(session.path, feed.Error().Describe());
-        return planFault ? PassEnd::Failed : PassEnd::Aborted;
+            return PassEnd::Aborted;
+        }
+        m_recorder.Ended(RunEnd::Aborted, m_stitchCount);
+        ShowDesignError(session.path, feed.Error().Describe());
+        return PassEnd::Failed;
     }
 
     std::unique_ptr<RunWaitNotice> notice;
@@ -290,6 +294,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             progressAt = now;
             statusStale = true;
             marksUnshown = true;
+            if (notice)
+                m_recorder.Resumed(progress.Sequin());
             notice.reset();
         }
         // A machine that begins or ends a stand gets its text at once.
@@ -302,6 +308,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         if (statusStale &&
             (now - statusAt >= STATUS_TEXT_INTERVAL || now - progressAt >= RUN_FRAME_INTERVAL)) {
             m_window.SetStatusBarText(RunStatusText() + progress.Text(now));
+            m_recorder.Progress(progress.Sequin(), progress.Total(),
+                                RecordedTimeLeft(progress, now));
             statusAt = now;
             statusStale = false;
         }
@@ -336,6 +344,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                     text, sizeof text, "Waiting for the machine\u2026 %ld of %ld sequins sent",
                     static_cast<long>(progress.Sequin()), static_cast<long>(progress.Total()));
             if (!notice)
+                RecordStand(last, progress.Sequin());
+            if (!notice)
                 notice = m_window.OpenWaitNotice("Abort run");
             notice->Show(text);
             if (notice->Pressed())
@@ -364,6 +374,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                    signalled                                         ? ResumeStop::Signal
                    : sender.Result() == RunSender::Outcome::LineLost ? ResumeStop::LineLost
                                                                      : ResumeStop::Abort);
+    m_recorder.Ended(RecordedEnd(sender.Result(), signalled), progress.Sequin());
     if (planFault) {
         ShowDesignError(session.path, feed.Error().Describe());
         return PassEnd::Failed;

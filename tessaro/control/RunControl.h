@@ -12,7 +12,10 @@
 #include "control/DesignSession.h"
 #include "control/RunWindow.h"
 #include "link/MachinePort.h"
+#include "link/RunSender.h"
+#include "record/RunRecorder.h"
 #include "run/ResumePoint.h"
+#include "run/RunProgress.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,7 +31,8 @@ enum class AckResult {
 
 class CRunControl {
 public:
-    CRunControl(RunWindow& window, CMachinePort& port);
+    // `recorder` hears of every run sent to the machine; none: nothing is recorded.
+    CRunControl(RunWindow& window, CMachinePort& port, RunRecorder* recorder = nullptr);
 
     // "&Design Load": returns when the operator has closed the design.
     void OnDesignLoad();
@@ -79,6 +83,14 @@ private:
     void MarkSentMove(std::int32_t dx, std::int32_t dy);
     std::string RunStatusText() const;
 
+    // The production record's view of a run (control/RunRecording.cpp).
+    void RecordRunStart(const DesignSession& session, std::int32_t sequinCount);
+    // The machine stands after `last` (a colour change: a colour stop).
+    void RecordStand(const PassStep* last, std::int32_t sequin);
+    static RunEnd RecordedEnd(RunSender::Outcome outcome, bool signalled);
+    static std::optional<std::int64_t> RecordedTimeLeft(const RunProgress& progress,
+                                                        std::chrono::steady_clock::time_point now);
+
     // Resuming a run that stopped early.
     void KeepResumeKey(DesignSession& session);
     void ForgetResumePoint(DesignSession& session);
@@ -108,6 +120,8 @@ private:
 
     RunWindow& m_window;
     CMachinePort& m_port;
+    NoRunRecorder m_noRecorder;
+    RunRecorder& m_recorder;
     ResumeStore m_resumeStore;
     // Finished runs whose point could not be removed: not offered again
     // while the program runs.

@@ -17,6 +17,7 @@ const std::map<int, std::string>& StringTable() {
         {ID_DESIGN_LOAD, "Display program information, version number and copyright\nDesign Load"},
         {ID_INITIALIZE, "Display program information, version number and copyright\nInitialize"},
         {ID_MACHINE_LINE, "Choose the machine's serial line\nMachine line"},
+        {ID_TODAYS_RUNS, "List the runs this PC worked today\nToday's runs"},
         {IDS_DISPLAY_TYPE, "Display type"},
         {AFX_IDS_APP_TITLE, "Glimra Tavren"},
         {AFX_IDS_IDLEMESSAGE, "Ready"},
@@ -56,7 +57,12 @@ const std::vector<MenuBarEntry>& MainMenu() {
         {ID_INITIALIZE, "Initialize", false, false, {}},
         {ID_MACHINE_LINE, "Machine &line...", false, false, {}},
         {ID_DISPLAY_SETTING, "Display Setting", false, false, {}},
-        {0, "&Help", false, false, {{ID_APP_ABOUT, "&Glimra Tavren...", false, false}}},
+        {0,
+         "&Help",
+         false,
+         false,
+         {{ID_APP_ABOUT, "&Glimra Tavren...", false, false},
+          {ID_TODAYS_RUNS, "&Today's runs...", false, false}}},
         {ID_DISPLAY_TYPE_MARK, "", true, true, {}},
     };
     return menu;

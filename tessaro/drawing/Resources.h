@@ -18,6 +18,8 @@ inline constexpr int ID_REPEAT = 142;
 inline constexpr int ID_INITIALIZE = 32797;
 inline constexpr int ID_DISPLAY_SETTING = 156;
 inline constexpr int ID_MACHINE_LINE = 32798;
+// Help, "Today's runs...": the production record of the day.
+inline constexpr int ID_TODAYS_RUNS = 32799;
 inline constexpr int ID_COMM_ERROR = 147;
 inline constexpr int ID_DESIGN_SETUP = 148;
 inline constexpr int ID_DISPLAY_TYPE_MARK = 32790; // menu item 7: empty, grayed, checked

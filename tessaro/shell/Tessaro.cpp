@@ -11,6 +11,7 @@
 #include "drawing/ShellPictures.h"
 #include "document/TessaroDoc.h"
 #include "shell/TessaroView.h"
+#include "shell/TodaysRunsWindow.h"
 
 #include <wx/dialog.h>
 #include <wx/statbmp.h>
@@ -133,6 +134,9 @@ bool CTessaroApp::OnCmdMsg(int command) {
     switch (command) {
     case ID_APP_ABOUT:
         OnAppAbout();
+        return true;
+    case ID_TODAYS_RUNS:
+        ShowTodaysRuns(m_pMainFrame);
         return true;
     case ID_FILE_NEW:
         OnFileNew();

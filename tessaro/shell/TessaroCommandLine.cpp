@@ -42,6 +42,14 @@ TessaroCommandLine ParseTessaroCommandLine(const std::vector<std::string>& argum
             if (device.empty())
                 return Refuse("option '--port' requires a device");
             line.portDevice = device;
+        } else if (!optionsEnded && (argument == "--broker" || argument == "--machine-name")) {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty())
+                return Refuse("option '" + argument + "' requires a value");
+            const std::string& value = arguments[++i];
+            // A name is one level of the topics: no separator, no wildcard.
+            if (argument == "--machine-name" && value.find_first_of("/+#") != std::string::npos)
+                return Refuse("the machine name '" + value + "' may not hold '/', '+' or '#'");
+            (argument == "--broker" ? line.broker : line.machineName) = value;
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             return Refuse("unknown option '" + argument + "'");
         } else if (fileGiven) {
@@ -70,7 +78,7 @@ std::string CheckDocumentPath(const std::string& path) {
 }
 
 std::string TessaroUsageText() {
-    return "usage: tessaro [--port DEVICE] [FILE]\n"
+    return "usage: tessaro [--port DEVICE] [--broker HOST[:PORT]] [--machine-name NAME] [FILE]\n"
            "       tessaro --help | --version\n"
            "The operator program of the sequin machine. It talks to the machine's\n"
            "controller over a serial line at 76800 baud, 8 data bits, no parity, 2 stop\n"
@@ -80,6 +88,10 @@ std::string TessaroUsageText() {
            "is compiled and replaced, its original kept); it also names the window.\n"
            "  --port DEVICE  the machine's serial line, e.g. /dev/ttyUSB0; wins over\n"
            "                 TESSARO_PORT\n"
+           "  --broker HOST[:PORT]  publish this machine's state and events to that MQTT\n"
+           "                 broker (port 1883 by default) for the shop floor\n"
+           "  --machine-name NAME  the machine's name there and in the production record\n"
+           "                 (default: the host name)\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "Environment:\n"

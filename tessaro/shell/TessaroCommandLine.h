@@ -10,6 +10,8 @@ struct TessaroCommandLine {
     enum class Action { Run, Help, Version, Refused };
     Action action = Action::Run;
     std::string portDevice;   // --port DEVICE; empty when not given
+    std::string broker;       // --broker HOST[:PORT]; empty: no shop floor
+    std::string machineName;  // --machine-name NAME; empty: the host name
     std::string documentPath; // the file argument; empty when none
     std::string error;        // with Refused: one line saying what is wrong
 };

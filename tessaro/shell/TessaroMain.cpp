@@ -11,6 +11,8 @@
 #include "ProjectVersion.h"
 #include "shell/Tessaro.h"
 #include "shell/TessaroCommandLine.h"
+#include "shop/ShopConfig.h"
+#include "shop/ShopSettings.h"
 
 #include <cstdio>
 #include <string>
@@ -41,6 +43,28 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    ShopSettings shop;
+    if (std::string error; !ReadShopConfig(platform::ConfigFolder() / "shop.conf", shop, error)) {
+        std::fprintf(stderr, "tessaro: %s\n", error.c_str());
+        return 2;
+    }
+    if (!line.machineName.empty())
+        shop.machineName = line.machineName;
+    if (!shop.credentialsFile.empty()) {
+        if (std::string error; !ReadBrokerCredentials(shop.credentialsFile, shop.login, error)) {
+            std::fprintf(stderr, "tessaro: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!line.broker.empty()) {
+        BrokerAddress broker;
+        if (!ParseBrokerAddress(line.broker, broker)) {
+            std::fprintf(stderr, "tessaro: '%s' is not HOST or HOST:PORT (1..65535)\n",
+                         line.broker.c_str());
+            return 2;
+        }
+        shop.broker = broker;
+    }
     if (const std::string noDisplay = platform::DisplayUnavailableReason(); !noDisplay.empty()) {
         std::fprintf(stderr,
                      "tessaro: the window needs a display, and none can be reached (%s); "
@@ -50,6 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetCommandLinePortDevice(line.portDevice);
+    SetShopSettings(shop);
     platform::SetRememberedPortDevice(platform::ReadMachineLineChoice(platform::MachineLinePath()));
     // A run keeps where it stands before the signal ends the program; the
     // line's exclusive flag is handed back last.

@@ -14,6 +14,9 @@
 #include "drawing/StartupScreen.h"
 #include "document/TessaroDoc.h"
 #include "platform/window/UiRefresh.h"
+#include "shop/ShopSettings.h"
+
+#include <iostream>
 
 #include <wx/frame.h>
 #include <wx/toplevel.h>
@@ -28,10 +31,48 @@ constexpr int SPLASH_COPY_HEIGHT = 1920;
 } // namespace
 
 CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
-    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document), m_runControl(*this, m_port),
+    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document),
+      m_productionRecord(
+          DefaultRecordPath(), ThisMachineName(),
+          [this](const std::string& why) {
+              // Told once, on the window's thread; the run goes on.
+              std::cerr << "tessaro: production record not kept: " << why << "\n";
+              CallAfter([this, why] { SetStatusBarText("Production record not kept: " + why); });
+          }),
+      m_shopPublisher(OpenShopPublisher()),
+      m_shopRecorder(m_shopPublisher ? std::make_unique<ShopRecorder>(*m_shopPublisher) : nullptr),
+      m_recorders(MakeRecorders()), m_runControl(*this, m_port, &m_recorders),
       m_keptOriginalFolders(DefaultResumeFolder() + "/" + KEPT_ORIGINAL_FOLDERS_FILE) {}
 
 CTessaroView::~CTessaroView() = default;
+
+std::string CTessaroView::MachineName() {
+    const std::string& given = CurrentShopSettings().machineName;
+    return given.empty() ? ThisMachineName() : given;
+}
+
+std::unique_ptr<ShopPublisher> CTessaroView::OpenShopPublisher() {
+    const ShopSettings& settings = CurrentShopSettings();
+    if (!settings.broker)
+        return nullptr;
+    return std::make_unique<ShopPublisher>(
+        *settings.broker, MachineName(),
+        [this](bool connected) {
+            // The machine-state pane is the run's; the message pane says it.
+            CallAfter([this, connected] {
+                SetStatusBarText(connected ? "shop floor: connected" : "shop floor: not connected");
+            });
+        },
+        settings.login);
+}
+
+RunRecorders CTessaroView::MakeRecorders() {
+    RunRecorders recorders;
+    recorders.Add(m_productionRecord);
+    if (m_shopRecorder)
+        recorders.Add(*m_shopRecorder);
+    return recorders;
+}
 
 int CTessaroView::ClientWidth() const {
     return Canvas().Width();

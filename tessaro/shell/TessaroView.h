@@ -15,8 +15,12 @@
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
 #include "platform/window/CanvasWindow.h"
+#include "record/RecordWriter.h"
+#include "shop/ShopPublisher.h"
+#include "shop/ShopRecorder.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CTessaroDoc;
@@ -120,6 +124,11 @@ private:
     bool AskOperator(const std::string& question) override;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
 
+    // The production record's and the shop floor's recorders.
+    static std::string MachineName();
+    std::unique_ptr<ShopPublisher> OpenShopPublisher();
+    RunRecorders MakeRecorders();
+
     // Lift the input block, disable the view: the first steps of a launcher.
     void PrepareForDialog();
     // The reports of a status reply, shared by the start-up paint and
@@ -128,6 +137,12 @@ private:
     void ShowNotConnectedReport(platform::DrawingContext& dc);
 
     CTessaroDoc* m_pDocument;
+    // Every run sent goes to the production record, off the run's thread,
+    // and with --broker to the shop floor as well.
+    RecordWriter m_productionRecord;
+    std::unique_ptr<ShopPublisher> m_shopPublisher;
+    std::unique_ptr<ShopRecorder> m_shopRecorder;
+    RunRecorders m_recorders;
     CRunControl m_runControl;
     std::string m_strPendingDesign;
     KeptOriginalFolders m_keptOriginalFolders;

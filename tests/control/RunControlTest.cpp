@@ -107,7 +107,8 @@ protected:
     CommPort m_commPort;
     CMachinePort m_machine{m_commPort};
     TestRunWindow m_window{m_machine};
-    CRunControl m_control{m_window, m_machine};
+    controltest::TestRunRecorder m_recorder;
+    CRunControl m_control{m_window, m_machine, &m_recorder};
 };
 
 TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
@@ -773,6 +774,98 @@ TEST_F(RunControlTest, EveryRunStartsFromThePreview) {
     EXPECT_EQ(runStarts.front(), preview);
     EXPECT_EQ(runStarts.back(), preview);
     EXPECT_GT(refreshes, 0);
+}
+
+// What the production record hears of a run: SequinDst has 62 sequins
+// (30, 20 and 12) in three colour blocks.
+TEST_F(RunControlTest, TheRecordHearsOfEachRunAndHowItEnded) {
+    Connect();
+    const std::string path = Write("star.dst", SequinDst());
+    m_window.Setup(SETUP_SEND);
+    Load(path);
+    EXPECT_EQ(m_recorder.calls,
+              (std::vector<std::string>{"start star.dst 62 3 after -", "end completed 62"}));
+    ASSERT_EQ(m_recorder.designs.size(), 1u);
+    EXPECT_EQ(m_recorder.designs[0].path, path);
+    EXPECT_EQ(m_recorder.designs[0].contentHash.size(), 16u);
+}
+
+TEST_F(RunControlTest, TheRecordHearsOfAStallTheAbortAndTheResumeThatFollows) {
+    machinesim::Options stops;
+    stops.stopReadyAfter = 20;
+    Connect(stops);
+    const std::string path = Write("star.dst", SequinDst());
+    m_window.Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(path);
+    EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"start star.dst 62 3 after -", "stall 20",
+                                                          "end aborted 20"}));
+    m_machine.CloseMachinePort();
+
+    Connect();
+    TestRunWindow window(m_machine);
+    controltest::TestRunRecorder recorder;
+    CRunControl restarted(window, m_machine, &recorder);
+    window.chosenFile = path;
+    window.Setup(SETUP_SEND);
+    window.onResume = [](const ResumePoint&, const std::function<void(std::int32_t)>&) {
+        return ResumeAnswer{ResumeAnswer::Choice::Resume, 20};
+    };
+    restarted.OnDesignLoad();
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"start star.dst 62 3 after 20", "end completed 62"}));
+    ASSERT_EQ(recorder.designs.size(), 1u);
+    // The same design, known by its content as well as by its path.
+    EXPECT_EQ(recorder.designs[0].contentHash, m_recorder.designs[0].contentHash);
+}
+
+TEST_F(RunControlTest, TheRecordHearsOfAColourStopAndALostLine) {
+    {
+        machinesim::Options options;
+        options.hangUpAfter = 5;
+        Connect(options);
+        m_window.Setup(SETUP_SEND);
+        Load(Write("star.dst", SequinDst()));
+        ASSERT_EQ(m_recorder.calls.size(), 2u);
+        EXPECT_EQ(m_recorder.calls[1].rfind("end line lost ", 0), 0u) << m_recorder.calls[1];
+        EXPECT_LE(std::stoi(m_recorder.calls[1].substr(14)), 5);
+        m_machine.CloseMachinePort();
+    }
+    // The machine stops asking at the colour change with movement.
+    machinesim::Options options;
+    {
+        WriteWholeFile(m_dir.File("probe.dst"), SequinDst());
+        ASSERT_TRUE(CompileDesignInPlace(m_dir.File("probe.dst"), {}).result.ok);
+        DesignResult result;
+        UniqueFd fd = OpenDesignPath(m_dir.File("probe.dst"), O_RDONLY, result);
+        RunPlan plan;
+        RunSpeed speed;
+        ASSERT_TRUE(PlanRun(fd.Get(), true, speed, plan).ok);
+        for (std::size_t i = 0; i < plan.packets.size() && options.stopReadyAfter < 0; ++i)
+            if (plan.packets[i].step.moveType == MOVE_COLOR_CHANGE)
+                options.stopReadyAfter = static_cast<int>(i) + 1;
+        ASSERT_GT(options.stopReadyAfter, 0);
+    }
+    Connect(options);
+    controltest::TestRunRecorder recorder;
+    TestRunWindow window(m_machine);
+    CRunControl control(window, m_machine, &recorder);
+    window.On(Dialog::Setup, [] {
+        g_colorStop = 1;
+        g_setupAction = SETUP_SEND;
+    });
+    window.abortOnNotice = true;
+    window.chosenFile = Write("leaf.dst", SequinDst());
+    control.OnDesignLoad();
+    // At the sequin the notice counted.
+    ASSERT_FALSE(window.notices.empty());
+    std::smatch counted;
+    ASSERT_TRUE(std::regex_search(window.notices.front(), counted, std::regex("(\\d+) of 62")))
+        << window.notices.front();
+    const std::string at = counted[1];
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"start leaf.dst 62 3 after -",
+                                        "colour stop " + at + " unit 2", "end aborted " + at}));
 }
 
 } // namespace

@@ -99,4 +99,28 @@ void TestRunWindow::ReopenMachinePort() {
     m_port.ReopenMachinePort();
 }
 
+void TestRunRecorder::RunStarted(const RecordedDesign& design,
+                                 std::optional<std::int32_t> resumedAfter) {
+    calls.push_back("start " + design.name + " " + std::to_string(design.sequins) + " " +
+                    std::to_string(design.colourBlocks) + " after " +
+                    (resumedAfter ? std::to_string(*resumedAfter) : std::string("-")));
+    designs.push_back(design);
+}
+
+void TestRunRecorder::Stalled(std::int32_t sequin) {
+    calls.push_back("stall " + std::to_string(sequin));
+}
+
+void TestRunRecorder::ColourStop(std::int32_t sequin, std::int32_t unit) {
+    calls.push_back("colour stop " + std::to_string(sequin) + " unit " + std::to_string(unit));
+}
+
+void TestRunRecorder::Resumed(std::int32_t sequin) {
+    calls.push_back("resumed " + std::to_string(sequin));
+}
+
+void TestRunRecorder::Ended(RunEnd how, std::int32_t sequin) {
+    calls.push_back(std::string("end ") + RunEndName(how) + " " + std::to_string(sequin));
+}
+
 } // namespace controltest

@@ -10,6 +10,7 @@
 #include "design/KeptOriginal.h"
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
+#include "record/RunRecorder.h"
 #include "run/RunSettings.h"
 
 #include <deque>
@@ -135,6 +136,22 @@ private:
     CMachinePort& m_port;
     platform::ViewCanvas m_image;
     std::deque<std::function<void()>> m_queues[5];
+};
+
+// Every call the run control makes to the production record, one line a
+// call: "start NAME SEQUINS BLOCKS after N|-", "stall N", "colour stop N
+// unit U", "resumed N", "end HOW N".
+class TestRunRecorder : public RunRecorder {
+public:
+    void RunStarted(const RecordedDesign& design,
+                    std::optional<std::int32_t> resumedAfter) override;
+    void Stalled(std::int32_t sequin) override;
+    void ColourStop(std::int32_t sequin, std::int32_t unit) override;
+    void Resumed(std::int32_t sequin) override;
+    void Ended(RunEnd how, std::int32_t sequin) override;
+
+    std::vector<std::string> calls;
+    std::vector<RecordedDesign> designs;
 };
 
 } // namespace controltest

@@ -45,9 +45,11 @@ TEST(Resources, MenuBarTextsIdsAndOrder) {
         EXPECT_EQ(menu[i].command, expected[i].command) << i;
         EXPECT_EQ(menu[i].text, expected[i].text) << i;
     }
-    ASSERT_EQ(menu[6].popup.size(), 1u);
+    ASSERT_EQ(menu[6].popup.size(), 2u);
     EXPECT_EQ(menu[6].popup[0].command, 57664);
     EXPECT_EQ(menu[6].popup[0].text, "&Glimra Tavren...");
+    EXPECT_EQ(menu[6].popup[1].command, ID_TODAYS_RUNS);
+    EXPECT_EQ(menu[6].popup[1].text, "&Today's runs...");
     EXPECT_TRUE(menu[7].grayed);
     EXPECT_TRUE(menu[7].checked);
     for (int i = 0; i < 7; ++i) {

@@ -42,6 +42,26 @@ TEST(TessaroCommandLine, OptionsFileAndRefusals) {
     }
 }
 
+TEST(TessaroCommandLine, BrokerAndMachineName) {
+    const TessaroCommandLine line =
+        ParseTessaroCommandLine({"--broker", "shop-pc:1884", "--machine-name", "head-2", "d.dst"});
+    EXPECT_EQ(line.action, Action::Run);
+    EXPECT_EQ(line.broker, "shop-pc:1884");
+    EXPECT_EQ(line.machineName, "head-2");
+    EXPECT_EQ(line.documentPath, "d.dst");
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--broker"}, "option '--broker' requires a value"},
+        {{"--machine-name", ""}, "option '--machine-name' requires a value"},
+        {{"--machine-name", "hall/2"}, "the machine name 'hall/2' may not hold '/', '+' or '#'"},
+        {{"--machine-name", "#"}, "the machine name '#' may not hold '/', '+' or '#'"},
+    };
+    for (const auto& [arguments, error] : refused) {
+        const TessaroCommandLine bad = ParseTessaroCommandLine(arguments);
+        EXPECT_EQ(bad.action, Action::Refused) << arguments.back();
+        EXPECT_EQ(bad.error, error) << arguments.back();
+    }
+}
+
 struct ProgramRun {
     int status = -1;
     std::string out;

@@ -108,7 +108,7 @@ TEST(MainFrame, MenuBarEntriesAsTheMenuResourceHasThem) {
 
     wxMenu* help = Frame().GetMenuBar()->GetMenu(6);
     ASSERT_NE(help, nullptr);
-    ASSERT_EQ(help->GetMenuItemCount(), 1u);
+    ASSERT_EQ(help->GetMenuItemCount(), 2u);
     const wxMenuItem* about = help->FindItemByPosition(0);
     EXPECT_EQ(CommandFromToolkitId(about->GetId()), ID_APP_ABOUT);
     EXPECT_EQ(about->GetItemLabel(), "&Glimra Tavren...");

@@ -26,6 +26,8 @@ int RunPackets(const std::vector<std::string>& args);
 int RunPreview(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunThumbnail(const std::vector<std::string>& args);
+int RunHistory(const std::vector<std::string>& args);
+int RunShop(const std::vector<std::string>& args);
 
 // Takes the flag out of `args`: true when it was there once, false when it
 // was not; nullopt-like -1 when it was given more than once.

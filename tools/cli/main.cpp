@@ -35,6 +35,14 @@ const CliCommand COMMANDS[] = {
      "draw FILE as an N x N thumbnail (256 by default, 16 to 1024) for the desktop: its marks "
      "in the units' colours on black, with the file's URI and modification time in the PNG",
      RunThumbnail},
+    {"history", "[--since DATE] [--until DATE] [--design NAME] [--json|--csv]",
+     "the runs of this PC's production record (DATE is YYYY-MM-DD, both days included), then "
+     "their totals per design and per day",
+     RunHistory},
+    {"shop", "--broker HOST[:PORT] [--json]",
+     "every machine of the shop live, one line a machine (state, design, progress, time left, "
+     "time stood), from the MQTT broker; --json prints each message for scripts",
+     RunShop},
 };
 
 void PrintUsage(std::ostream& out) {

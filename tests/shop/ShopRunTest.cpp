@@ -1,0 +1,70 @@
+// A run whose broker is killed halfway sends the machine the very bytes a
+// run without a broker sends, and the record's events still reach the
+// shop floor while the broker is up.
+#include "ShopTestBroker.h"
+#include "TestRunWindow.h"
+
+#include "RunTestDesigns.h"
+#include "control/RunControl.h"
+#include "link/CommPort.h"
+#include "machine-sim/MachineSim.h"
+#include "run/RunSettings.h"
+#include "shop/ShopRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
+    ResetRunSettings();
+    TempDir dir;
+    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+    const int port = shoptest::FreePort();
+    shoptest::Broker broker(dir, port);
+    ASSERT_TRUE(broker.Up());
+    shoptest::Subscriber watcher(port);
+
+    machinesim::Options options;
+    options.flatOut = true;
+    options.runMoveTime = 20ms; // 62 sequins: a run of over a second
+    machinesim::MachineSim sim(options);
+    std::string error;
+    ASSERT_TRUE(sim.start(error)) << error;
+    setenv("TESSARO_PORT", sim.slavePath().c_str(), 1);
+    CommPort commPort;
+    CMachinePort machine(commPort);
+    ASSERT_TRUE(machine.OpenMachinePort()) << machine.LastOpenError();
+
+    ShopPublisher publisher({"127.0.0.1", port}, "head-5", nullptr);
+    ShopRecorder recorder(publisher);
+    controltest::TestRunWindow window(machine);
+    window.machineReady = true;
+    CRunControl control(window, machine, &recorder);
+    const std::string path = dir.File("star.dst");
+    WriteWholeFile(path, runtest::SequinDst());
+    window.chosenFile = path;
+    window.Setup(SETUP_SEND);
+
+    std::thread killer([&] {
+        if (sim.waitFor([](const machinesim::SimState& s) { return s.runPackets >= 20; }, 10s))
+            broker.Kill();
+    });
+    control.OnDesignLoad();
+    killer.join();
+    EXPECT_TRUE(watcher.WaitFor("tessaro/head-5/events", "\"event\": \"run started\""));
+    ASSERT_TRUE(sim.waitFor([](const machinesim::SimState& s) { return s.workEnds >= 1; }, 5s));
+    const Bytes received = sim.received();
+    ASSERT_FALSE(received.empty());
+    // After the status query: the run exactly as predicted.
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), runtest::ExpectedRun(path));
+    EXPECT_FALSE(broker.Up());
+    machine.CloseMachinePort();
+    ResetRunSettings();
+}
+
+} // namespace
