@@ -3,6 +3,7 @@
 // on a pseudo-terminal, with the emulator's byte log compared.
 #include "TestRunWindow.h"
 
+#include "RunModel.h"
 #include "RunTestDesigns.h"
 #include "StitchBuilders.h"
 #include "TestFiles.h"
@@ -12,12 +13,7 @@
 #include "design/DesignReplace.h"
 #include "link/CommPort.h"
 #include "link/MachineProtocol.h"
-#include "link/MovePacket.h"
 #include "machine-sim/MachineSim.h"
-#include "run/DesignStatistics.h"
-#include "run/PassStepper.h"
-#include "run/ResumedTransfer.h"
-#include "run/RunPlan.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
 
@@ -37,8 +33,29 @@ using machinesim::SimState;
 namespace {
 
 using runtest::BoxDesign;
-using runtest::ExpectedRun;
+using runtest::ModelRun;
 using runtest::SequinDst;
+
+// The transfer that takes a run up after packet `after`, from the bytes of
+// the full run: the machine starts at unit 1, so one colour change without
+// movement for each one the full run had sent, at the speed of the next
+// packet; then the full run's packets from there on. The block counts what
+// this transfer sends.
+Bytes ResumedAfter(const Bytes& full, int after) {
+    constexpr std::size_t BLOCK = 19, PACKET = 7;
+    const auto packet = [&](int i) { return full.begin() + BLOCK + PACKET * i; };
+    int changes = 0;
+    for (int i = 0; i < after; ++i)
+        changes += (packet(i)[5] & 0x30) == 0x10;
+    const int count = (full[15] | full[16] << 8) - after + changes;
+    Bytes bytes(full.begin(), full.begin() + BLOCK);
+    bytes[15] = static_cast<std::uint8_t>(count & 0xFF);
+    bytes[16] = static_cast<std::uint8_t>(count >> 8 & 0xFF);
+    for (int i = 0; i < changes; ++i)
+        bytes.insert(bytes.end(), {0xE9, 0, 0, 0, 0, 0x10, packet(after)[6]});
+    bytes.insert(bytes.end(), packet(after), full.end());
+    return bytes;
+}
 
 class RunControlTest : public ::testing::Test {
 protected:
@@ -129,7 +146,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front(), CMD_STATUS_QUERY);
     EXPECT_EQ(HeaderOf(path).tSensor, 0);
-    const Bytes expectedRun = ExpectedRun(path);
+    const Bytes expectedRun = ModelRun(path);
     const Bytes sentRun(received.begin() + 1, received.end());
     EXPECT_EQ(sentRun, expectedRun);
     const auto differ =
@@ -151,6 +168,30 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     ASSERT_FALSE(m_window.statusTexts.empty());
     EXPECT_NE(m_window.statusTexts.back().find(std::to_string(m_view.m_stitchCount)),
               std::string::npos);
+}
+
+// The designs whose runs were worked out by hand, one after the other on
+// one line: every packet, speed and count as written down.
+TEST_F(RunControlTest, SendPutsTheHandWorkedBytesOnTheLine) {
+    Connect();
+    const struct {
+        const char* name;
+        Bytes design, run;
+    } cases[] = {
+        {"box.dat", BoxDesign(), runtest::BoxRun()},
+        {"speed.dat", runtest::SpeedDesign(), runtest::SpeedRun()},
+        {"long.dat", runtest::LongDesign(), runtest::LongRun()},
+    };
+    for (const auto& c : cases) {
+        m_sim->clearRecord();
+        m_window.Setup(SETUP_SEND);
+        Load(Write(c.name, c.design));
+        ASSERT_TRUE(WaitForWorkEnds(1)) << c.name;
+        const Bytes received = m_sim->received();
+        ASSERT_FALSE(received.empty()) << c.name;
+        EXPECT_EQ(received.front(), CMD_STATUS_QUERY) << c.name;
+        EXPECT_EQ(Bytes(received.begin() + 1, received.end()), c.run) << c.name;
+    }
 }
 
 TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
@@ -177,14 +218,18 @@ TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
 
     // Middle (15900, 400) and Edge, each after going home; then the trace
     // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
-    Bytes expected = {CMD_GO_HOME, 233, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 54,
-                      CMD_GO_HOME, 233, 0x58, 0x02, 0x90, 0x01, 0xC8, 54};
-    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300}, {3000, 0}, {0, 1000},
-                                      {-3000, 0}, {0, -700}, {500, 0}};
-    for (const auto& move : trace) {
-        const auto packet = BuildMovePacket(move[0], move[1], MOVE_PLAIN, 0, true);
-        expected.insert(expected.end(), packet->begin(), packet->end());
-    }
+    // Every frame move is long (0x08) at speed 0, sent as 54.
+    const Bytes expected = {
+        CMD_GO_HOME, 0xE9, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 0x36, // Middle
+        CMD_GO_HOME, 0xE9, 0x58, 0x02, 0x90, 0x01, 0xC8, 0x36, // Edge
+        0xE9,        0xF4, 0x01, 0x00, 0x00, 0x08, 0x36,       // (-500, 0)
+        0xE9,        0x00, 0x00, 0x2C, 0x01, 0x08, 0x36,       // (0, -300)
+        0xE9,        0xB8, 0x0B, 0x00, 0x00, 0x88, 0x36,       // (3000, 0)
+        0xE9,        0x00, 0x00, 0xE8, 0x03, 0x48, 0x36,       // (0, 1000)
+        0xE9,        0xB8, 0x0B, 0x00, 0x00, 0x08, 0x36,       // (-3000, 0)
+        0xE9,        0x00, 0x00, 0xBC, 0x02, 0x08, 0x36,       // (0, -700)
+        0xE9,        0xF4, 0x01, 0x00, 0x00, 0x88, 0x36,       // (500, 0)
+    };
     EXPECT_EQ(m_sim->received(), expected);
     EXPECT_NE(std::find(m_window.statusTexts.begin(), m_window.statusTexts.end(),
                         "  Trace Move count:   500    "),
@@ -249,9 +294,10 @@ TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 2);
     EXPECT_EQ(state.statusQueries, 2);
-    // Both runs are the same bytes: the speed control carries over unchanged.
+    // Both runs are the same bytes: the second starts from the speed the
+    // first ended at, and its first move goes out at the top again.
     const Bytes received = m_sim->received();
-    const Bytes one = ExpectedRun(path);
+    const Bytes one = runtest::BoxRun();
     ASSERT_EQ(received.size(), 2 * (one.size() + 1));
     EXPECT_EQ(Bytes(received.begin() + 1, received.begin() + 1 + one.size()), one);
     EXPECT_EQ(Bytes(received.begin() + 2 + one.size(), received.end()), one);
@@ -285,7 +331,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     ASSERT_TRUE(WaitForWorkEnds(1));
     const Bytes received = m_sim->received();
     ASSERT_FALSE(received.empty());
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(arrangedCopy));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ModelRun(arrangedCopy));
     const Bytes restored = ReadWholeFile(path);
     ASSERT_EQ(restored.size(), original.size());
     EXPECT_TRUE(std::equal(restored.begin() + 512, restored.end(), original.begin() + 512));
@@ -456,18 +502,7 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
     EXPECT_EQ(window.Count(Dialog::WorkEnd), 1);
     ASSERT_TRUE(WaitForWorkEnds(1));
 
-    DesignResult result;
-    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-    DesignHeader header;
-    ASSERT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
-    ApplyDesignHeader(header);
-    RunPlan full;
-    RunSpeed fresh;
-    ASSERT_TRUE(PlanRun(fd.Get(), true, fresh, full).ok);
-    ResumedTransfer transfer;
-    ASSERT_TRUE(BuildResumedTransfer(full, 20, transfer));
-    const Bytes expected =
-        ResumedTransferBytes(transfer, SettingsBlockFromRunSettings(full.MoveCount()));
+    const Bytes expected = ResumedAfter(ModelRun(path), 20);
     const Bytes received = m_sim->received();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(Bytes(received.begin() + 1, received.end()), expected);
@@ -505,15 +540,11 @@ TEST_F(RunControlTest, StopAtAColourChangeIsExplainedNotAlarmed) {
     {
         WriteWholeFile(m_dir.File("probe.dst"), SequinDst());
         ASSERT_TRUE(CompileDesignInPlace(m_dir.File("probe.dst"), {}).result.ok);
-        DesignResult result;
-        UniqueFd fd = OpenDesignPath(m_dir.File("probe.dst"), O_RDONLY, result);
-        RunPlan plan;
-        RunSpeed speed;
-        ASSERT_TRUE(PlanRun(fd.Get(), true, speed, plan).ok);
+        const Bytes run = ModelRun(m_dir.File("probe.dst"));
         int at = 0;
-        for (std::size_t i = 0; i < plan.packets.size() && at == 0; ++i)
-            if (plan.packets[i].step.moveType == MOVE_COLOR_CHANGE)
-                at = static_cast<int>(i) + 1;
+        for (std::size_t i = 19; i + 7 <= run.size() && at == 0; i += 7)
+            if ((run[i + 5] & 0x30) == 0x10)
+                at = static_cast<int>(i - 19) / 7 + 1;
         ASSERT_GT(at, 0);
         options.stopReadyAfter = at;
     }
@@ -568,17 +599,16 @@ TEST_P(SettingsBlockCountTest, CountsTheWholeTransferAfterAnEarlyEnd) {
     m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
     const std::string path = Write("star.dst", SequinDst());
     Load(path);
-    DesignResult result;
-    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-    DesignStatistics stats;
-    ASSERT_TRUE(WalkDesignStatistics(fd.Get(), stats).ok);
+    const Bytes full = ModelRun(path);
+    ASSERT_GT(full.size(), 19u);
+    const int moves = full[15] | full[16] << 8;
     std::vector<int> counts = SettingsBlockCounts();
     for (const machinesim::Event& event : next.state().events)
         if (event.kind == machinesim::Event::Kind::SettingsBlock)
             counts.push_back(event.bytes[15] | event.bytes[16] << 8);
     ASSERT_EQ(counts.size(), 2u);
-    EXPECT_EQ(counts[0], stats.moves);
-    EXPECT_EQ(counts[1], stats.moves);
+    EXPECT_EQ(counts[0], moves);
+    EXPECT_EQ(counts[1], moves);
 }
 
 INSTANTIATE_TEST_SUITE_P(AbortedOrLineLost, SettingsBlockCountTest, ::testing::Values(0, 1, 2));

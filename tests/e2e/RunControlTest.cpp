@@ -13,10 +13,9 @@
 #include "machine-sim/MachineSim.h"
 #include "dialogs/ModalCal.h"
 #include "dialogs/RepeatSet.h"
-#include "link/MovePacket.h"
-#include "run/PassStepper.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
+#include "RunModel.h"
 #include "RunTestDesigns.h"
 #include "StitchBuilders.h"
 #include "dialogs/WorkEND.h"
@@ -37,7 +36,7 @@ using machinesim::SimState;
 namespace {
 
 using runtest::BoxDesign;
-using runtest::ExpectedRun;
+using runtest::ModelRun;
 using runtest::SequinDst;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -126,7 +125,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     // into the settings block and, at EXIT, into the header.
     const DesignHeader header = HeaderOf(path);
     EXPECT_EQ(header.tSensor, 0);
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(path));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ModelRun(path));
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
     EXPECT_EQ(state.workEnds, 1);
@@ -163,19 +162,19 @@ TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
     EXPECT_EQ(script.Count(DialogKind::Setup), 4);
     EXPECT_EQ(script.Count(DialogKind::CommError), 0);
 
-    const Bytes received = m_sim->received();
-    const Bytes middle = {CMD_GO_HOME, 233, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 54};
-    const Bytes edge = {CMD_GO_HOME, 233, 0x58, 0x02, 0x90, 0x01, 0xC8, 54};
-    Bytes expected = middle;
-    expected.insert(expected.end(), edge.begin(), edge.end());
-    // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
-    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300}, {3000, 0}, {0, 1000},
-                                      {-3000, 0}, {0, -700}, {500, 0}};
-    for (const auto& move : trace) {
-        const auto packet = BuildMovePacket(move[0], move[1], MOVE_PLAIN, 0, true);
-        expected.insert(expected.end(), packet->begin(), packet->end());
-    }
-    EXPECT_EQ(received, expected);
+    // Every frame move is long (0x08) at speed 0, sent as 54.
+    const Bytes expected = {
+        CMD_GO_HOME, 0xE9, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 0x36, // Middle
+        CMD_GO_HOME, 0xE9, 0x58, 0x02, 0x90, 0x01, 0xC8, 0x36, // Edge
+        0xE9,        0xF4, 0x01, 0x00, 0x00, 0x08, 0x36,       // (-500, 0)
+        0xE9,        0x00, 0x00, 0x2C, 0x01, 0x08, 0x36,       // (0, -300)
+        0xE9,        0xB8, 0x0B, 0x00, 0x00, 0x88, 0x36,       // (3000, 0)
+        0xE9,        0x00, 0x00, 0xE8, 0x03, 0x48, 0x36,       // (0, 1000)
+        0xE9,        0xB8, 0x0B, 0x00, 0x00, 0x08, 0x36,       // (-3000, 0)
+        0xE9,        0x00, 0x00, 0xBC, 0x02, 0x08, 0x36,       // (0, -700)
+        0xE9,        0xF4, 0x01, 0x00, 0x00, 0x88, 0x36,       // (500, 0)
+    };
+    EXPECT_EQ(m_sim->received(), expected);
 }
 
 TEST_F(RunControlTest, StoppedOrSilentMachineEndsTheTrace) {
@@ -250,6 +249,11 @@ TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 2);
     EXPECT_EQ(state.statusQueries, 2);
+    const Bytes one = runtest::BoxRun();
+    const Bytes received = m_sim->received();
+    ASSERT_EQ(received.size(), 2 * (one.size() + 1));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.begin() + 1 + one.size()), one);
+    EXPECT_EQ(Bytes(received.begin() + 2 + one.size(), received.end()), one);
 }
 
 TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
@@ -289,7 +293,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     ASSERT_TRUE(WaitForWorkEnds(1));
     const Bytes received = m_sim->received();
     ASSERT_FALSE(received.empty());
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(arrangedCopy));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ModelRun(arrangedCopy));
     EXPECT_EQ(m_sim->state().runPackets, arrangedCount);
     // Restored: the original list again, only the settings slots may differ.
     const Bytes restored = ReadWholeFile(path);
