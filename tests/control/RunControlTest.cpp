@@ -372,18 +372,33 @@ TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
               (std::vector<MachineState>{MachineState::Connected, MachineState::LineLost}));
 }
 
+// A machine that does not answer 19 at SEND gets no settings block, and the
+// machine-state pane says what the answer was.
 TEST_F(RunControlTest, MachineNotReadyAtSendGetsNoSettingsBlock) {
-    machinesim::Options options;
-    options.status = machinesim::StatusReply::Silent;
-    Connect(options);
-    m_window.Setup(SETUP_SEND);
-    Load(Write("box.dat", BoxDesign()));
-    EXPECT_EQ(m_sim->received(), Bytes{CMD_STATUS_QUERY});
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
-    // The operator is told, and the status bar says what was found.
-    ASSERT_EQ(m_window.messages.size(), 1u);
-    EXPECT_NE(m_window.messages[0].find("did not answer"), std::string::npos);
-    EXPECT_EQ(m_window.machineStates, std::vector<MachineState>{MachineState::NotConnected});
+    const struct {
+        machinesim::StatusReply reply;
+        MachineState state;
+    } cases[] = {
+        {machinesim::StatusReply::Silent, MachineState::NotConnected},
+        {machinesim::StatusReply::Mismatch, MachineState::OtherProgram},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        m_machine.CloseMachinePort();
+        machinesim::Options options;
+        options.status = c.reply;
+        Connect(options);
+        m_window.messages.clear();
+        m_window.machineStates.clear();
+        m_window.Setup(SETUP_SEND);
+        Load(Write("box.dat", BoxDesign()));
+        EXPECT_EQ(m_sim->received(), Bytes{CMD_STATUS_QUERY});
+        // The operator is told, and the status bar says what was found.
+        ASSERT_EQ(m_window.messages.size(), 1u);
+        EXPECT_NE(m_window.messages[0].find("did not answer"), std::string::npos);
+        EXPECT_EQ(m_window.machineStates, std::vector<MachineState>{c.state});
+    }
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 4);
 }
 
 TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
