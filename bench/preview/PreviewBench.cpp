@@ -3,6 +3,7 @@
 // marks at the same points straight into an image (no file, no stepper), and
 // the whole load of a 100,000-sequin DST file: compile in place, statistics
 // walk, preview pass.
+#include "BenchCommandLine.h"
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
@@ -82,7 +83,14 @@ UniqueFd Load(const std::string& path, DesignStatistics& stats) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-preview\n"
+         "Times a preview pass of a 100,000-record design against drawing the same marks\n"
+         "straight into an image, and the whole load of a 100,000-sequin DST file.\n"});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
     const ScratchFolder scratch("bench-preview");
     if (!scratch.Ok())
         Fail(scratch.Error());

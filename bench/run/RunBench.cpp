@@ -12,6 +12,7 @@
 //
 // Usage: bench-run [records] [--load N] [--paced MS]
 //        (default 20000 records flat out; 1000 records when paced).
+#include "BenchCommandLine.h"
 #include "RunFigures.h"
 
 #include "dialogs/Designed_INIT.h"
@@ -237,6 +238,16 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-run [RECORDS] [--load N] [--paced MS]\n"
+         "A whole run of the operator program over the emulator, flat out (20000 records)\n"
+         "or taking MS milliseconds a move (1000 records), against a bare reader;\n"
+         "--load N adds N busy processes. Needs a display.\n",
+         {"--load", "--paced"},
+         1});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
     int records = 0;
     int load = 0;
     int pacedMillis = 0;
