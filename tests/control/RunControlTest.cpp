@@ -4,6 +4,7 @@
 #include "TestRunWindow.h"
 
 #include "RunModel.h"
+#include "RunScenarios.h"
 #include "RunTestDesigns.h"
 #include "StitchBuilders.h"
 #include "TestFiles.h"
@@ -170,82 +171,16 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
               std::string::npos);
 }
 
-// The designs whose runs were worked out by hand, one after the other on
-// one line: every packet, speed and count as written down.
-TEST_F(RunControlTest, SendPutsTheHandWorkedBytesOnTheLine) {
+// Each trace move is shown with its length on the status bar.
+TEST_F(RunControlTest, TraceSaysEachMoveOnTheStatusBar) {
     Connect();
-    const struct {
-        const char* name;
-        Bytes design, run;
-    } cases[] = {
-        {"box.dat", BoxDesign(), runtest::BoxRun()},
-        {"speed.dat", runtest::SpeedDesign(), runtest::SpeedRun()},
-        {"long.dat", runtest::LongDesign(), runtest::LongRun()},
-    };
-    for (const auto& c : cases) {
-        m_sim->clearRecord();
-        m_window.Setup(SETUP_SEND);
-        Load(Write(c.name, c.design));
-        ASSERT_TRUE(WaitForWorkEnds(1)) << c.name;
-        const Bytes received = m_sim->received();
-        ASSERT_FALSE(received.empty()) << c.name;
-        EXPECT_EQ(received.front(), CMD_STATUS_QUERY) << c.name;
-        EXPECT_EQ(Bytes(received.begin() + 1, received.end()), c.run) << c.name;
-    }
-}
-
-TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.On(Dialog::Setup, [] {
-        g_simulation = 1;
-        g_setupAction = SETUP_SEND;
-    });
-    Load(path);
-    ASSERT_TRUE(WaitForWorkEnds(1));
-    EXPECT_EQ(m_sim->received(), Bytes{CMD_WORK_END});
-    // Simulation draws every record, the first one included.
-    EXPECT_EQ(m_view.m_stitchCount, 5);
-}
-
-TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.Setup(SETUP_MIDDLE).Setup(SETUP_EDGE).Setup(SETUP_TRACE);
-    Load(path);
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 4);
-    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
-
-    // Middle (15900, 400) and Edge, each after going home; then the trace
-    // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
-    // Every frame move is long (0x08) at speed 0, sent as 54.
-    const Bytes expected = {
-        CMD_GO_HOME, 0xE9, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 0x36, // Middle
-        CMD_GO_HOME, 0xE9, 0x58, 0x02, 0x90, 0x01, 0xC8, 0x36, // Edge
-        0xE9,        0xF4, 0x01, 0x00, 0x00, 0x08, 0x36,       // (-500, 0)
-        0xE9,        0x00, 0x00, 0x2C, 0x01, 0x08, 0x36,       // (0, -300)
-        0xE9,        0xB8, 0x0B, 0x00, 0x00, 0x88, 0x36,       // (3000, 0)
-        0xE9,        0x00, 0x00, 0xE8, 0x03, 0x48, 0x36,       // (0, 1000)
-        0xE9,        0xB8, 0x0B, 0x00, 0x00, 0x08, 0x36,       // (-3000, 0)
-        0xE9,        0x00, 0x00, 0xBC, 0x02, 0x08, 0x36,       // (0, -700)
-        0xE9,        0xF4, 0x01, 0x00, 0x00, 0x88, 0x36,       // (500, 0)
-    };
-    EXPECT_EQ(m_sim->received(), expected);
-    EXPECT_NE(std::find(m_window.statusTexts.begin(), m_window.statusTexts.end(),
-                        "  Trace Move count:   500    "),
-              m_window.statusTexts.end());
-}
-
-TEST_F(RunControlTest, StoppedMachineEndsTheTrace) {
-    machinesim::Options options;
-    options.stopOnMovement = 2;
-    Connect(options);
     m_window.Setup(SETUP_TRACE);
     Load(Write("box.dat", BoxDesign()));
-    // 177 for the second move: the trace ends there, the set-up dialog returns.
-    EXPECT_EQ(m_sim->state().movements, 2);
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
-    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
+    for (const char* text : {"  Trace Move count:   500    ", "  Trace Move count:  3000    ",
+                             "  Trace Move count:   700    "})
+        EXPECT_NE(std::find(m_window.statusTexts.begin(), m_window.statusTexts.end(), text),
+                  m_window.statusTexts.end())
+            << text;
 }
 
 TEST_F(RunControlTest, SilentMachineGetsTheErrorDialogAndTheLineIsReset) {
@@ -279,28 +214,6 @@ TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
                                                    Dialog::Preferences, Dialog::Setup}));
     EXPECT_EQ(HeaderOf(path).unitSize[3], 0);
     EXPECT_TRUE(m_sim->received().empty());
-}
-
-TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
-    m_window.On(Dialog::WorkEnd, [] { g_stopChoice = STOP_RUN_AGAIN; });
-    Load(path);
-    EXPECT_EQ(m_window.shown,
-              (std::vector<Dialog>{Dialog::Preferences, Dialog::Setup, Dialog::WorkEnd,
-                                   Dialog::Setup, Dialog::WorkEnd}));
-    ASSERT_TRUE(WaitForWorkEnds(2));
-    const SimState state = m_sim->state();
-    EXPECT_EQ(state.settingsBlocks, 2);
-    EXPECT_EQ(state.statusQueries, 2);
-    // Both runs are the same bytes: the second starts from the speed the
-    // first ended at, and its first move goes out at the top again.
-    const Bytes received = m_sim->received();
-    const Bytes one = runtest::BoxRun();
-    ASSERT_EQ(received.size(), 2 * (one.size() + 1));
-    EXPECT_EQ(Bytes(received.begin() + 1, received.begin() + 1 + one.size()), one);
-    EXPECT_EQ(Bytes(received.begin() + 2 + one.size(), received.end()), one);
 }
 
 TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
@@ -337,24 +250,6 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     EXPECT_TRUE(std::equal(restored.begin() + 512, restored.end(), original.begin() + 512));
 }
 
-TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
-    machinesim::Options options;
-    options.stopReadyAfter = 5;
-    Connect(options);
-    m_window.Setup(SETUP_SEND);
-    m_window.abortOnNotice = true;
-    Load(Write("star.dst", SequinDst()));
-    ASSERT_FALSE(m_window.notices.empty());
-    EXPECT_NE(m_window.notices.front().find("5 of"), std::string::npos) << m_window.notices.front();
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
-    EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
-    const SimState state = m_sim->state();
-    EXPECT_EQ(state.runPackets, 5);
-    EXPECT_EQ(state.workEnds, 0);
-    // The screen caught up with the machine before the notice came.
-    EXPECT_EQ(m_view.m_stitchCount, 5);
-}
-
 TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
     machinesim::Options options;
     options.hangUpAfter = 5;
@@ -370,35 +265,6 @@ TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
     EXPECT_LE(m_sim->state().runPackets, 6);
     EXPECT_EQ(m_window.machineStates,
               (std::vector<MachineState>{MachineState::Connected, MachineState::LineLost}));
-}
-
-// A machine that does not answer 19 at SEND gets no settings block, and the
-// machine-state pane says what the answer was.
-TEST_F(RunControlTest, MachineNotReadyAtSendGetsNoSettingsBlock) {
-    const struct {
-        machinesim::StatusReply reply;
-        MachineState state;
-    } cases[] = {
-        {machinesim::StatusReply::Silent, MachineState::NotConnected},
-        {machinesim::StatusReply::Mismatch, MachineState::OtherProgram},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.state));
-        m_machine.CloseMachinePort();
-        machinesim::Options options;
-        options.status = c.reply;
-        Connect(options);
-        m_window.messages.clear();
-        m_window.machineStates.clear();
-        m_window.Setup(SETUP_SEND);
-        Load(Write("box.dat", BoxDesign()));
-        EXPECT_EQ(m_sim->received(), Bytes{CMD_STATUS_QUERY});
-        // The operator is told, and the status bar says what was found.
-        ASSERT_EQ(m_window.messages.size(), 1u);
-        EXPECT_NE(m_window.messages[0].find("did not answer"), std::string::npos);
-        EXPECT_EQ(m_window.machineStates, std::vector<MachineState>{c.state});
-    }
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 4);
 }
 
 TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
@@ -673,5 +539,87 @@ TEST_F(RunControlTest, EveryRunStartsFromThePreview) {
     EXPECT_EQ(runStarts.back(), preview);
     EXPECT_GT(refreshes, 0);
 }
+
+// The scenarios of the run control, played through the window-free test
+// window; the test at the real window plays the same table.
+class RunScenarioTest : public RunControlTest,
+                        public ::testing::WithParamInterface<runtest::RunScenario> {};
+
+Dialog DialogOf(runtest::RunDialog dialog) {
+    switch (dialog) {
+    case runtest::RunDialog::Preferences:
+        return Dialog::Preferences;
+    case runtest::RunDialog::Setup:
+        return Dialog::Setup;
+    case runtest::RunDialog::Repeat:
+        return Dialog::Repeat;
+    case runtest::RunDialog::WorkEnd:
+        return Dialog::WorkEnd;
+    case runtest::RunDialog::CommError:
+        break;
+    }
+    return Dialog::CommError;
+}
+
+std::int32_t ActionOf(runtest::SetupAnswer::Button button) {
+    using Button = runtest::SetupAnswer::Button;
+    switch (button) {
+    case Button::Send:
+        return SETUP_SEND;
+    case Button::Edge:
+        return SETUP_EDGE;
+    case Button::Middle:
+        return SETUP_MIDDLE;
+    case Button::Trace:
+        return SETUP_TRACE;
+    case Button::Exit:
+        break;
+    }
+    return SETUP_EXIT;
+}
+
+TEST_P(RunScenarioTest, PlaysAsWritten) {
+    const runtest::RunScenario& scenario = GetParam();
+    Connect(scenario.machine);
+    for (const runtest::SetupAnswer& answer : scenario.setup)
+        m_window.On(Dialog::Setup, [answer] {
+            if (answer.simulation)
+                g_simulation = 1;
+            g_setupAction = ActionOf(answer.button);
+        });
+    for (bool again : scenario.runAgain)
+        m_window.On(Dialog::WorkEnd, [again] { g_stopChoice = again ? STOP_RUN_AGAIN : STOP_END; });
+    m_window.abortOnNotice = scenario.abortAtNotice;
+    Load(Write("design.dat", scenario.design));
+
+    const std::size_t size = scenario.received.size();
+    EXPECT_TRUE(
+        m_sim->waitFor([size](const SimState& s) { return s.received.size() >= size; }, 5s));
+    EXPECT_EQ(m_sim->received(), scenario.received);
+    std::vector<Dialog> dialogs;
+    for (runtest::RunDialog dialog : scenario.dialogs)
+        dialogs.push_back(DialogOf(dialog));
+    EXPECT_EQ(m_window.shown, dialogs);
+    ASSERT_EQ(static_cast<int>(m_window.messages.size()), scenario.operatorMessages);
+    if (!scenario.messageHas.empty()) {
+        EXPECT_NE(m_window.messages[0].find(scenario.messageHas), std::string::npos)
+            << m_window.messages[0];
+    }
+    if (!scenario.noticeHas.empty()) {
+        ASSERT_FALSE(m_window.notices.empty());
+        EXPECT_NE(m_window.notices[0].find(scenario.noticeHas), std::string::npos)
+            << m_window.notices[0];
+    }
+    if (!scenario.machineState.empty()) {
+        ASSERT_FALSE(m_window.machineStates.empty());
+        EXPECT_EQ(MachineStateText(m_window.machineStates.back()), scenario.machineState);
+    }
+    if (scenario.marks >= 0) {
+        EXPECT_EQ(m_view.m_stitchCount, scenario.marks);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RunScenarioTest, ::testing::ValuesIn(runtest::RunScenarios()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

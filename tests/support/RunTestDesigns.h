@@ -24,4 +24,10 @@ Bytes BoxRun();
 Bytes SpeedRun();
 Bytes LongRun();
 
+// The frame moves of the box design: "Middle" and "Edge" (each 56, then the
+// offset), and the seven moves of "Trace" in order, one packet each.
+Bytes BoxMiddle();
+Bytes BoxEdge();
+Bytes BoxTrace();
+
 } // namespace runtest
