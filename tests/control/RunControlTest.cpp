@@ -267,21 +267,6 @@ TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
               (std::vector<MachineState>{MachineState::Connected, MachineState::LineLost}));
 }
 
-TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.On(Dialog::Preferences, [] {
-        g_unitSize[0] = 5;
-        g_unitSize[1] = 5;
-    });
-    m_window.Setup(SETUP_MACHINE);
-    m_window.Setup(SETUP_SEND);
-    Load(path);
-    ASSERT_EQ(m_window.messages.size(), 1u);
-    EXPECT_NE(m_window.messages[0].find("unit 1"), std::string::npos);
-    EXPECT_TRUE(m_sim->received().empty());
-}
-
 TEST_F(RunControlTest, SendWithUnitOneSizedNoneSaysWhatItWillDo) {
     Connect();
     m_window.On(Dialog::Preferences, [] { g_unitSize[0] = SIZE_NONE; });

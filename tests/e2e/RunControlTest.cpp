@@ -265,23 +265,6 @@ TEST_F(RunControlTest, SecondLoadShowsTheSettingsStoredAtTheFirstClose) {
     EXPECT_TRUE(shownOff);
 }
 
-TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
-    Connect();
-    DesignHeader header = FreshDesignHeader(0);
-    header.unitSize[0] = SIZE_NONE;
-    header.unitSize[1] = SIZE_NONE;
-    CompiledBuilder design(header);
-    design.Origin().Move(10, 10).ColorChange(20, 0).Move(5, 5).End();
-    const std::string path = Write("none.dat", design.Data());
-    OperatorScript script;
-    script.Setup(CDesigned_INIT::IDC_SEND);
-    Load(path);
-    ASSERT_EQ(script.messageBoxes.size(), 1u);
-    EXPECT_NE(script.messageBoxes[0].find("unit 1"), std::string::npos);
-    EXPECT_EQ(script.Count(DialogKind::Setup), 2);
-    EXPECT_EQ(m_sim->state().settingsBlocks, 0);
-}
-
 TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
     Connect();
     // No end code: refused before anything is replaced.

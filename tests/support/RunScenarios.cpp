@@ -1,6 +1,7 @@
 #include "RunScenarios.h"
 
 #include "RunTestDesigns.h"
+#include "StitchBuilders.h"
 
 #include <initializer_list>
 
@@ -120,6 +121,24 @@ std::vector<RunScenario> Build() {
         s.machineState = n.state;
         all.push_back(s);
     }
+
+    // Units 1 and 2 sized None (5): the colour change would have to wrap to
+    // unit 1. SEND refuses before anything goes out.
+    s = {};
+    s.name = "ColourChangeToUnitOneSizedNoneIsRefusedAtSend";
+    {
+        DesignHeader header = FreshDesignHeader(0);
+        header.unitSize[0] = 5;
+        header.unitSize[1] = 5;
+        CompiledBuilder design(header);
+        design.Origin().Move(10, 10).ColorChange(20, 0).Move(5, 5).End();
+        s.design = design.Data();
+    }
+    s.setup = {{Button::Send}};
+    s.dialogs = {Preferences, Setup, Setup};
+    s.operatorMessages = 1;
+    s.messageHas = "unit 1";
+    all.push_back(s);
 
     // No 27 after the fifth packet: the notice, "Abort run", the set-up
     // dialog again and nothing more on the line.
