@@ -6,7 +6,8 @@
 set -euo pipefail
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+# TESSARO_TEST_SCREEN gives another screen (WIDTHxHEIGHTxDEPTH).
+Xvfb -displayfd 3 -screen 0 "${TESSARO_TEST_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true

@@ -58,7 +58,8 @@ bool RunLink(int total, std::vector<double>& micros) {
         std::fprintf(stderr, "bench-link: the line is not receiving\n");
         return false;
     }
-    sender.Join();
+    // The whole run: at most a millisecond a round trip, however loaded.
+    sender.Join(std::chrono::milliseconds(total));
     if (sender.Result() != RunSender::Outcome::Finished) {
         std::fprintf(stderr, "bench-link: the line went down at packet %d\n", sender.Sent());
         return false;

@@ -15,6 +15,7 @@
 #include "platform/WineServer.h"
 #include "support/Zip.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -152,6 +153,20 @@ std::wstring Trimmed(const std::wstring& aText) {
     return aText.substr(first, last - first);
 }
 
+// Why the log cannot be written and what to write instead: the name is
+// taken in the configuration's folder, never as a Windows path.
+std::wstring LogFileHelp(const std::wstring& aWritten, const std::wstring& aPath,
+                         const std::wstring& aError) {
+    std::wstring help = L"The log file cannot be written: LogFile=" + aWritten + L" names " +
+                        aPath + L" (" + aError + L").";
+    if (aWritten.size() >= 2 && aWritten[1] == L':')
+        help += L" LogFile is a file name in the configuration's folder, not a Windows path.";
+    return help +
+           L" Write a plain name such as LogFile=clean.log, and keep the configuration in "
+           L"a folder you can write: " +
+           UserConfigFolder().wstring() + L", or one you name with --config FILE.";
+}
+
 } // namespace
 
 HClean::HClean() {
@@ -165,26 +180,31 @@ HClean::HClean() {
         mAllAppData = mIniFile->ReadString(TEST_CONFIG, L"AllAppData", L"False") == L"True";
         mMacros = std::make_unique<HMacros>(*mIniFile);
 
-        if (HasSwitch(L"LOG")) {
-            const std::wstring baseName = GetProgramBaseName();
-            if (mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName).empty())
-                return;
+        const std::wstring baseName = GetProgramBaseName();
+        if (HasSwitch(L"LOG") && !mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName).empty()) {
             const bool append = mIniFile->ReadInteger(TEST_CONFIG, L"LogAppend", 0) != 0;
             // The log name is appended to the configuration's folder (the
             // program's folder for a configuration there) and a separator,
             // so a name that starts with a backslash ("\logs\run.log") stays
             // below the folder too; Windows-style separators keep working.
-            std::wstring logName =
+            const std::wstring written =
                 mIniFile->ReadString(TEST_CONFIG, L"LogFile", baseName + L".log");
+            std::wstring logName = written;
             for (wchar_t& c : logName)
                 if (c == L'\\')
                     c = L'/';
-            mLogFile = std::make_unique<HLogFile>(mConfigFolder + L"/" + logName, append);
+            const std::wstring logPath = mConfigFolder + L"/" + logName;
+            try {
+                mLogFile = std::make_unique<HLogFile>(logPath, append);
+            } catch (const ECleanError& error) {
+                throw ECleanError(LogFileHelp(written, logPath, error.Message()));
+            }
             std::wstring begin = L"=========== BEGIN LOG " + FormatDateTime(Now());
             if (mPreview)
                 begin += L" (PREVIEW: nothing is deleted)";
             WriteLog(begin, false);
         }
+        LogProblems(CheckConfiguration());
     } catch (...) {
         Destroy();
         throw;
@@ -272,7 +292,44 @@ std::wstring HClean::ModeValue(const wchar_t* aKey) const {
 
 void HClean::UseModeShift() {
     mMode = mModeShift;
+    mShiftInUse = true;
 }
+
+std::vector<ConfigProblem> HClean::CheckConfiguration() const {
+    ConfigCheckRequest request;
+    request.file = mConfigFile;
+    request.mode = mIniFile->ReadString(TEST_CONFIG, L"Mode", DEFAULT_MODE);
+    request.modeShift = mModeShift;
+    request.shiftInUse = mShiftInUse;
+    request.macros = mMacros->Macros();
+    return ::CheckConfiguration(*mIniFile, request);
+}
+
+void HClean::LogProblems(const std::vector<ConfigProblem>& aProblems) {
+    for (const ConfigProblem& problem : aProblems) {
+        const std::wstring line = FormatProblem(problem);
+        if (std::find(mLoggedProblems.begin(), mLoggedProblems.end(), line) !=
+            mLoggedProblems.end())
+            continue;
+        mLoggedProblems.push_back(line);
+        WriteLog(line);
+    }
+}
+
+namespace {
+
+std::wstring ProblemsMessage(const std::vector<ConfigProblem>& aProblems) {
+    std::wstring message = L"The configuration has problems, so nothing was deleted:";
+    for (const ConfigProblem& problem : aProblems)
+        if (problem.kind == ConfigProblem::Kind::Problem)
+            message += L"\n" + FormatProblem(problem);
+    return message;
+}
+
+} // namespace
+
+EConfigProblems::EConfigProblems(std::vector<ConfigProblem> aProblems)
+    : ECleanError(ProblemsMessage(aProblems)), mProblems(std::move(aProblems)) {}
 
 namespace {
 
@@ -285,6 +342,16 @@ struct Step {
 } // namespace
 
 void HClean::Execute() {
+    mRunComplete = false;
+    mRefused = false;
+    mRestartFailed = false;
+    const std::vector<ConfigProblem> problems = CheckConfiguration();
+    LogProblems(problems);
+    if (HasProblems(problems)) {
+        WriteLog(mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
+                          : L"Run stopped before its first step: nothing was deleted.");
+        throw EConfigProblems(problems);
+    }
     // Before the first deletion: the prefix's Wine server would write its
     // registry back when it ends, restoring every deleted key while the
     // deleted files stay gone. A preview stops there as well and says so.
@@ -322,6 +389,7 @@ void HClean::Execute() {
             throw;
         }
     }
+    mRunComplete = !mRefused && !mRestartFailed;
 }
 
 void HClean::SetProgress(std::int32_t aStep) {
@@ -331,8 +399,13 @@ void HClean::SetProgress(std::int32_t aStep) {
 }
 
 void HClean::WriteLog(const std::wstring& aText, bool aEcho) {
-    if (mPreview && aEcho)
+    // Every refusal of an entry is logged with this word.
+    if (aText.find(L"REFUSED:") != std::wstring::npos)
+        mRefused = true;
+    if (mPreview && aEcho) {
         std::cout << winepfx::WideToUtf8(aText) << std::endl;
+        mPreviewLines.push_back(aText);
+    }
     if (mLogFile)
         mLogFile->Write(aText);
 }
@@ -371,6 +444,7 @@ void HClean::CheckReboot(const std::wstring& aReboot) {
     const bool restarted = ShutdownWindows(EWX_REBOOT, &outcome);
     WriteLog(outcome);
     if (!restarted) {
+        mRestartFailed = true;
         DialogRequest failure;
         failure.text = outcome;
         failure.icon = DialogIcon::Error;
@@ -379,7 +453,19 @@ void HClean::CheckReboot(const std::wstring& aReboot) {
     }
 }
 
+// Where the documented sample configuration lies: beside an installed
+// program's share/doc, else where the package puts it.
+std::wstring ExampleConfiguration() {
+    const fs::path installed = fs::path(GetProgramPath()).parent_path().parent_path() / "share" /
+                               "doc" / "tessaro" / "clean.ini.example";
+    std::error_code ec;
+    if (fs::is_regular_file(installed, ec))
+        return installed.lexically_normal().wstring();
+    return L"/usr/share/doc/tessaro/clean.ini.example";
+}
+
 std::wstring ConfigurationHelp() {
-    return L"Write " + (UserConfigFolder() / "clean.ini").wstring() +
-           L" (clean.ini.example shows the format), or name a configuration with --config FILE.";
+    return L"Write " + (UserConfigFolder() / "clean.ini").wstring() + L" (start from a copy of " +
+           ExampleConfiguration() +
+           L", which shows the format), or name a configuration with --config FILE.";
 }

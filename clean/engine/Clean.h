@@ -3,6 +3,7 @@
 // runs the seven clean-up steps in their fixed order.
 #pragma once
 
+#include "engine/ConfigCheck.h"
 #include "platform/CleanError.h"
 #include "support/IniFile.h"
 
@@ -21,6 +22,16 @@ public:
     using ECleanError::ECleanError;
 };
 
+// The configuration has problems: the run stopped before its first step.
+class EConfigProblems : public ECleanError {
+public:
+    explicit EConfigProblems(std::vector<ConfigProblem> aProblems);
+    const std::vector<ConfigProblem>& Problems() const { return mProblems; }
+
+private:
+    std::vector<ConfigProblem> mProblems;
+};
+
 class HClean {
 public:
     using ProgressEvent = std::function<void(HClean&)>;
@@ -33,8 +44,22 @@ public:
     HClean(const HClean&) = delete;
     HClean& operator=(const HClean&) = delete;
 
+    // Checks the whole configuration first (for the mode now in use); with
+    // a problem it deletes nothing, logs the problems and throws
+    // EConfigProblems.
     void Execute();
     void UseModeShift();
+
+    // The whole configuration checked for the mode now in use; the engine
+    // logs the problems of its construction's check, and Execute checks
+    // again before it deletes anything.
+    std::vector<ConfigProblem> CheckConfiguration() const;
+    // True after an Execute in which every step ran, nothing was refused
+    // and a restart asked for did not fail: the program's exit status 0.
+    bool RunComplete() const { return mRunComplete; }
+    // In a preview: every line it printed (problems and notes, the steps'
+    // lines), for a window that shows them.
+    const std::vector<std::wstring>& PreviewLines() const { return mPreviewLines; }
 
     // No-deletion mode (the switch "PREVIEW"): every step runs and logs as
     // usual and also echoes its lines to standard output, but nothing on disk
@@ -69,6 +94,8 @@ private:
     // Writes one line to the log; in a preview the steps' lines also go to
     // standard output (aEcho), the log's begin and end lines do not.
     void WriteLog(const std::wstring& aText, bool aEcho = true);
+    // Logs the problems and notes not logged yet.
+    void LogProblems(const std::vector<ConfigProblem>& aProblems);
     std::vector<std::wstring> ReadSectionList(const std::wstring& aSection);
     void CheckReboot(const std::wstring& aReboot);
     void Destroy() noexcept;
@@ -77,7 +104,7 @@ private:
     // names, every entry (RunList, CleanOperations.cpp).
     struct ListStep {
         const wchar_t* heading;  // "-- EraseFolders: "
-        bool expandWholeEntries; // ReadSectionList, or the raw values
+        bool expandWholeEntries; // macros over the whole entry; an empty section stops the run
         bool withProfiles;       // the per-profile folders follow each section
     };
     using EntryAction =
@@ -117,6 +144,12 @@ private:
     bool mPreview = false;
     std::wstring mConfigFile;
     std::wstring mConfigFolder; // the log's name is taken from here
+    bool mShiftInUse = false;
+    std::vector<std::wstring> mLoggedProblems;
+    bool mRunComplete = false;
+    bool mRefused = false;       // a "REFUSED:" line was logged in this run
+    bool mRestartFailed = false; // in this run
+    std::vector<std::wstring> mPreviewLines;
 };
 
 // How to give clean a configuration, in one sentence naming the places.

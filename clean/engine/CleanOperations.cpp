@@ -1,9 +1,11 @@
 // The clean-up operations of HClean: the six list operations of steps 1 to 6
 // (one loop, RunList) and the entry operations behind them. Each entry
-// writes one log line before it acts; an entry that may not be deleted
-// gets a "REFUSED:" line instead. A preview runs them inside a dry run of the platform
+// writes one log line before it acts; an entry that may not be deleted (a
+// protected place, a macro that expands to nothing) gets a "REFUSED:" line
+// instead. A preview runs them inside a dry run of the platform
 // (HClean::Execute): the deletions are recorded, not made, and later
-// entries see them, so the preview's lines are the real run's lines.
+// entries see them, so the preview's lines are the real run's lines (a
+// preview adds where a link into the home folder leads).
 #include "engine/Clean.h"
 
 #include "support/CleanMacros.h"
@@ -11,6 +13,7 @@
 #include "platform/FileOps.h"
 #include "support/FileUtils.h"
 #include "platform/Prefix.h"
+#include "platform/ProtectedPlaces.h"
 #include "support/RegistryEx.h"
 #include "support/ShellUtils.h"
 #include "support/StrParser.h"
@@ -31,6 +34,11 @@ const RootName ROOT_NAMES[] = {
     {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
     {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
     {L"HKEY_USERS", HKEY_USERS},
+    // The short forms Windows' own tools take.
+    {L"HKCR", HKEY_CLASSES_ROOT},
+    {L"HKCU", HKEY_CURRENT_USER},
+    {L"HKLM", HKEY_LOCAL_MACHINE},
+    {L"HKU", HKEY_USERS},
 };
 
 const wchar_t* const PROFILES_FOLDER = L"C:\\Documents and Settings\\";
@@ -105,6 +113,18 @@ std::wstring WithoutTrailingSeparators(std::wstring aPath) {
     return aPath;
 }
 
+// In a preview, the end of an acting line whose path leads into the home
+// folder through a link: the user sees where the deletion really happens.
+std::wstring HomeLinkNote(const std::wstring& aPath) {
+    const auto real = winepfx::LinkIntoHome(aPath);
+    if (!real)
+        return {};
+    if (winepfx::IsSymbolicLink(aPath))
+        return L" (a link into your home folder, to " + winepfx::Utf8ToWide(*real) +
+               L": only the link is removed)";
+    return L" (through a link into your home folder: " + winepfx::Utf8ToWide(*real) + L")";
+}
+
 // Field i of a registry entry; too few fields end the run with an error
 // that names the entry.
 const std::wstring& Field(const HStrParser& aParser, std::size_t aIndex,
@@ -114,6 +134,15 @@ const std::wstring& Field(const HStrParser& aParser, std::size_t aIndex,
         throw ECleanError(L"List index out of bounds (" + std::to_wstring(aIndex) + L"): entry \"" +
                           aEntry + L"\" of section \"" + aSection + L"\" has too few fields");
     return fields[aIndex];
+}
+
+// The log line of an entry refused for a macro in it (HMacros::Refusal);
+// nothing when the entry may be expanded and used.
+std::optional<std::wstring> MacroRefusalLine(const HMacros& aMacros, const std::wstring& aSubject,
+                                             const std::wstring& aText) {
+    if (const auto refusal = aMacros.Refusal(aText))
+        return aSubject + L" REFUSED: " + *refusal + L".";
+    return std::nullopt;
 }
 
 } // namespace
@@ -132,13 +161,13 @@ void HClean::RunList(const ListStep& aStep, const std::wstring& aSections,
     WriteLog(aStep.heading + aSections);
     const HStrParser sections(aSections);
     for (const std::wstring& section : sections.SubStrings()) {
+        // The entries as written: each step expands them itself, after
+        // making sure no macro in them expands to nothing.
         std::vector<std::wstring> entries;
-        if (aStep.expandWholeEntries) {
-            entries = ReadSectionList(section);
-        } else {
-            for (auto& [name, value] : mIniFile->ReadSectionValues(section))
-                entries.push_back(std::move(value));
-        }
+        for (auto& [name, value] : mIniFile->ReadSectionValues(section))
+            entries.push_back(std::move(value));
+        if (aStep.expandWholeEntries && entries.empty())
+            ReadSectionList(section); // says the section is empty and stops the run
         if (aStep.withProfiles) {
             std::vector<std::wstring> profiles = ProfileFolders();
             entries.insert(entries.end(), profiles.begin(), profiles.end());
@@ -150,7 +179,14 @@ void HClean::RunList(const ListStep& aStep, const std::wstring& aSections,
 
 void HClean::EraseFolders(const std::wstring& aFolders) {
     RunList({L"-- EraseFolders: ", true, mAllAppData}, aFolders,
-            [this](const std::wstring&, const std::wstring& aEntry) { EraseFolder(aEntry); });
+            [this](const std::wstring&, const std::wstring& aEntry) {
+                if (const auto line =
+                        MacroRefusalLine(*mMacros, L"Folder " + Quoted(aEntry), aEntry)) {
+                    WriteLog(*line);
+                    return;
+                }
+                EraseFolder(mMacros->Apply(aEntry));
+            });
 }
 
 std::vector<std::wstring> HClean::ProfileFolders() {
@@ -166,22 +202,41 @@ std::vector<std::wstring> HClean::ProfileFolders() {
 
 void HClean::EraseFiles(const std::wstring& aFiles) {
     RunList({L"-- EraseFiles: ", true, false}, aFiles,
-            [this](const std::wstring&, const std::wstring& aEntry) { EraseFile(aEntry); });
+            [this](const std::wstring&, const std::wstring& aEntry) {
+                if (const auto line =
+                        MacroRefusalLine(*mMacros, L"File " + Quoted(aEntry), aEntry)) {
+                    WriteLog(*line);
+                    return;
+                }
+                EraseFile(mMacros->Apply(aEntry));
+            });
 }
 
 void HClean::EraseFileMasks(const std::wstring& aFileMasks) {
     RunList({L"-- EraseFileMasks: ", true, false}, aFileMasks,
-            [this](const std::wstring&, const std::wstring& aEntry) { EraseFileMask(aEntry); });
+            [this](const std::wstring&, const std::wstring& aEntry) {
+                if (const auto line =
+                        MacroRefusalLine(*mMacros, L"FileMasks " + Quoted(aEntry), aEntry)) {
+                    WriteLog(*line);
+                    return;
+                }
+                EraseFileMask(mMacros->Apply(aEntry));
+            });
 }
 
 void HClean::EraseRegKeys(const std::wstring& aRegKeys) {
     RunList({L"-- EraseRegKeys: ", false, false}, aRegKeys,
             [this](const std::wstring& aSection, const std::wstring& aValue) {
                 const HStrParser fields(aValue);
-                const std::wstring key = mMacros->Apply(Field(fields, 1, aSection, aValue));
+                const std::wstring& written = Field(fields, 1, aSection, aValue);
                 const std::uint32_t root =
                     RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, aSection, aValue)));
-                EraseRegKey(root, key);
+                if (const auto line = MacroRefusalLine(
+                        *mMacros, L"RegKey " + Quoted(Hex(root) + L"\\" + written), written)) {
+                    WriteLog(*line);
+                    return;
+                }
+                EraseRegKey(root, mMacros->Apply(written));
             });
 }
 
@@ -189,18 +244,33 @@ void HClean::EraseRegValues(const std::wstring& aRegValues) {
     RunList({L"-- EraseRegValues: ", false, false}, aRegValues,
             [this](const std::wstring& aSection, const std::wstring& aValue) {
                 const HStrParser fields(aValue);
-                const std::wstring valueName = mMacros->Apply(Field(fields, 2, aSection, aValue));
-                const std::wstring key = mMacros->Apply(Field(fields, 1, aSection, aValue));
+                const std::wstring& writtenName = Field(fields, 2, aSection, aValue);
+                const std::wstring& writtenKey = Field(fields, 1, aSection, aValue);
                 const std::uint32_t root =
                     RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, aSection, aValue)));
-                EraseRegValue(root, key, valueName);
+                const std::wstring subject =
+                    L"RegValue " + Quoted(writtenName) + L" in " + Quoted(writtenKey);
+                auto line = MacroRefusalLine(*mMacros, subject, writtenName);
+                if (!line)
+                    line = MacroRefusalLine(*mMacros, subject, writtenKey);
+                if (line) {
+                    WriteLog(*line);
+                    return;
+                }
+                EraseRegValue(root, mMacros->Apply(writtenKey), mMacros->Apply(writtenName));
             });
 }
 
 void HClean::UnregisterComServers(const std::wstring& aComServers) {
-    RunList(
-        {L"-- UnregisterComServers: ", true, false}, aComServers,
-        [this](const std::wstring&, const std::wstring& aEntry) { UnregisterComServer(aEntry); });
+    RunList({L"-- UnregisterComServers: ", true, false}, aComServers,
+            [this](const std::wstring&, const std::wstring& aEntry) {
+                if (const auto line = MacroRefusalLine(
+                        *mMacros, L"Unregister Server " + Quoted(aEntry), aEntry)) {
+                    WriteLog(*line);
+                    return;
+                }
+                UnregisterComServer(mMacros->Apply(aEntry));
+            });
 }
 
 void HClean::ChangeRegistry(const std::wstring& aSubject, const std::wstring& aActing,
@@ -238,7 +308,7 @@ void HClean::EraseFolder(const std::wstring& aPath) {
                  std::to_wstring(MAX_FOLDER_PATH) + L" characters.");
         return;
     }
-    WriteLog(L"Deleting Folder " + Quoted(aPath));
+    WriteLog(L"Deleting Folder " + Quoted(aPath) + (mPreview ? HomeLinkNote(folder) : L""));
     DeleteFolderTree(nullptr, folder, FOLDER_TREE_FLAGS);
 }
 
@@ -251,7 +321,7 @@ void HClean::EraseFile(const std::wstring& aPath) {
         WriteLog(L"File " + Quoted(aPath) + L" NOT FOUND.");
         return;
     }
-    WriteLog(L"Deleting File " + Quoted(aPath));
+    WriteLog(L"Deleting File " + Quoted(aPath) + (mPreview ? HomeLinkNote(aPath) : L""));
     winepfx::DeleteFile(aPath);
 }
 
@@ -269,13 +339,22 @@ void HClean::EraseFileMask(const std::wstring& aMask) {
                  std::to_wstring(MAX_MASK_PATH) + L" characters.");
         return;
     }
-    WriteLog(L"Deleting FileMasks " + Quoted(aMask));
+    WriteLog(L"Deleting FileMasks " + Quoted(aMask) +
+             (mPreview ? HomeLinkNote(winepfx::SplitLastComponent(aMask).first) : L""));
     DeleteByMask(nullptr, aMask, FILE_MASK_FLAGS);
 }
 
 void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
     const std::wstring shown = Quoted(Hex(aRoot) + L"\\" + aKey);
-    if (NamesRootKey(aKey) || winepfx::IsTopKey(aRoot, aKey)) {
+    if (NamesRootKey(aKey)) {
+        WriteLog(L"RegKey " + shown + L" REFUSED: a root key is never deleted.");
+        return;
+    }
+    if (const auto reason = winepfx::ProtectedKeyReason(aRoot, aKey)) {
+        WriteLog(L"RegKey " + shown + L" REFUSED: " + *reason + L".");
+        return;
+    }
+    if (winepfx::IsTopKey(aRoot, aKey)) {
         WriteLog(L"RegKey " + shown + L" REFUSED: a root key is never deleted.");
         return;
     }
@@ -318,6 +397,10 @@ void HClean::UnregisterComServer(const std::wstring& aProgId) {
     if (IsSharedClassContainer(aProgId)) {
         WriteLog(shown + L" REFUSED: it names a key that all programs share, not a "
                          L"programmatic identifier.");
+        return;
+    }
+    if (const auto reason = winepfx::ProtectedKeyReason(HKEY_CLASSES_ROOT, aProgId)) {
+        WriteLog(shown + L" REFUSED: " + *reason + L".");
         return;
     }
     const std::wstring classId = ReadRegString(HKEY_CLASSES_ROOT, aProgId + L"\\CLSID", L"", L"");

@@ -1,19 +1,22 @@
 #include "form/Main.h"
 
 #include "engine/Clean.h"
+#include "engine/Dialogs.h"
 #include "platform/CleanError.h"
 #include "support/FileUtils.h"
+#include "form/ListWindow.h"
 #include "form/MainForm.h"
+#include "form/PreviewWindow.h"
+#include "form/Screenshot.h"
+#include "form/Switches.h"
 #include "support/Params.h"
 #include "ProjectVersion.h"
 #include "platform/Text.h"
 #include "support/Zip.h"
 
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/init.h>
 #include <wx/timer.h>
 
 #include <cstdlib>
@@ -23,20 +26,9 @@
 namespace {
 
 // Test and documentation aid: with CLEAN_SCREENSHOT=<file.png> the program
-// saves the form's client area to that file once it is shown, then closes.
+// saves the form's client area (a preview: its list window's) to that file
+// once it is shown, then closes.
 const char* const SCREENSHOT_VARIABLE = "CLEAN_SCREENSHOT";
-
-void SaveClientArea(wxFrame& aFrame, const wxString& aFile) {
-    const wxSize size = aFrame.GetClientSize();
-    wxBitmap shot(size.x, size.y, 24);
-    wxMemoryDC target(shot);
-    wxScreenDC screen;
-    const wxPoint origin = aFrame.ClientToScreen(wxPoint(0, 0));
-    target.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    target.SelectObject(wxNullBitmap);
-    if (!shot.ConvertToImage().SaveFile(aFile, wxBITMAP_TYPE_PNG))
-        std::cerr << "clean: cannot write the screenshot " << aFile.utf8_string() << '\n';
-}
 
 class TCleanApp : public wxApp {
 public:
@@ -46,8 +38,10 @@ public:
         const bool screenshot = file && *file;
         // A screenshot run must never wait for a user: its messages go to
         // standard error instead of boxes.
-        if (!screenshot)
+        if (!screenshot) {
             InstallMessageBoxPresenter();
+            InstallListPresenter();
+        }
         auto* form = new TFMain();
         SetTopWindow(form);
         form->Show();
@@ -56,7 +50,7 @@ public:
             // Give the window system a moment to map and paint the form.
             mScreenshotTimer.Bind(wxEVT_TIMER, [this, form](wxTimerEvent&) {
                 form->Update();
-                SaveClientArea(*form, mScreenshotFile);
+                mScreenshotSaved = SaveClientArea(*form, mScreenshotFile);
                 form->Close();
             });
             mScreenshotTimer.StartOnce(500);
@@ -64,7 +58,17 @@ public:
         return true;
     }
 
+    // The form's verdict; a screenshot run, which never cleans, succeeds
+    // when its picture was written.
+    int OnRun() override {
+        wxApp::OnRun();
+        if (!mScreenshotFile.empty())
+            return mScreenshotSaved ? EXIT_SUCCESS : EXIT_FAILURE;
+        return ClosedFormExitStatus();
+    }
+
 private:
+    bool mScreenshotSaved = false;
     wxString mScreenshotFile;
     wxTimer mScreenshotTimer;
 };
@@ -73,32 +77,47 @@ private:
 
 bool ConvertConfiguration() {
     const std::wstring baseName = GetProgramBaseName();
+    // The file replaced may hold edits: it is kept as ".bak" first.
+    const auto kept = [](const std::optional<std::wstring>& aBackup) {
+        return aBackup ? " (the file it replaced is kept as " + winepfx::WideToUtf8(*aBackup) + ")"
+                       : std::string();
+    };
+    std::optional<std::wstring> backup;
     if (HasSwitch(L"ZIP")) {
-        CompressFile(baseName + L".ini", baseName + L".nin");
+        CompressFile(baseName + L".ini", baseName + L".nin", &backup);
         std::cout << winepfx::WideToUtf8(baseName) << ".ini compressed into "
-                  << winepfx::WideToUtf8(baseName) << ".nin\n";
+                  << winepfx::WideToUtf8(baseName) << ".nin" << kept(backup) << "\n";
         return true;
     }
     if (HasSwitch(L"UNZIP")) {
-        DecompressFile(baseName + L".nin", baseName + L".ini");
+        DecompressFile(baseName + L".nin", baseName + L".ini", &backup);
         std::cout << winepfx::WideToUtf8(baseName) << ".nin decompressed into "
-                  << winepfx::WideToUtf8(baseName) << ".ini\n";
+                  << winepfx::WideToUtf8(baseName) << ".ini" << kept(backup) << "\n";
         return true;
     }
     return false;
 }
 
+namespace {
+
+// With a display the preview's list is shown in its own window (never the
+// form and its question), and printed as without one.
+int RunPreviewInWindow(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv))
+        return RunPreviewWithoutWindow();
+    wxInitAllImageHandlers();
+    const char* screenshot = std::getenv(SCREENSHOT_VARIABLE);
+    InstallListPresenter(screenshot != nullptr ? wxString::FromUTF8(screenshot) : wxString());
+    const int status = ShowPreview();
+    wxEntryCleanup();
+    return status;
+}
+
+} // namespace
+
 int RunPreviewWithoutWindow() {
-    try {
-        HClean clean;
-        clean.Execute();
-        return EXIT_SUCCESS;
-    } catch (const EAbort&) {
-        return EXIT_FAILURE; // its message is already on standard error
-    } catch (const std::exception& error) {
-        std::cerr << "clean: " << error.what() << '\n';
-        return EXIT_FAILURE;
-    }
+    return RunPreview().status;
 }
 
 void PrintUsage(std::ostream& aOut) {
@@ -112,15 +131,18 @@ void PrintUsage(std::ostream& aOut) {
             "clean.ini or clean.nin next to the program.\n"
             "  --config FILE, /CONFIG=FILE\n"
             "                       use this configuration and no other\n"
-            "  /PREVIEW, --preview  run the whole configuration and only list what it would\n"
-            "                       delete (without a display the list goes to standard output)\n"
+            "  /PREVIEW, --preview  check the configuration and list what a run would\n"
+            "                       delete, deleting nothing: on standard output, and in a\n"
+            "                       window when there is a display\n"
             "  /LOG, --log          write the log file the configuration names (next to it)\n"
             "  /ZIP, --zip          compress clean.ini in the current folder into clean.nin\n"
             "  /UNZIP, --unzip      decompress clean.nin in the current folder into clean.ini\n"
             "  --help               show this text\n"
             "  --version            show the version\n"
             "Switches may start with / or -, in any letter case, and be longer (/LOGFILE).\n"
-            "Exit status: 0 done, 1 failed, 2 an unknown option.\n";
+            "The configuration is checked whole first: with a problem nothing is deleted.\n"
+            "Exit status: 0 every step done, 1 not (no run, a run stopped or refused in part,\n"
+            "a failed restart, problems in the configuration), 2 an unknown switch or option.\n";
 }
 
 // --help, --version and unknown long options; -1 when the run goes on.
@@ -152,6 +174,11 @@ int HandleLongOptions(int argc, char** argv) {
 int CleanMain(int argc, char** argv) {
     if (const int status = HandleLongOptions(argc, argv); status >= 0)
         return status;
+    if (const std::vector<std::wstring> unknown = UnknownSwitches(); !unknown.empty()) {
+        std::cerr << "clean: " << winepfx::WideToUtf8(UnknownSwitchMessage(unknown.front()))
+                  << '\n';
+        return 2;
+    }
     try {
         if (ConvertConfiguration())
             return EXIT_SUCCESS;
@@ -159,9 +186,9 @@ int CleanMain(int argc, char** argv) {
         std::cerr << "clean: " << error.what() << '\n';
         return EXIT_FAILURE;
     }
+    if (HasSwitch(L"PREVIEW"))
+        return DisplayAvailable() ? RunPreviewInWindow(argc, argv) : RunPreviewWithoutWindow();
     if (!DisplayAvailable()) {
-        if (HasSwitch(L"PREVIEW"))
-            return RunPreviewWithoutWindow();
         std::cerr << "clean: this run needs a display for its window, and none can be opened "
                      "(/PREVIEW, /ZIP and /UNZIP work without one)\n";
         return EXIT_FAILURE;

@@ -1,6 +1,7 @@
 #include "form/MainForm.h"
 
 #include "engine/Dialogs.h"
+#include "form/ListWindow.h"
 #include "support/FileUtils.h"
 
 #include <wx/app.h>
@@ -21,6 +22,15 @@ namespace {
 
 const wchar_t* const START_TEXT = L"Press 'Clean' to begin.";
 const wchar_t* const CLEANING_TEXT = L"Cleaning...";
+
+const wchar_t* const PROBLEMS_TEXT =
+    L"The configuration has problems (listed in their window): nothing was deleted. Mend them "
+    L"and start clean again.";
+
+int& LastExitStatus() {
+    static int status = 1;
+    return status;
+}
 
 TFMain::ShiftStateReader& ShiftReader() {
     static TFMain::ShiftStateReader reader;
@@ -139,6 +149,25 @@ void TFMain::FormCreate() {
         return;
     }
     SetTitle(ToWx(mClean->IniFile().ReadString(L"Config", L"Caption", GetProgramBaseName())));
+    const std::vector<ConfigProblem> problems = mClean->CheckConfiguration();
+    if (HasProblems(problems))
+        ShowProblems(problems);
+}
+
+void TFMain::ShowProblems(const std::vector<ConfigProblem>& aProblems) {
+    ListRequest list;
+    list.caption = FromWx(GetTitle());
+    std::size_t count = 0;
+    for (const ConfigProblem& problem : aProblems) {
+        count += problem.kind == ConfigProblem::Kind::Problem ? 1 : 0;
+        list.lines.push_back(FormatProblem(problem));
+    }
+    list.heading = L"The configuration " + mClean->ConfigFile() + L" has " +
+                   std::to_wstring(count) + (count == 1 ? L" problem" : L" problems") +
+                   L". clean deletes nothing while one stands: mend them and start it again.";
+    mHasProblems = true;
+    ShowWithoutEngine(PROBLEMS_TEXT);
+    ShowList(list);
 }
 
 void TFMain::ShowWithoutEngine(const std::wstring& aText) {
@@ -159,8 +188,10 @@ void TFMain::ShowWithoutEngine(const std::wstring& aText) {
 }
 
 void TFMain::BtnCleanClick(wxCommandEvent&) {
-    if (!mClean)
-        return; // disabled then; nothing to run without a configuration
+    // Disabled then: nothing runs without a configuration, nor while it has
+    // problems.
+    if (!mClean || mHasProblems)
+        return;
     DialogRequest question;
     question.text = mClean->ConfirmMsg();
     question.caption = FromWx(GetTitle());
@@ -176,6 +207,10 @@ void TFMain::BtnCleanClick(wxCommandEvent&) {
             if (ShiftHeld())
                 mClean->UseModeShift();
             mClean->Execute();
+            mExitStatus = mClean->RunComplete() ? 0 : 1;
+        } catch (const EConfigProblems& problems) {
+            ShowProblems(problems.Problems());
+            return;
         } catch (const EAbort&) {
             return;
         } catch (const ECleanError& error) {
@@ -203,7 +238,12 @@ void TFMain::FormClose(wxCloseEvent& event) {
     // Freeing the engine writes the log's end line and removes the
     // temporary configuration.
     mClean.reset();
+    LastExitStatus() = mExitStatus;
     event.Skip();
+}
+
+int ClosedFormExitStatus() {
+    return LastExitStatus();
 }
 
 void InstallMessageBoxPresenter() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class wxButton;
 class wxGauge;
@@ -31,6 +32,11 @@ public:
 
     HClean* Engine() const { return mClean.get(); }
 
+    // The program's exit status once the form closes: 0 only when a run
+    // did every step, 1 otherwise (no run, a stopped run, a refusal, a
+    // failed restart, a configuration with problems).
+    int ExitStatus() const { return mExitStatus; }
+
     // Test seam: how the Shift key's state is read (wxGetKeyState by default).
     using ShiftStateReader = std::function<bool()>;
     static void SetShiftStateReader(ShiftStateReader reader);
@@ -44,11 +50,18 @@ private:
     void ShowError(const std::wstring& aMessage);
     // The form without an engine: the label says what to do, Clean is off.
     void ShowWithoutEngine(const std::wstring& aText);
+    // The configuration's problems in the list window; Clean is off.
+    void ShowProblems(const std::vector<ConfigProblem>& aProblems);
 
     std::unique_ptr<HClean> mClean;
     // Why the engine could not be created, for a later press of Clean.
     std::wstring mCreateError;
+    int mExitStatus = 1;
+    bool mHasProblems = false;
 };
+
+// The exit status of the form that closed last (1 before any closed).
+int ClosedFormExitStatus();
 
 // True when the window toolkit can open its display.
 bool DisplayAvailable();

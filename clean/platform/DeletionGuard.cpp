@@ -16,6 +16,8 @@ namespace {
 
 const wchar_t* const PREFIX_REASON = L"it is the Wine prefix or a folder that holds it";
 const wchar_t* const HOME_REASON = L"it is your home folder or a folder that holds it";
+const wchar_t* const IN_HOME_REASON =
+    L"it lies directly in your home folder (only what lies in a folder of it may be deleted)";
 const wchar_t* const SYSTEM_REASON = L"it is a system folder or lies directly in one";
 const wchar_t* const PREFIX_OWN_REASON =
     L"it belongs to the Wine prefix itself (its registry files or drive links), not to one of "
@@ -164,12 +166,41 @@ std::optional<std::wstring> DeletionGuard::RefusalIn(const std::string& realFold
     return Judge(Join(realFolder, name));
 }
 
+std::optional<std::wstring> DeletionGuard::MaskRefusal(const std::string& realFolder) const {
+    return mPlaces.MaskReason(realFolder);
+}
+
+std::optional<std::string> DeletionGuard::LinkIntoHome(const fs::path& unixEntry) const {
+    const std::string real = RealFolder(unixEntry);
+    if (!IsSameOrAbove(mHome, real) || IsBelow(mPrefix, real)) {
+        return std::nullopt;
+    }
+    // Named on one of the prefix's own drives (not on Z:, where the home
+    // folder is named as such), it left the prefix through a link.
+    const fs::path relative =
+        fs::path(AsNamed(unixEntry)).lexically_relative(AsNamed(PrefixPath() / "dosdevices"));
+    if (relative.empty() || *relative.begin() == "..") {
+        return std::nullopt;
+    }
+    const std::string drive = RealFolder(PrefixPath() / "dosdevices" / *relative.begin());
+    for (const std::string& own : mDrives) {
+        if (own == drive) {
+            return real;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::wstring> DeletionGuard::Judge(const std::string& entry) const {
     if (IsSameOrAbove(entry, mHome) || IsSameOrAbove(entry, mHomeAsNamed)) {
         return std::wstring(HOME_REASON);
     }
     if (entry == "/" || IsSameOrAbove(entry, mPrefix) || IsSameOrAbove(entry, mPrefixAsNamed)) {
         return std::wstring(PREFIX_REASON);
+    }
+    const std::string parent = fs::path(entry).parent_path().string();
+    if ((!mHome.empty() && parent == mHome) || (!mHomeAsNamed.empty() && parent == mHomeAsNamed)) {
+        return std::wstring(IN_HOME_REASON);
     }
     // The first one or two components of the entry.
     const auto second = entry.find('/', 1);
@@ -178,6 +209,9 @@ std::optional<std::wstring> DeletionGuard::Judge(const std::string& entry) const
         second == std::string::npos || entry.find('/', second + 1) == std::string::npos;
     if (oneOrTwoDeep && IsSystemFolderName(first)) {
         return std::wstring(SYSTEM_REASON);
+    }
+    if (auto reason = mPlaces.Reason(entry)) {
+        return reason;
     }
     if (IsBelow(mPrefix, entry)) {
         for (const std::string& drive : mDrives) {

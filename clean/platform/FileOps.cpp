@@ -170,6 +170,9 @@ std::optional<std::wstring> MaskDeletionRefusal(std::wstring_view windowsMask) {
     }
     const DeletionGuard guard;
     const std::string realFolder = DeletionGuard::RealFolder(resolved->unixPath);
+    if (auto refusal = guard.MaskRefusal(realFolder)) {
+        return refusal;
+    }
     for (const FindEntry& found : FindAll(windowsMask)) {
         if (found.isDirectory && !found.isLink) {
             continue; // a mask takes files only
@@ -179,6 +182,14 @@ std::optional<std::wstring> MaskDeletionRefusal(std::wstring_view windowsMask) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> LinkIntoHome(std::wstring_view windowsPath) {
+    const auto resolved = ResolveWindowsPath(windowsPath);
+    if (!resolved || !resolved->exists) {
+        return std::nullopt;
+    }
+    return DeletionGuard().LinkIntoHome(resolved->unixPath);
 }
 
 bool DeleteFile(std::wstring_view windowsPath) {
@@ -291,6 +302,10 @@ std::uint32_t DeleteOneSource(std::wstring_view source, bool filesOnly,
             return WindowsErrorFromErrno(errno);
         }
         const std::string realFolder = DeletionGuard::RealFolder(resolved->unixPath);
+        if (guard.MaskRefusal(realFolder)) {
+            closedir(dir);
+            return ERROR_ACCESS_DENIED;
+        }
         const bool matchAll = last == L"*" || last == L"*.*";
         while (const dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
@@ -375,7 +390,8 @@ std::uint32_t ShellDelete(std::wstring_view sourceList, unsigned flags) {
         const bool wildcards = HasWildcards(last);
         const auto resolved = ResolveWindowsPath(wildcards ? std::wstring_view(folder) : source);
         if (resolved &&
-            (resolved->isDriveRoot || (!wildcards && guard.Refusal(resolved->unixPath)))) {
+            (resolved->isDriveRoot || (!wildcards && guard.Refusal(resolved->unixPath)) ||
+             (wildcards && guard.MaskRefusal(DeletionGuard::RealFolder(resolved->unixPath))))) {
             return ERROR_ACCESS_DENIED;
         }
     }

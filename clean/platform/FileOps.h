@@ -53,9 +53,13 @@ bool IsSymbolicLink(std::wstring_view windowsPath);
 // DeletionGuard keeps), as the end of a log line; nothing when it may be.
 // Paths that do not resolve give nothing: they are not found.
 std::optional<std::wstring> DeletionRefusal(std::wstring_view windowsPath);
-// The same for what a mask would delete: a mask in a drive root's folder,
-// or any file (or link) it matches that the guard keeps.
+// The same for what a mask would delete: a mask in a drive root's folder or
+// in the Windows folder or its system folders, or any file (or link) it
+// matches that the guard keeps.
 std::optional<std::wstring> MaskDeletionRefusal(std::wstring_view windowsMask);
+// The real Unix path of an existing path that leads into the home folder
+// only through a link on its way (C:\users\<user>\Documents and the like).
+std::optional<std::string> LinkIntoHome(std::wstring_view windowsPath);
 
 // Plain deletion of one file (a symbolic link is removed, never followed);
 // what DeletionRefusal refuses is not deleted.
@@ -72,7 +76,8 @@ bool RemoveDirectory(std::wstring_view windowsPath);
 // FOF_FILES_ONLY is set. Any other source deletes that file or that folder
 // tree. Deletion is permanent and link-safe: a symbolic link is removed,
 // never entered. A source that is a drive root, or wildcards in a drive
-// root's folder, is refused (ERROR_ACCESS_DENIED), as is a source the
+// root's folder or in the Windows folder or its system folders, is refused
+// (ERROR_ACCESS_DENIED), as is a source the
 // DeletionGuard keeps; a match of a wildcard source that the guard keeps is
 // left alone and counts as an error. Returns 0 on success, else
 // the first error met; everything that could be deleted is deleted.

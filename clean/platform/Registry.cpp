@@ -3,6 +3,7 @@
 #include "platform/CleanError.h"
 #include "platform/DryRun.h"
 #include "platform/Prefix.h"
+#include "platform/ProtectedPlaces.h"
 #include "platform/Text.h"
 #include "platform/WholeFile.h"
 
@@ -286,7 +287,7 @@ bool Registry::KeyExists(std::wstring_view key) {
 }
 
 bool Registry::DeleteKey(std::wstring_view key) {
-    if (mAccess != RegistryAccess::Full || IsTopKey(mRoot, key)) {
+    if (mAccess != RegistryAccess::Full || IsTopKey(mRoot, key) || ProtectedKeyReason(mRoot, key)) {
         return false;
     }
     const auto where = Locate(mRoot, key);
@@ -328,6 +329,23 @@ std::wstring Registry::ReadString(std::wstring_view name) {
         throw ECleanError(L"Invalid data type for '" + std::wstring(name) + L"'");
     }
     return HiveFile::DataAsString(value->data);
+}
+
+std::vector<std::wstring> Registry::ValueNames() {
+    std::vector<std::wstring> names;
+    if (!mOpen) {
+        return names;
+    }
+    const auto where = Locate(mRoot, mCurrentPath);
+    const HiveFile* hive = where ? LoadHive(where->file) : nullptr;
+    const HiveKey* key =
+        hive != nullptr ? hive->FindKey(FollowLinks(*hive, *where, true)) : nullptr;
+    if (key != nullptr) {
+        for (const HiveValue& value : key->values) {
+            names.push_back(value.name);
+        }
+    }
+    return names;
 }
 
 bool Registry::DeleteValue(std::wstring_view name) {

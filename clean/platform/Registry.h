@@ -11,7 +11,8 @@
 //
 // Names match without regard to case. Changes are refused while the prefix's
 // Wine server runs (it would write its own copy back over them) and are
-// written atomically; a root key or a hive's top key is never deleted.
+// written atomically; a root key, a hive's top key and the keys of the
+// protected places (ProtectedPlaces.h) are never deleted.
 #pragma once
 
 #include "platform/HiveFile.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winepfx {
 
@@ -82,6 +84,8 @@ public:
     // missing value reads as empty; any other type throws ECleanError
     // "Invalid data type for '<name>'".
     std::wstring ReadString(std::wstring_view name);
+    // The names of the open key's values, in the hive's order.
+    std::vector<std::wstring> ValueNames();
     bool DeleteValue(std::wstring_view name);
 
 private:

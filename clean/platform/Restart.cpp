@@ -55,27 +55,37 @@ RestartOutcome RestartPrefix(unsigned flags) {
     char restart[] = "-r";
     char* arguments[] = {program, restart, nullptr};
     pid_t child = 0;
+    // What the user can do when the restart did not happen.
+    const std::wstring byHand = L" Restart it by hand: WINEPREFIX=" + shown + L" wineboot -r";
     if (const int error =
             posix_spawnp(&child, program, nullptr, nullptr, arguments, environment.data());
         error != 0) {
+        if (error == ENOENT) {
+            return {false, L"The Wine prefix " + shown +
+                               L" was not restarted: wineboot was not found. Install Wine (it "
+                               L"brings wineboot), then restart the prefix by hand: WINEPREFIX=" +
+                               shown + L" wineboot -r"};
+        }
         return {false, L"The Wine prefix " + shown +
                            L" was not restarted: wineboot cannot be "
                            L"started (" +
-                           Utf8ToWide(std::strerror(error)) + L")."};
+                           Utf8ToWide(std::strerror(error)) + L")." + byHand};
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
             return {false, L"The Wine prefix " + shown +
                                L" may not have been restarted: the "
-                               L"end of wineboot was not seen."};
+                               L"end of wineboot was not seen." +
+                               byHand};
         }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return {false, L"The Wine prefix " + shown +
                            L" was not restarted: \"wineboot -r\" "
                            L"failed (status " +
-                           std::to_wstring(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + L")."};
+                           std::to_wstring(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + L")." +
+                           byHand};
     }
     return {true, L"The Wine prefix " + shown + L" was restarted (wineboot -r)."};
 }

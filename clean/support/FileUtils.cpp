@@ -27,11 +27,18 @@ bool FolderExists(const std::wstring& aPath) {
 }
 
 bool MaskExists(const std::wstring& aMask) {
-    const auto found = winepfx::FindFirst(aMask);
-    if (!found.first) {
-        return found.error == winepfx::ERROR_BAD_DEV_TYPE;
+    std::uint32_t error = winepfx::ERROR_SUCCESS;
+    const auto found = winepfx::FindAll(aMask, &error);
+    if (found.empty()) {
+        return error == winepfx::ERROR_BAD_DEV_TYPE;
     }
-    // A link is a file to a mask, whatever it points to: it is removed as
-    // one, and the check must agree with the deletion.
-    return !found.first->isDirectory || found.first->isLink;
+    // Any file that matches counts, whatever the enumeration order: the
+    // deletion takes every file, and the check must agree with it. A link
+    // is a file to a mask, whatever it points to: it is removed as one.
+    for (const winepfx::FindEntry& entry : found) {
+        if (!entry.isDirectory || entry.isLink) {
+            return true;
+        }
+    }
+    return false;
 }

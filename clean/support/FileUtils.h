@@ -15,6 +15,6 @@ std::wstring GetProgramBaseName();
 // The first match of a file search (wildcards allowed) is a folder. With
 // no match the result is true only for the error code 66 (bad device type).
 bool FolderExists(const std::wstring& aPath);
-// The first match is not a folder (a symbolic link counts as a file, even
-// one to a folder); the same rule without a match.
+// Some match is not a folder (a symbolic link counts as a file, even one
+// to a folder); without a match, FolderExists's rule.
 bool MaskExists(const std::wstring& aMask);

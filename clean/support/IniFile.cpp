@@ -94,7 +94,10 @@ void IniFile::Parse(std::string_view bytes) const {
         if (line.front() == L'[') {
             const std::size_t close = line.find(L']');
             if (close != std::wstring_view::npos) {
-                mSections.push_back({std::wstring(Trim(line.substr(1, close - 1))), {}});
+                mSections.push_back({std::wstring(Trim(line.substr(1, close - 1))),
+                                     {},
+                                     lineNumber,
+                                     std::wstring(line)});
                 current = &mSections.back();
                 continue;
             }
@@ -105,6 +108,8 @@ void IniFile::Parse(std::string_view bytes) const {
         if (line.front() == L';')
             continue;
         Entry entry;
+        entry.line = lineNumber;
+        entry.text = std::wstring(line);
         const std::size_t eq = line.find(L'=');
         if (eq == std::wstring_view::npos) {
             entry.name = std::wstring(line);
@@ -125,6 +130,11 @@ void IniFile::Parse(std::string_view bytes) const {
 const std::vector<IniFile::Problem>& IniFile::Problems() const {
     Refresh();
     return mProblems;
+}
+
+const std::vector<IniFile::Section>& IniFile::Sections() const {
+    Refresh();
+    return mSections;
 }
 
 void IniFile::Refresh() const {

@@ -63,21 +63,29 @@ public:
     // The lines a configuration should not hold, in file order.
     const std::vector<Problem>& Problems() const;
 
+    // The file as the reader sees it, for a check that names lines: every
+    // section and entry with its line number (counted from 1) and its text
+    // (blanks around it removed); the values are those the reads return.
+    struct Entry {
+        std::wstring name;
+        std::wstring value;
+        std::size_t line = 0;
+        std::wstring text;
+    };
+    struct Section {
+        std::wstring name;
+        std::vector<Entry> entries;
+        std::size_t line = 0;
+        std::wstring text;
+    };
+    const std::vector<Section>& Sections() const;
+
     // Parses an integer as ReadInteger does; the default when it is no number.
     static std::int32_t ParseInteger(std::wstring_view text, std::int32_t defaultValue);
     // Decodes the file's bytes as described above.
     static std::wstring DecodeText(std::string_view bytes);
 
 private:
-    struct Entry {
-        std::wstring name;
-        std::wstring value;
-    };
-    struct Section {
-        std::wstring name;
-        std::vector<Entry> entries;
-    };
-
     IniFile() = default;
     void Parse(std::string_view bytes) const;
     void Refresh() const;

@@ -29,9 +29,30 @@ std::string ReadSource(const std::wstring& aSource) {
     return data;
 }
 
+// Keeps an existing destination as "<name>.bak" before it is replaced.
+void KeepBackup(const std::wstring& aDest, std::optional<std::wstring>& aKeptAs) {
+    aKeptAs.reset();
+    std::string old;
+    const int readError = winepfx::ReadWholeFile(winepfx::WideToUtf8(aDest), old);
+    if (readError == ENOENT)
+        return;
+    const std::wstring backup = aDest + L".bak";
+    if (readError != 0)
+        throw ECleanError(L"Cannot read file \"" + aDest + L"\" to keep it as \"" + backup +
+                          L"\"; it was not replaced. " + SystemText(readError));
+    if (const int error = winepfx::ReplaceFileAtomically(winepfx::WideToUtf8(backup), old);
+        error != 0)
+        throw ECleanError(L"Cannot keep \"" + aDest + L"\" as \"" + backup +
+                          L"\"; it was not replaced. " + SystemText(error));
+    aKeptAs = backup;
+}
+
 // Writes beside the destination and renames over it; a failure leaves the
 // destination as it was.
-void WriteDestination(const std::wstring& aDest, const std::vector<std::uint8_t>& aData) {
+void WriteDestination(const std::wstring& aDest, const std::vector<std::uint8_t>& aData,
+                      std::optional<std::wstring>* aKeptAs) {
+    if (aKeptAs != nullptr)
+        KeepBackup(aDest, *aKeptAs);
     const std::string_view bytes(reinterpret_cast<const char*>(aData.data()), aData.size());
     if (const int error = winepfx::ReplaceFileAtomically(winepfx::WideToUtf8(aDest), bytes);
         error != 0) {
@@ -90,13 +111,15 @@ std::vector<std::uint8_t> DecompressBytes(std::string_view aData, const std::wst
     return out;
 }
 
-void CompressFile(const std::wstring& aSource, const std::wstring& aDest) {
+void CompressFile(const std::wstring& aSource, const std::wstring& aDest,
+                  std::optional<std::wstring>* aKeptAs) {
     const std::string data = ReadSource(aSource);
-    WriteDestination(aDest, CompressBytes(data));
+    WriteDestination(aDest, CompressBytes(data), aKeptAs);
 }
 
-void DecompressFile(const std::wstring& aSource, const std::wstring& aDest) {
-    WriteDestination(aDest, DecompressFileToMemory(aSource));
+void DecompressFile(const std::wstring& aSource, const std::wstring& aDest,
+                    std::optional<std::wstring>* aKeptAs) {
+    WriteDestination(aDest, DecompressFileToMemory(aSource), aKeptAs);
 }
 
 std::vector<std::uint8_t> DecompressFileToMemory(const std::wstring& aSource) {

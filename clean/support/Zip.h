@@ -10,12 +10,19 @@
 #include "platform/CleanError.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-void CompressFile(const std::wstring& aSource, const std::wstring& aDest);
-void DecompressFile(const std::wstring& aSource, const std::wstring& aDest);
+//
+// With aKeptAs, a destination that exists is first kept as its name with
+// ".bak" (replacing an older one); aKeptAs receives that name, or nothing
+// when no file was replaced. Without a backup nothing is overwritten.
+void CompressFile(const std::wstring& aSource, const std::wstring& aDest,
+                  std::optional<std::wstring>* aKeptAs = nullptr);
+void DecompressFile(const std::wstring& aSource, const std::wstring& aDest,
+                    std::optional<std::wstring>* aKeptAs = nullptr);
 // What DecompressFile would write, with the same errors, and nothing written.
 std::vector<std::uint8_t> DecompressFileToMemory(const std::wstring& aSource);
 

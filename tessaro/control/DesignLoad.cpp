@@ -7,13 +7,16 @@
 #include "design/DesignInput.h"
 #include "design/DesignLoadFile.h"
 #include "design/DesignReplace.h"
+#include "drawing/Resources.h"
 #include "drawing/StartupScreen.h"
+#include "link/SettingsBlock.h"
 #include "run/RunSettings.h"
 
 #include <fcntl.h>
 
-CRunControl::CRunControl(RunWindow& window, CTessaroViewMembers& view, CMachinePort& port)
-    : m_window(window), m_view(view), m_port(port) {}
+CRunControl::CRunControl(RunWindow& window, CMachinePort& port)
+    : m_window(window),
+      m_port(port), m_commError{g_commErrorCode, g_commErrorLine1, g_commErrorLine2} {}
 
 void CRunControl::OnDesignLoad() {
     LoadDesign(std::nullopt);
@@ -25,7 +28,14 @@ void CRunControl::OnDesignLoad(const std::string& path) {
 
 void CRunControl::LoadDesign(const std::optional<std::string>& given) {
     DesignSession session;
-    if (m_view.m_bMachineReady != 1) {
+    const std::string lineReport = m_port.PortReport(m_port.IsConnected());
+    if (!m_window.MachineIsReady() && !lineReport.empty()) {
+        // The line itself cannot serve: that is the cause, not the machine.
+        m_window.ShowOperatorMessage(
+            "No design can be loaded: the machine's line cannot serve.\n" + lineReport +
+                "\nChoose the machine's line in Machine line..., then choose Initialize.",
+            OperatorMessageKind::Warning);
+    } else if (!m_window.MachineIsReady()) {
         m_window.ShowOperatorMessage(
             "No design can be loaded while the machine is not ready: the machine did not "
             "answer the status check.\nCheck that it is switched on and that the cable is "
@@ -46,8 +56,11 @@ void CRunControl::LoadDesign(const std::optional<std::string>& given) {
             m_window.ShowDesignName("");
         }
     }
-    // What every way out of a load ends with.
+    // What every way out of a load ends with; nothing of the closed design
+    // stays in the status bar.
     session.file.Reset();
+    g_designFileName.clear();
+    m_window.SetStatusBarText(LoadString(AFX_IDS_IDLEMESSAGE));
     m_window.BlockOperatorInput(false);
     g_startupState = 2;
     m_window.RequestRepaint();
@@ -88,15 +101,19 @@ bool CRunControl::LoadDesignFile(DesignSession& session) {
     }
     for (const std::string& notice : load.notices)
         m_window.ShowOperatorMessage(notice, OperatorMessageKind::Information);
+    if (!load.keptOriginal.empty())
+        m_window.TellKeptOriginal(load.designPath, load.keptOriginal);
     if (load.compiledNow)
         ApplyFreshDesignSettings();
     session.path = load.designPath;
     g_designFileName = BaseNameOf(session.path);
     if (load.privateDesign.IsOpen()) {
-        // A stitch file on read-only media: its compiled design is private.
+        // A stitch file on read-only media: its compiled design is private,
+        // but a run of it is kept under the stitch file's path and the moves
+        // it compiles to, which are the same at every load.
         session.file = std::move(load.privateDesign);
         session.readOnly = true;
-        session.resumeKeyOk = false;
+        KeepResumeKey(session);
         return ReadLoadedDesign(session);
     }
     DesignOpen opened = OpenDesignForLoad(session.path);
@@ -133,23 +150,29 @@ bool CRunControl::ReadLoadedDesign(DesignSession& session) {
     DeriveRepeatIntervals();
 
     const PlotFrame frame = PlotFrameForClient(m_window.ClientWidth(), m_window.ClientHeight());
-    m_view.m_plotLeft = frame.left;
-    m_view.m_plotRight = frame.right;
-    m_view.m_plotTop = frame.top;
-    m_view.m_plotBottom = frame.bottom;
+    m_plotLeft = frame.left;
+    m_plotRight = frame.right;
+    m_plotTop = frame.top;
+    m_plotBottom = frame.bottom;
 
     g_simulation = 0;
-    m_view.m_plotX = m_view.m_plotY = 0.0;
+    m_plotX = m_plotY = 0.0;
+    const std::int32_t movesBefore = session.stats.moves;
     result = WalkDesignStatistics(session.file.Get(), session.stats);
     if (!result.ok) {
         ShowDesignError(session.path, result.Describe());
         return false;
     }
+    // Told at the load and whenever a new arrangement changes the count.
+    const std::string countNote = DescribeTruncatedMoveCount(session.stats.moves);
+    if (!countNote.empty() && session.stats.moves != movesBefore)
+        m_window.ShowOperatorMessage("In this design " + countNote + ".",
+                                     OperatorMessageKind::Information);
     ApplyDesignStatistics(session.stats);
-    m_view.m_plotMinX = session.stats.minX;
-    m_view.m_plotMaxX = session.stats.maxX;
-    m_view.m_plotMinY = session.stats.minY;
-    m_view.m_plotMaxY = session.stats.maxY;
+    m_plotMinX = session.stats.minX;
+    m_plotMaxX = session.stats.maxX;
+    m_plotMinY = session.stats.minY;
+    m_plotMaxY = session.stats.maxY;
 
     if (!session.firstDisplayDone) {
         m_window.OnMachine();

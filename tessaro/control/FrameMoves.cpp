@@ -20,9 +20,11 @@
 namespace {
 
 // A frame movement waited for this long gets a notice; it is updated at the
-// second pace.
+// second pace. The window handles its events at the third pace throughout,
+// so that it answers (a repaint, the window manager's ping) during every wait.
 constexpr std::chrono::seconds FRAME_NOTICE_AFTER{3};
 constexpr std::chrono::milliseconds FRAME_NOTICE_INTERVAL{250};
+constexpr std::chrono::milliseconds FRAME_EVENTS_INTERVAL{50};
 
 // The length of a trace or positioning move: its larger component.
 std::int32_t MoveLength(std::int32_t dx, std::int32_t dy) {
@@ -40,9 +42,10 @@ std::int32_t MoveLength(std::int32_t dx, std::int32_t dy) {
 AckResult CRunControl::WaitForAck(std::int32_t n) {
     RxQueue& queue = m_port.Queue();
     std::this_thread::sleep_for(ACK_START_PAUSE);
-    m_view.m_reply = 0;
-    const std::int32_t budget = AckPollBudget(n, g_setupAction);
+    m_reply = 0;
+    const std::int32_t budget = AckPollBudget(n, static_cast<std::int32_t>(m_setupAction));
     const auto started = std::chrono::steady_clock::now();
+    auto noticeAt = started;
     auto eventsAt = started;
     // Made only for a long wait: the frame is still moving, or the machine
     // is silent; the budget decides when the error dialog comes.
@@ -50,8 +53,12 @@ AckResult CRunControl::WaitForAck(std::int32_t n) {
     for (std::int32_t poll = 0; poll < budget; ++poll) {
         std::this_thread::sleep_for(ACK_POLL_PAUSE);
         const auto now = std::chrono::steady_clock::now();
-        if (now - started >= FRAME_NOTICE_AFTER && now - eventsAt >= FRAME_NOTICE_INTERVAL) {
+        if (now - eventsAt >= FRAME_EVENTS_INTERVAL) {
             eventsAt = now;
+            m_window.KeepScreenAlive();
+        }
+        if (now - started >= FRAME_NOTICE_AFTER && now - noticeAt >= FRAME_NOTICE_INTERVAL) {
+            noticeAt = now;
             if (!notice)
                 notice = m_window.OpenWaitNotice("Stop waiting");
             char text[160];
@@ -60,14 +67,19 @@ AckResult CRunControl::WaitForAck(std::int32_t n) {
                 static_cast<long>(
                     std::chrono::duration_cast<std::chrono::seconds>(now - started).count()));
             notice->Show(text);
-            m_window.KeepScreenAlive();
-            if (notice->Pressed())
+            if (notice->Pressed()) {
+                // The machine was not told anything: its frame goes on to
+                // where it was sent, and says so when it gets there.
+                m_frameMayBeMoving = true;
+                m_window.ShowMachineState(MachineState::FrameMoving);
                 return AckResult::Stopped;
+            }
         }
-        queue.Pop(m_view.m_reply);
-        if (m_view.m_reply == RPL_STOPPED)
+        queue.Pop(m_reply);
+        if (m_reply == RPL_STOPPED)
             return AckResult::Stopped;
-        if (m_view.m_reply == RPL_MOVE_DONE) {
+        if (m_reply == RPL_MOVE_DONE) {
+            m_frameMayBeMoving = false;
             std::this_thread::sleep_for(ACK_DONE_PAUSE);
             return AckResult::Done;
         }
@@ -75,9 +87,7 @@ AckResult CRunControl::WaitForAck(std::int32_t n) {
         if (!m_port.IsConnected() && queue.Count() == 0)
             break;
     }
-    g_commErrorLine1.assign(1, ' '); // one space
-    g_commErrorLine2 = "Press the 'Rester' key.";
-    g_commErrorCode = 380;
+    m_commError = {380, " ", "Press the 'Rester' key."}; // line 1: one space
     OnCommError();
     return AckResult::Stopped;
 }
@@ -109,7 +119,7 @@ void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY, cons
     if (WaitForAck(GO_HOME_ACK_LENGTH) != AckResult::Done)
         return;
     const std::int32_t n = MoveLength(offsetX, offsetY);
-    g_setupAction = SETUP_EXIT;
+    m_setupAction = SetupAction::Exit;
     m_window.SetStatusBarText(std::string("The frame moves to the ") + where + " position\u2026");
     if (!SendFrameMove(offsetX, offsetY))
         return;
@@ -140,20 +150,32 @@ void CRunControl::TraceDesign(const DesignSession& session) {
 // dialog, which resets the port.
 void CRunControl::ReportLostLine() {
     m_window.ShowMachineState(MachineState::LineLost);
-    g_commErrorLine1 = "The line to the machine was lost.";
-    g_commErrorLine2 = "Press the 'Rester' key.";
-    g_commErrorCode = 380;
+    m_commError = {380, "The line to the machine was lost.", "Press the 'Rester' key."};
     OnCommError();
+}
+
+// The operator is told where the run stopped and how to go on; the port is
+// opened again at once, so that SEND finds the line as soon as it answers.
+void CRunControl::ReportLineLostInRun(const DesignSession& session, std::int32_t sequin,
+                                      std::int32_t total) {
+    m_window.ShowMachineState(MachineState::LineLost);
+    std::string text = "The line to the machine was lost at sequin " + std::to_string(sequin) +
+                       " of " + std::to_string(total) +
+                       ".\nCheck the cable and that the machine is switched on and shows its "
+                       "ready state.\n";
+    text += session.resumeKeyOk
+                ? "Then press SEND: it offers to resume the run where the machine stopped."
+                : "Then press SEND to send the design again.";
+    m_window.ShowOperatorMessage(text, OperatorMessageKind::Warning);
+    ResetMachinePort();
 }
 
 // Whichever button closed the dialog, the port is reset; nothing is sent.
 void CRunControl::OnCommError() {
-    m_window.ShowCommErrorDialog();
+    m_window.ShowCommErrorDialog(m_commError);
     ResetMachinePort();
 }
 
 void CRunControl::ResetMachinePort() {
-    m_port.CloseMachinePort();
-    std::this_thread::sleep_for(PORT_RESET_PAUSE);
-    m_window.OpenMachinePort();
+    m_window.ReopenMachinePort();
 }

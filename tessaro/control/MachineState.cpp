@@ -10,6 +10,8 @@ const char* MachineStateText(MachineState state) {
         return "Machine: other program";
     case MachineState::LineLost:
         return "Machine: line lost";
+    case MachineState::FrameMoving:
+        return "Machine: frame may be moving";
     case MachineState::NotConnected:
         break;
     }

@@ -10,9 +10,11 @@
 #include "link/MachineProtocol.h"
 #include "link/MovePacket.h"
 #include "link/RunSender.h"
+#include "platform/process/TerminationSignals.h"
 #include "run/PlotFit.h"
 #include "run/ResumePoint.h"
 #include "run/RunPlan.h"
+#include "run/RunProgress.h"
 #include "run/RunSettings.h"
 
 #include <algorithm>
@@ -42,8 +44,6 @@ constexpr std::chrono::milliseconds RUN_EVENTS_INTERVAL{100};
 // The status bar's count during a run: a relayout of the bar is costly, and
 // a person reads a few changes a second.
 constexpr std::chrono::milliseconds STATUS_TEXT_INTERVAL{200};
-// The time left is shown once the machine's pace is seen over this many packets.
-constexpr int PACE_AFTER_PACKETS = 5;
 
 void SimulationSpin() {
     for (int outer = 0; outer < SIMULATION_OUTER; ++outer) {
@@ -55,46 +55,24 @@ void SimulationSpin() {
 
 } // namespace
 
-// "   Sequin 120 of 2000 (6 %), colour block 2, unit 3, about 4 min 10 s left".
-std::string CRunControl::RunProgressText(std::int32_t sequin, std::int32_t total, int colourBlock,
-                                         int unit, std::optional<std::chrono::seconds> left) {
-    char text[200];
-    const long percent = total > 0 ? static_cast<long>(sequin) * 100 / total : 0;
-    int length = std::snprintf(
-        text, sizeof text, "Sequin %ld of %ld (%ld %%), colour block %d, unit %d",
-        static_cast<long>(sequin), static_cast<long>(total), percent, colourBlock, unit);
-    if (left && length > 0 && length < static_cast<int>(sizeof text)) {
-        const long seconds = static_cast<long>(left->count());
-        if (seconds >= 60)
-            std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                          ", about %ld min %02ld s left", seconds / 60, seconds % 60);
-        else
-            std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                          ", about %ld s left", seconds);
-    }
-    return text;
-}
-
 std::string CRunControl::RunStatusText() const {
     char text[512];
     std::snprintf(text, sizeof text, "File name: %s              Stitch count:%6ld    ",
-                  g_designFileName.c_str(), static_cast<long>(m_view.m_stitchCount));
+                  g_designFileName.c_str(), static_cast<long>(m_stitchCount));
     return text;
 }
 
 // The plot fit: the design's extents into the plot frame, the count back to
 // 0 and no start mark yet.
 void CRunControl::FitPlot() {
-    m_view.m_stitchCount = 0;
-    m_view.m_bStartMarked = 0;
-    const PlotFit fit = FitDesignToPlot(
-        FitFrameOf(m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom),
-        {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY});
-    m_view.m_designSpanX = fit.spanX;
-    m_view.m_designSpanY = fit.spanY;
-    m_view.m_plotScale = fit.scale;
-    m_view.m_plotX = fit.startX;
-    m_view.m_plotY = fit.startY;
+    m_stitchCount = 0;
+    m_bStartMarked = 0;
+    const PlotFit fit =
+        FitDesignToPlot(FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
+                        {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY});
+    m_plotScale = fit.scale;
+    m_plotX = fit.startX;
+    m_plotY = fit.startY;
 }
 
 // The run settings every pass starts from: unit 1's size, a single copy.
@@ -108,30 +86,29 @@ CRunControl::PassEnd CRunControl::RunPreviewPass(DesignSession& session) {
     FitPlot();
     ResetPassSettings();
     PlotState plot;
-    const PreviewSettings settings{
-        FitFrameOf(m_view.m_plotLeft, m_view.m_plotRight, m_view.m_plotTop, m_view.m_plotBottom),
-        {m_view.m_plotMinX, m_view.m_plotMaxX, m_view.m_plotMinY, m_view.m_plotMaxY},
-        g_monitorType,
-        m_window.ScreenWidth()};
+    const PreviewSettings settings{FitFrameOf(m_plotLeft, m_plotRight, m_plotTop, m_plotBottom),
+                                   {m_plotMinX, m_plotMaxX, m_plotMinY, m_plotMaxY},
+                                   g_monitorType,
+                                   m_window.ScreenWidth()};
     const DesignResult drawn =
         DrawPreviewPass(m_window.ViewImage(), session.file.Get(), settings, plot, [this, &plot] {
             m_window.BlockOperatorInput(true);
-            m_view.m_stitchCount = plot.stitchCount;
+            m_stitchCount = plot.stitchCount;
             m_window.RefreshViewThrottled();
         });
-    m_view.m_plotX = plot.x;
-    m_view.m_plotY = plot.y;
-    m_view.m_markX = plot.markX;
-    m_view.m_markY = plot.markY;
-    m_view.m_markColor = plot.markColour;
-    m_view.m_bStartMarked = plot.startMarked;
-    m_view.m_stitchCount = plot.stitchCount;
-    g_commErrorCode = 0;
+    m_plotX = plot.x;
+    m_plotY = plot.y;
+    m_markX = plot.markX;
+    m_markY = plot.markY;
+    m_markColor = plot.markColour;
+    m_bStartMarked = plot.startMarked;
+    m_stitchCount = plot.stitchCount;
+    m_commError.code = 0;
     if (!drawn.ok) {
         ShowDesignError(session.path, drawn.Describe());
         return PassEnd::Failed;
     }
-    DrawPreviewSizeTexts(m_window.ViewImage(), g_designWidth, g_designHeight, m_view.m_stitchCount);
+    DrawPreviewSizeTexts(m_window.ViewImage(), g_designWidth, g_designHeight, m_stitchCount);
     session.previewImage.CopyFrom(m_window.ViewImage());
     m_window.RefreshViewNow();
     return PassEnd::Preview;
@@ -150,25 +127,29 @@ CRunControl::PassEnd CRunControl::RunMachinePass(DesignSession& session) {
     return end;
 }
 
+SequinMark CRunControl::MarkHere() const {
+    return {m_markX, m_markY, true, m_markColor, m_bStartMarked, m_plotScale, g_currentSize};
+}
+
 // The red mark where the run starts: the design's origin, where the frame is.
 void CRunControl::MarkRunStart() {
-    m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
-    m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
-    m_view.m_markColor = RUN_START_MARK_COLOUR;
-    m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
+    m_markX = static_cast<std::int32_t>(m_plotX);
+    m_markY = static_cast<std::int32_t>(-m_plotY);
+    m_markColor = RUN_START_MARK_COLOUR;
+    m_window.DrawSequin(MarkHere());
 }
 
 // The mark of a move the machine has been sent (or, simulated, worked).
 void CRunControl::MarkSentMove(std::int32_t dx, std::int32_t dy) {
     m_window.BlockOperatorInput(true);
-    m_view.m_plotX += dx * m_view.m_plotScale;
-    m_view.m_plotY += dy * m_view.m_plotScale;
-    m_view.m_markX = static_cast<std::int32_t>(m_view.m_plotX);
-    m_view.m_markY = static_cast<std::int32_t>(-m_view.m_plotY);
-    m_window.DrawSequin(m_view.m_markX, m_view.m_markY, true);
-    m_view.m_bStartMarked = 1;
-    g_commErrorCode = 0;
-    ++m_view.m_stitchCount;
+    m_plotX += dx * m_plotScale;
+    m_plotY += dy * m_plotScale;
+    m_markX = static_cast<std::int32_t>(m_plotX);
+    m_markY = static_cast<std::int32_t>(-m_plotY);
+    m_window.DrawSequin(MarkHere());
+    m_bStartMarked = 1;
+    m_commError.code = 0;
+    ++m_stitchCount;
 }
 
 // The end record went out with 140 after it: the end-of-transfer dialog.
@@ -176,8 +157,7 @@ CRunControl::PassEnd CRunControl::EndOfTransfer(DesignSession& session) {
     (void)session;
     m_window.SetStatusBarText(RunStatusText());
     m_window.RefreshViewNow();
-    m_window.ShowWorkEnd();
-    return g_stopChoice == STOP_RUN_AGAIN ? PassEnd::RunAgain : PassEnd::Close;
+    return m_window.ShowWorkEnd() == StopChoice::RunAgain ? PassEnd::RunAgain : PassEnd::Close;
 }
 
 // A simulated run talks to nobody but ends with 140 all the same.
@@ -194,7 +174,7 @@ CRunControl::PassEnd CRunControl::SimulateRun(DesignSession& session) {
             continue;
         }
         g_currentSize = g_unitSize[step.unit - 1];
-        m_view.m_markColor = UnitColour(step.unit);
+        m_markColor = UnitColour(step.unit);
         SimulationSpin();
         if (step.kind == PassStep::Kind::End) {
             m_port.SendByte(CMD_WORK_END);
@@ -231,9 +211,9 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     }
     // A resumed run starts where sequin N lies, its count at N.
     if (session.resumed) {
-        m_view.m_plotX += static_cast<double>(session.resumeOffsetX) * m_view.m_plotScale;
-        m_view.m_plotY += static_cast<double>(session.resumeOffsetY) * m_view.m_plotScale;
-        m_view.m_stitchCount = session.resumed->resumeAfter;
+        m_plotX += static_cast<double>(session.resumeOffsetX) * m_plotScale;
+        m_plotY += static_cast<double>(session.resumeOffsetY) * m_plotScale;
+        m_stitchCount = session.resumed->resumeAfter;
     }
     if (plan.placeStart)
         MarkRunStart();
@@ -256,6 +236,8 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     packets.reserve(moves.size());
     for (const PlannedPacket& move : moves)
         packets.push_back(move.packet);
+    // A termination signal ends the program only once the point is kept.
+    const platform::TerminationDeferral deferral;
     RunSender sender(m_port, std::move(packets));
     if (!sender.Start()) {
         // The line went away after the settings block.
@@ -265,20 +247,28 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
 
     std::unique_ptr<RunWaitNotice> notice;
     int drawn = 0;
-    // Where the run stands, for the status bar: the sequin in the full run's
-    // numbering, its colour block and unit, and the pace the machine keeps.
-    const std::int32_t sequinTotal =
-        session.resumed ? session.resumed->sequinCount : plan.SequinCount();
-    int colourBlock = 1;
-    int unit = 1;
-    int pacedFrom = 0;
-    Clock::time_point pacedSince{};
+    RunProgress progress =
+        session.resumed ? RunProgress(session.resumed->sequinCount, session.resumed->resumeAfter,
+                                      session.resumed->colourBlockAfter)
+                        : RunProgress(plan.SequinCount());
+    // The full run's number of each packet of this transfer (0: a colour
+    // change that only brings a resumed machine to its unit).
+    const auto fullRunPacket = [&](int index) {
+        return session.resumed ? session.resumed->packets[static_cast<std::size_t>(index)].sequin
+                               : index + 1;
+    };
     auto progressAt = Clock::now();
     auto statusAt = Clock::time_point{};
     auto eventsAt = Clock::time_point{};
     bool statusStale = false;
     bool marksUnshown = false;
+    bool standing = false;
+    bool signalled = false;
     for (;;) {
+        if (!signalled && platform::TerminationSignal() != 0) {
+            signalled = true;
+            sender.Abort();
+        }
         // Done first: once it says so, Sent() is final.
         const bool done = sender.Done();
         const int sent = sender.Sent();
@@ -287,36 +277,28 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
             for (; drawn < sent; ++drawn) {
                 const PassStep& step = moves[drawn].step;
                 g_currentSize = g_unitSize[step.unit - 1];
-                m_view.m_markColor = UnitColour(step.unit);
-                if (step.moveType == MOVE_COLOR_CHANGE && drawn > 0)
-                    ++colourBlock;
-                unit = step.unit;
+                m_markColor = UnitColour(step.unit);
+                progress.NotePacket(fullRunPacket(drawn), step);
                 if (step.kind == PassStep::Kind::Move)
                     MarkSentMove(step.delta.dx, step.delta.dy);
             }
+            progress.NoteProgress(now);
             noteProgress(sent);
-            if (pacedFrom == 0) {
-                pacedFrom = sent;
-                pacedSince = now;
-            }
             progressAt = now;
             statusStale = true;
             marksUnshown = true;
             notice.reset();
         }
+        // A machine that begins or ends a stand gets its text at once.
+        if (progress.Standing(now) != standing) {
+            standing = !standing;
+            statusStale = true;
+        }
         // The count as often as the operator can read it, and at once when
         // the machine goes quiet.
         if (statusStale &&
             (now - statusAt >= STATUS_TEXT_INTERVAL || now - progressAt >= RUN_FRAME_INTERVAL)) {
-            std::optional<std::chrono::seconds> left;
-            if (sent - pacedFrom >= PACE_AFTER_PACKETS) {
-                const auto perPacket = (now - pacedSince) / (sent - pacedFrom);
-                left = std::chrono::duration_cast<std::chrono::seconds>(
-                    perPacket * (static_cast<int>(moves.size()) - sent));
-            }
-            m_window.SetStatusBarText(RunStatusText() + RunProgressText(m_view.m_stitchCount,
-                                                                        sequinTotal, colourBlock,
-                                                                        unit, left));
+            m_window.SetStatusBarText(RunStatusText() + progress.Text(now));
             statusAt = now;
             statusStale = false;
         }
@@ -327,6 +309,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
         if (done)
             break;
         if (sender.WaitingForMachine() && now - progressAt >= READY_NOTICE_AFTER) {
+            // The run makes no progress: what went out is final until the
+            // machine asks again, so the point is kept as it stands.
+            if (!notice && resumeWriter)
+                resumeWriter->FlushAtStop(ResumeStop::Stall);
             char text[200];
             const PassStep* last =
                 sent > 0 ? &moves[static_cast<std::size_t>(sent - 1)].step : nullptr;
@@ -334,12 +320,13 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 // Colour-Stop: the machine waits for the operator at a unit change.
                 std::snprintf(text, sizeof text,
                               "The machine is stopped at a colour change (unit %d); it goes on "
-                              "when it is started again. %d of %ld sequins sent",
-                              last->unit, sent, static_cast<long>(session.stats.moves));
+                              "when it is started again. %ld of %ld sequins sent",
+                              last->unit, static_cast<long>(progress.Sequin()),
+                              static_cast<long>(progress.Total()));
             else
-                std::snprintf(text, sizeof text,
-                              "Waiting for the machine\u2026 %d of %ld sequins sent", sent,
-                              static_cast<long>(session.stats.moves));
+                std::snprintf(
+                    text, sizeof text, "Waiting for the machine\u2026 %ld of %ld sequins sent",
+                    static_cast<long>(progress.Sequin()), static_cast<long>(progress.Total()));
             if (!notice)
                 notice = m_window.OpenWaitNotice("Abort run");
             notice->Show(text);
@@ -354,26 +341,28 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
     }
     sender.Join();
     notice.reset();
-    m_view.m_reply = sender.LastReply();
+    m_reply = sender.LastReply();
     // The speed control goes on from where the run stopped, as if it had
     // prepared no further than the packet it was waiting to send.
     const int stoppedAt = std::min<int>(sender.Sent(), static_cast<int>(moves.size()) - 1);
     session.speed = moves[static_cast<std::size_t>(stoppedAt)].speedAfter;
 
     session.resumed.reset();
-    if (resumeWriter) {
-        if (sender.Result() == RunSender::Outcome::Finished)
-            m_resumeStore.Clear(session.resumeKey);
-        else if (!resumeWriter->Flush())
-            m_window.ShowOperatorMessage("Where the run stopped could not be kept on disk, so it "
-                                         "cannot be resumed after a restart.",
-                                         OperatorMessageKind::Warning);
-    }
+    if (resumeWriter)
+        KeepRunEnd(session, *resumeWriter, sender.Result() == RunSender::Outcome::Finished,
+                   signalled                                         ? ResumeStop::Signal
+                   : sender.Result() == RunSender::Outcome::LineLost ? ResumeStop::LineLost
+                                                                     : ResumeStop::Abort);
     switch (sender.Result()) {
     case RunSender::Outcome::Finished:
         return EndOfTransfer(session);
     case RunSender::Outcome::LineLost:
-        ReportLostLine();
+        // No time left can be told of a run that stands without a line.
+        m_window.SetStatusBarText(RunStatusText() + RunProgressText(progress.Sequin(),
+                                                                    progress.Total(),
+                                                                    progress.ColourBlock(),
+                                                                    progress.Unit(), std::nullopt));
+        ReportLineLostInRun(session, progress.Sequin(), progress.Total());
         return PassEnd::Aborted;
     default:
         return PassEnd::Aborted;

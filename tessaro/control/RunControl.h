@@ -2,14 +2,15 @@
 // with its compile, the preview and run passes, the Design set-up loop and
 // its actions (SEND, Machine setting, Repeat setting, Trace, Middle, Edge,
 // EXIT), frame positioning and the acknowledgement wait. It talks to the
-// window through RunWindow, works on the view's shared members and on the
-// machine port, and keeps the real-time answer to the machine on a sender
-// thread of its own (link/RunSender.h) while a run is sent.
+// window through RunWindow and to the machine through the port; while a run
+// is sent, the port's receive thread answers the machine (link/RunSender.h).
+// It is the one home of a run's state: the plot frame, position and scale,
+// the current mark, the count and the last reply, under the names the
+// design drawing gives them.
 #pragma once
 
 #include "control/DesignSession.h"
 #include "control/RunWindow.h"
-#include "control/ViewMembers.h"
 #include "link/MachinePort.h"
 #include "run/ResumePoint.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The result of the acknowledgement wait.
 enum class AckResult {
@@ -26,7 +28,7 @@ enum class AckResult {
 
 class CRunControl {
 public:
-    CRunControl(RunWindow& window, CTessaroViewMembers& view, CMachinePort& port);
+    CRunControl(RunWindow& window, CMachinePort& port);
 
     // "&Design Load": returns when the operator has closed the design.
     void OnDesignLoad();
@@ -38,6 +40,9 @@ public:
     AckResult WaitForAck(std::int32_t n);
     // The communication error dialog, then the port reset.
     void OnCommError();
+
+    // Sequins drawn (a preview) or sent (a run) by the last pass so far.
+    std::int32_t StitchCount() const { return m_stitchCount; }
 
     // The filter of the Design Load file dialog.
     static constexpr const char* DESIGN_FILE_FILTER =
@@ -57,6 +62,7 @@ private:
     void RunDesignLoop(DesignSession& session);
     bool StartRun(DesignSession& session);
     bool ApplyMachineSetting(DesignSession& session);
+    static std::string RepeatRefusal(const DesignSession& session);
     bool ApplyRepeatSetting(DesignSession& session);
     bool RewriteHeader(DesignSession& session, int lastSlot);
     void CloseDesign(DesignSession& session);
@@ -73,19 +79,18 @@ private:
     void MarkSentMove(std::int32_t dx, std::int32_t dy);
     std::string RunStatusText() const;
 
-public:
-    // Where a run stands, after the status bar's count: the sequin of the
-    // total, the colour block and unit, and the time left once it is known.
-    static std::string RunProgressText(std::int32_t sequin, std::int32_t total, int colourBlock,
-                                       int unit, std::optional<std::chrono::seconds> left);
-
-private:
     // Resuming a run that stopped early.
     void KeepResumeKey(DesignSession& session);
     void ForgetResumePoint(DesignSession& session);
-    enum class ResumeAnswer { StartAgain, Resume, Cancel };
-    ResumeAnswer AskToResume(DesignSession& session, RunPlan& plan);
-    void MarkResumePoint(const DesignSession& session, const RunPlan& full, std::int32_t after);
+    enum class ResumeDecision { StartAgain, Resume, Cancel };
+    ResumeDecision AskToResume(DesignSession& session, RunPlan& plan);
+    MarkBounds MarkResumePoint(const DesignSession& session, const RunPlan& full,
+                               std::int32_t after);
+    // A run's end: a finished run's point is removed, a stopped one's kept
+    // as exact for `why`; the operator is told once when the disk refuses.
+    void KeepRunEnd(const DesignSession& session, ResumeWriter& writer, bool finished,
+                    ResumeStop why);
+    bool IsFinishedRun(const ResumeKey& key) const;
 
     // Frame movements outside a run.
     // `where`: "middle" or "edge", for the status bar.
@@ -95,10 +100,47 @@ private:
 
     // The machine line.
     void ReportLostLine();
+    // The line went while a run was sent, after sequin `sequin` of `total`.
+    void ReportLineLostInRun(const DesignSession& session, std::int32_t sequin, std::int32_t total);
     void ResetMachinePort();
 
+    // A mark where the plot position is now, in the current colour and size.
+    SequinMark MarkHere() const;
+
     RunWindow& m_window;
-    CTessaroViewMembers& m_view;
     CMachinePort& m_port;
     ResumeStore m_resumeStore;
+    // Finished runs whose point could not be removed: not offered again
+    // while the program runs.
+    std::vector<ResumeKey> m_finishedRuns;
+
+    // The plot frame, placed at each load from the client size.
+    std::int32_t m_plotLeft = 0;
+    std::int32_t m_plotRight = 0;
+    std::int32_t m_plotTop = 0;
+    std::int32_t m_plotBottom = 0;
+    // The design's extents and where the plot stands, at what scale.
+    std::int32_t m_plotMinX = 0;
+    std::int32_t m_plotMaxX = 0;
+    std::int32_t m_plotMinY = 0;
+    std::int32_t m_plotMaxY = 0;
+    double m_plotX = 0.0;
+    double m_plotY = 0.0;
+    double m_plotScale = 0.0;
+    // The last mark drawn.
+    std::int32_t m_markX = 0;
+    std::int32_t m_markY = 0;
+    platform::Rgb m_markColor{0, 0, 0};
+    int m_bStartMarked = 0;
+    std::int32_t m_stitchCount = 0;
+    // The last byte taken from the machine.
+    std::uint8_t m_reply = 0;
+    // The set-up dialog's last answer: the acknowledgement wait's budget
+    // depends on it, and a positioning sets it back to EXIT.
+    SetupAction m_setupAction = SetupAction::Exit;
+    // What the communication error dialog shows next.
+    CommErrorReport m_commError;
+    // The operator stopped waiting for a frame movement: until the machine
+    // reports it done or ready, it may still be moving.
+    bool m_frameMayBeMoving = false;
 };

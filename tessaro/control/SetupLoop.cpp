@@ -7,6 +7,7 @@
 #include "link/MachineProtocol.h"
 #include "link/MachineStatus.h"
 #include "link/PacketSending.h"
+#include "platform/process/TerminationSignals.h"
 #include "run/RepeatStep.h"
 #include "run/RunPlan.h"
 #include "run/RunSettings.h"
@@ -30,31 +31,36 @@ void CRunControl::RunDesignLoop(DesignSession& session) {
         // The set-up loop: after a preview, an aborted run, a positioning or a trace.
         bool nextPass = false;
         while (!nextPass) {
+            // Asked to end (a run keeps its point first): closed as EXIT does.
+            if (platform::TerminationSignal() != 0) {
+                CloseDesign(session);
+                return;
+            }
             m_window.SetStatusBarText(RunStatusText());
-            m_window.OnDesignSetup();
-            switch (g_setupAction) {
-            case SETUP_SEND:
+            m_setupAction = m_window.OnDesignSetup(RepeatRefusal(session));
+            switch (m_setupAction) {
+            case SetupAction::Send:
                 nextPass = StartRun(session);
                 break;
-            case SETUP_MACHINE:
+            case SetupAction::Machine:
                 if (!ApplyMachineSetting(session)) {
                     CloseDesign(session);
                     return;
                 }
                 nextPass = true;
                 break;
-            case SETUP_REPEAT:
+            case SetupAction::Repeat:
                 if (!ApplyRepeatSetting(session))
                     return;
                 nextPass = true;
                 break;
-            case SETUP_TRACE:
+            case SetupAction::Trace:
                 TraceDesign(session);
                 break;
-            case SETUP_MIDDLE:
+            case SetupAction::Middle:
                 PositionFrame(session.stats.middleOffsetX, session.stats.middleOffsetY, "middle");
                 break;
-            case SETUP_EDGE:
+            case SetupAction::Edge:
                 PositionFrame(session.stats.edgeOffsetX, session.stats.edgeOffsetY, "edge");
                 break;
             default:
@@ -67,7 +73,7 @@ void CRunControl::RunDesignLoop(DesignSession& session) {
 
 // SEND: true when a run pass follows, false to show the set-up dialog again.
 bool CRunControl::StartRun(DesignSession& session) {
-    m_view.m_bStartMarked = 1;
+    m_bStartMarked = 1;
     g_currentSize = g_unitSize[0];
     m_window.BlockOperatorInput(true);
     if (session.stats.unitWrapBlocked) {
@@ -93,11 +99,33 @@ bool CRunControl::StartRun(DesignSession& session) {
             return false;
         }
         // A run of this design that stopped early may be taken up again.
-        if (AskToResume(session, session.plan) == ResumeAnswer::Cancel)
+        if (AskToResume(session, session.plan) == ResumeDecision::Cancel)
             return false;
-        m_view.m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
-        m_window.ShowMachineState(MachineStateFromReply(m_view.m_reply));
-        if (m_view.m_reply != RPL_READY) {
+        // A line that hung up (a cable pulled, a machine restarted) is
+        // opened again: it serves as soon as it answers.
+        if (!m_port.IsConnected())
+            ResetMachinePort();
+        // A frame whose move the operator stopped waiting for may have
+        // finished it since: its RPL_MOVE_DONE is in the queue.
+        if (m_frameMayBeMoving) {
+            std::uint8_t b = 0;
+            while (m_port.Queue().Pop(b))
+                if (b == RPL_MOVE_DONE)
+                    m_frameMayBeMoving = false;
+        }
+        m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_BEFORE_RUN);
+        if (m_reply == RPL_READY)
+            m_frameMayBeMoving = false;
+        m_window.ShowMachineState(m_frameMayBeMoving ? MachineState::FrameMoving
+                                                     : MachineStateFromReply(m_reply));
+        if (m_reply != RPL_READY && m_frameMayBeMoving) {
+            m_window.ShowOperatorMessage(
+                "The machine is still finishing a frame movement, so nothing was sent.\n"
+                "Wait until the frame stands still, then press SEND again.",
+                OperatorMessageKind::Information);
+            return false;
+        }
+        if (m_reply != RPL_READY) {
             m_window.ShowOperatorMessage(
                 "The machine did not answer that it is ready, so nothing was sent.\n"
                 "Check that the machine is switched on and shows its ready state, and that "
@@ -113,6 +141,14 @@ bool CRunControl::StartRun(DesignSession& session) {
     session.mode = PassMode::Run;
     session.runJustStarted = true;
     return true;
+}
+
+// Why the repeat step cannot rebuild this design; empty when it can.
+std::string CRunControl::RepeatRefusal(const DesignSession& session) {
+    if (!session.readOnly)
+        return {};
+    return "The repeat arrangement cannot be made: the design " + session.path +
+           " cannot be written.";
 }
 
 // The System Preferences, the settings written into the header, and the
@@ -135,9 +171,7 @@ bool CRunControl::ApplyMachineSetting(DesignSession& session) {
 bool CRunControl::ApplyRepeatSetting(DesignSession& session) {
     m_window.OnRepeat();
     if (session.readOnly) {
-        m_window.ShowOperatorMessage("The repeat arrangement cannot be made: the design " +
-                                         session.path + " cannot be written.",
-                                     OperatorMessageKind::Warning);
+        m_window.ShowOperatorMessage(RepeatRefusal(session), OperatorMessageKind::Warning);
         session.mode = PassMode::Preview;
         return true;
     }

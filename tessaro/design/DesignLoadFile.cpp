@@ -15,8 +15,7 @@ void TakeCompile(DesignLoadFile& load, const DesignCompile& compiled) {
     load.stitch = compiled.stitch;
     load.result = compiled.result;
     if (!compiled.result.ok) {
-        if (compiled.stitch.unterminated.found && !compiled.stitch.result.ok &&
-            compiled.stitch.result.message.find("without an end code") != std::string::npos) {
+        if (compiled.stitch.endCodeMissing) {
             load.askUnterminated = true;
             load.question = "The design " + load.designPath +
                             " is damaged: " + DescribeUnterminated(compiled.stitch.unterminated) +
@@ -29,11 +28,9 @@ void TakeCompile(DesignLoadFile& load, const DesignCompile& compiled) {
     if (compiled.stitch.kindReason == StitchKindReason::DsbName)
         load.notices.push_back("The design was read as " + DescribeStitchKind(compiled.stitch) +
                                ".");
-    if (compiled.stitch.unterminated.found)
-        load.notices.push_back("The design was loaded up to its last whole record: " +
-                               DescribeUnterminated(compiled.stitch.unterminated) + ".");
-    if (!compiled.notice.empty())
-        load.notices.push_back(compiled.notice + ".");
+    if (compiled.stitch.kindReason == StitchKindReason::DstDespiteDsbName)
+        load.notices.push_back("The design " + load.designPath + " was " +
+                               DescribeDstDespiteDsbName(compiled.stitch) + ".");
 }
 
 // False when the folder's file system is read-only or its permissions

@@ -28,12 +28,15 @@ struct DesignLoadFile {
     // The compiled design to open (OpenDesignForLoad) and to use from then
     // on: the chosen file, or the design a chosen kept original belongs to.
     std::string designPath;
-    bool compiledNow = false;         // a stitch file was compiled: the fresh settings apply
-    std::string keptOriginal;         // where the stitch file's bytes were kept
+    bool compiledNow = false; // a stitch file was compiled: the fresh settings apply
+    // Where the stitch file's bytes were kept (KeptOriginal.h has the words
+    // that tell the operator so).
+    std::string keptOriginal;
     StitchConversion stitch;          // kind, why, and what an unterminated file holds
     std::vector<std::string> notices; // to tell the operator, in order
     // The file ends without an end code and the options did not accept it.
-    // Ask `question`; on yes, call again with acceptUnterminated set.
+    // Ask `question`; on yes, call again with acceptUnterminated set. The
+    // question says what the file holds, so no notice repeats it then.
     bool askUnterminated = false;
     std::string question;
     // A stitch file on read-only media, which cannot be compiled in place:

@@ -2,6 +2,7 @@
 
 #include "design/DesignInput.h"
 #include "design/KeptOriginal.h"
+#include "design/SourceSnapshot.h"
 #include "design/MoveListReader.h"
 #include "design/WorkingFile.h"
 
@@ -47,15 +48,25 @@ DesignResult CopyFileContents(int inFd, BufferedWriter& out) {
 // same check a compiled input gets, so that a design the load would refuse
 // never replaces anything. A fault found in a record is named by the stitch
 // record that ends its move: the offset the user can find in their file.
+// The stitch file must still hold, once the design is written, what it held
+// when the compile began.
 CompiledConversion WriteCheckedCompiledDesign(int stitchFd, BufferedWriter& out,
                                               const StitchDecodeOptions& options) {
-    CompiledConversion written = WriteCompiledDesign(stitchFd, out, options);
+    SourceSnapshot snapshot;
+    CompiledConversion written;
+    written.result = TakeSourceSnapshot(stitchFd, snapshot);
+    if (!written.result.ok)
+        return written;
+    written = WriteCompiledDesign(stitchFd, out, options);
     if (!written.result.ok)
         return written;
     if (!out.Flush()) {
         written.result = out.Error();
         return written;
     }
+    written.result = CheckSourceUnchanged(stitchFd, snapshot);
+    if (!written.result.ok)
+        return written;
     written.result = CheckCompiledDesign(out.Fd());
     if (!written.result.ok && written.result.offset >= MOVE_LIST_OFFSET)
         written.result.offset =
@@ -188,11 +199,6 @@ DesignCompile CompileInto(int source, const std::string& sourcePath, const std::
             return KeepOriginal(source, target, compiled.keptOriginal);
         },
         outputFault);
-    if (compiled.result.ok && keepSource)
-        compiled.notice = sourcePath +
-                          " was a stitch file: it is now the compiled design, and "
-                          "its original bytes are kept as " +
-                          compiled.keptOriginal + ", which other embroidery programs can open";
     return compiled;
 }
 

@@ -46,7 +46,6 @@ std::string BaseNameOf(const std::string& path);
 
 struct DesignCompile : CompiledConversion {
     std::string keptOriginal; // where the stitch file's bytes were kept
-    std::string notice;       // one sentence for the operator on success
 };
 
 // Compiles the stitch file at `path` in place: its bytes are kept first

@@ -71,6 +71,19 @@ DesignResult CopyInto(int sourceFd, int targetFd) {
 
 } // namespace
 
+std::string KeptOriginalFolderNotice(const std::string& folder) {
+    return "Stitch files loaded from " + folder +
+           " become compiled designs under their own names. tessaro keeps the original bytes "
+           "of each in " +
+           JoinPath(folder, KEPT_ORIGINALS_FOLDER) +
+           ", which other embroidery programs can open.\nThis is said once for this folder; "
+           "from now on the status bar names the kept file.";
+}
+
+std::string KeptOriginalStatusText(const std::string& stitchPath, const std::string& keptPath) {
+    return BaseNameOf(stitchPath) + " was a stitch file: its original is kept as " + keptPath;
+}
+
 bool IsKeptOriginal(const std::string& path) {
     return BaseNameOf(FolderOf(path)) == KEPT_ORIGINALS_FOLDER;
 }

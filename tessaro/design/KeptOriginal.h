@@ -15,6 +15,12 @@ bool IsKeptOriginal(const std::string& path);
 // The design a kept original was kept from: the same name one folder up.
 std::string DesignOfKeptOriginal(const std::string& keptPath);
 
+// What the operator is told when a stitch file has been compiled in place:
+// the first time in a folder a box names the folder and where its originals
+// go; afterwards the status bar names the kept file.
+std::string KeptOriginalFolderNotice(const std::string& folder);
+std::string KeptOriginalStatusText(const std::string& stitchPath, const std::string& keptPath);
+
 // Keeps the bytes of `sourceFd`, the stitch file `designPath`, as
 // tessaro-originals/<name> beside it (created when missing). When that name
 // holds the same bytes already, nothing is written; when it holds other

@@ -7,9 +7,13 @@ DesignResult MoveListGeometry::Add(const MoveDelta& delta, std::int64_t recordOf
     const std::int64_t dx = delta.dx;
     const std::int64_t dy = delta.dy;
     if (std::llabs(dx) > MAX_MOVE_PER_AXIS || std::llabs(dy) > MAX_MOVE_PER_AXIS)
-        return DesignResult::Fail("a single move of more than 655.35 mm on an axis, which the "
-                                  "machine cannot take",
-                                  recordOffset);
+        // Every stitch and jump between two events is one move, so only a
+        // sequin drop on the way shortens it.
+        return DesignResult::Fail(
+            "a single move of more than 655.35 mm on an axis, which the machine cannot take: "
+            "split the jump in the embroidery program with a sequin drop on its way, so that "
+            "no two sequin drops lie more than 655.35 mm apart, and save the file again",
+            recordOffset);
     m_x += dx;
     m_y += dy;
     if (std::llabs(m_x) > MAX_POSITION_FROM_ORIGIN || std::llabs(m_y) > MAX_POSITION_FROM_ORIGIN)

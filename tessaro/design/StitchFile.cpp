@@ -145,6 +145,15 @@ private:
     std::int32_t m_recordCount = 0;
 };
 
+std::string NotASequinDesign(const UnterminatedEnd& found) {
+    return "not a sequin design: it holds no sequin drops and ends without an end code after " +
+           std::to_string(found.stitchRecords) +
+           (found.stitchRecords == 1 ? " stitch record" : " stitch records") +
+           "; it may be another kind of file under a stitch file's name";
+}
+
+void (*g_recordHook)(std::int64_t) = nullptr;
+
 // One decoding pass as one kind; the caller has checked there is a record.
 StitchConversion DecodeAs(StitchKind kind, int sourceFd, BufferedWriter& target,
                           bool acceptUnterminated) {
@@ -190,7 +199,12 @@ StitchConversion DecodeAs(StitchKind kind, int sourceFd, BufferedWriter& target,
             found.found = true;
             found.trailingBytes = static_cast<std::int64_t>(available);
             const std::int64_t endOffset = source.Offset() + found.trailingBytes;
+            if (found.sequinDrops == 0) {
+                conversion.result = DesignResult::Fail(NotASequinDesign(found), endOffset);
+                return conversion;
+            }
             if (!acceptUnterminated) {
+                conversion.endCodeMissing = true;
                 conversion.result =
                     DesignResult::Fail("stitch file ends without an end code", endOffset);
                 return conversion;
@@ -221,6 +235,8 @@ StitchConversion DecodeAs(StitchKind kind, int sourceFd, BufferedWriter& target,
                 chunkOffset + static_cast<std::int64_t>(i * STITCH_RECORD_SIZE);
             ++found.stitchRecords;
             found.lastRecordOffset = offset;
+            if (g_recordHook != nullptr)
+                g_recordHook(found.stitchRecords - 1);
             if (event == StitchEvent::None)
                 continue;
             if (event == StitchEvent::SequinDrop)
@@ -278,10 +294,14 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
     // file accepted, so a DSB file never passes for an unterminated DST one.
     conversion =
         DecodeAs(StitchKind::DST, sourceFd, target, options.acceptUnterminated && !dsbName);
-    conversion.kindReason = StitchKindReason::NoKindByte;
+    conversion.kindReason = conversion.result.ok && dsbName ? StitchKindReason::DstDespiteDsbName
+                                                            : StitchKindReason::NoKindByte;
     if (conversion.result.ok || !dsbName || !target.Error().ok)
         return conversion;
-    std::string dstFailure = conversion.result.message;
+    // What matters about the DST reading is that it found no end code, not
+    // whether it found sequin drops on the way.
+    std::string dstFailure = conversion.unterminated.found ? "stitch file ends without an end code"
+                                                           : conversion.result.message;
     if (conversion.result.offset >= 0)
         dstFailure += " at byte " + std::to_string(conversion.result.offset);
     if (!target.Restart()) {
@@ -294,17 +314,32 @@ StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
     return conversion;
 }
 
+void SetStitchRecordHookForTesting(void (*hook)(std::int64_t recordIndex)) {
+    g_recordHook = hook;
+}
+
 std::string DescribeStitchKind(const StitchConversion& conversion) {
     switch (conversion.kindReason) {
     case StitchKindReason::KindByte:
         return "DSB: byte 512 is 0xE0";
     case StitchKindReason::NoKindByte:
         return "DST: byte 512 is not 0xE0";
+    case StitchKindReason::DstDespiteDsbName:
+        return "DST: byte 512 is not 0xE0 and the file decodes as DST, although its name ends "
+               "in .dsb";
     case StitchKindReason::DsbName:
         break;
     }
     return "DSB: byte 512 is not 0xE0, as DST the file is refused (" + conversion.dstFailure +
            "), and its name ends in .dsb";
+}
+
+std::string DescribeDstDespiteDsbName(const StitchConversion& conversion) {
+    if (conversion.kindReason != StitchKindReason::DstDespiteDsbName)
+        return "";
+    return "read as DST although its name ends in .dsb: its byte 512 is not 0xE0, the mark of "
+           "a DSB file, and its bytes decode as a whole DST design; if the preview is not the "
+           "design you expect, it is a DSB file that cannot be told from a DST one";
 }
 
 std::string DescribeUnterminated(const UnterminatedEnd& end) {

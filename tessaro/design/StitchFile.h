@@ -20,9 +20,10 @@ const char* StitchKindName(StitchKind kind);
 
 // Why a file was decoded as the kind it was.
 enum class StitchKindReason {
-    KindByte,   // byte 512 is 0xE0: DSB
-    NoKindByte, // byte 512 is not 0xE0: DST
-    DsbName,    // not 0xE0, DST decoding failed, and the name ends in ".dsb"
+    KindByte,          // byte 512 is 0xE0: DSB
+    NoKindByte,        // byte 512 is not 0xE0: DST
+    DsbName,           // not 0xE0, DST decoding failed, and the name ends in ".dsb"
+    DstDespiteDsbName, // not 0xE0 and decoded as DST, although the name ends in ".dsb"
 };
 
 struct StitchDecodeOptions {
@@ -52,6 +53,9 @@ struct StitchConversion {
     std::int32_t recordCount = 0; // records written, first and end record included
     // Set whenever the data ran out before an end code, accepted or not.
     UnterminatedEnd unterminated;
+    // Refused only because the end code is missing: the file holds sequin
+    // drops, and acceptUnterminated would take it.
+    bool endCodeMissing = false;
 };
 
 // Reads the stitch file `sourceFd` from byte 512 and writes into the empty
@@ -60,12 +64,17 @@ struct StitchConversion {
 // (0xE0: DSB, else DST); a file that fails as DST but whose name ends in
 // ".dsb" is decoded as DSB instead. A file without an end code (unless the
 // options accept it), or whose first event is the end code, is refused; the
-// output is then incomplete and must be discarded.
+// output is then incomplete and must be discarded. A file that ends without
+// an end code and holds no sequin drop at all is no sequin design (a text
+// file under a stitch file's name, say): it is refused whatever the options.
 StitchConversion ConvertStitchFile(int sourceFd, BufferedWriter& target,
                                    const StitchDecodeOptions& options = {});
 
 // "DSB: byte 512 is 0xE0", and the like: the kind used and why.
 std::string DescribeStitchKind(const StitchConversion& conversion);
+// With DstDespiteDsbName, "read as DST although its name ends in .dsb: ...":
+// why, and what the operator should look for; empty with any other reason.
+std::string DescribeDstDespiteDsbName(const StitchConversion& conversion);
 // What an unterminated file holds, in one sentence for the operator.
 std::string DescribeUnterminated(const UnterminatedEnd& end);
 
@@ -75,3 +84,7 @@ std::string DescribeUnterminated(const UnterminatedEnd& end);
 // Refusals about a converted design name this offset, the one the user can
 // look up in the file they gave.
 std::int64_t StitchOffsetOfRecord(int sourceFd, StitchKind kind, std::int64_t recordIndex);
+
+// Test seam: called with the index of each stitch record once it is decoded
+// (a test changes the file there); nullptr switches it off.
+void SetStitchRecordHookForTesting(void (*hook)(std::int64_t recordIndex));

@@ -2,6 +2,8 @@
 
 #include "run/RunSettings.h"
 
+#include <utility>
+
 namespace {
 
 int Flip(int value) {
@@ -39,10 +41,11 @@ DialogTemplate CDesigned_INIT::MakeTemplate() {
     return t;
 }
 
-CDesigned_INIT::CDesigned_INIT(wxWindow* pParent)
+CDesigned_INIT::CDesigned_INIT(std::string repeatRefusal, wxWindow* pParent)
     : DialogBase(MakeTemplate(), pParent), m_nUnitSize(g_unitSize[0]),
       m_bColorStop(g_colorStop == 1 ? 1 : 0), m_bOffset(g_offsetOn == 1 ? 1 : 0),
-      m_bTSensor(g_tSensor == 1 ? 1 : 0), m_bSimulation(g_simulation == 1 ? 1 : 0) {}
+      m_bTSensor(g_tSensor == 1 ? 1 : 0), m_bSimulation(g_simulation == 1 ? 1 : 0),
+      m_strRepeatRefusal(std::move(repeatRefusal)) {}
 
 void CDesigned_INIT::DoDataExchange(DataExchange& dx) {
     dx.Control(IDC_UNIT_SIZE, m_cbUnit);
@@ -60,6 +63,11 @@ bool CDesigned_INIT::OnInitDialog() {
     if (m_nUnitSize == SIZE_NONE && m_cbUnit.IsBound() && m_cbUnit.GetCount() == SIZE_NONE &&
         m_cbUnit.AddItem(UNIT_SIZE_NONE_ITEM) == SIZE_NONE)
         m_cbUnit.SetCurSel(SIZE_NONE);
+    // Not offered and then refused: the button says why it cannot be used.
+    if (!m_strRepeatRefusal.empty()) {
+        EnableControl(IDC_REPEAT_SETTING, false);
+        SetControlToolTip(IDC_REPEAT_SETTING, m_strRepeatRefusal);
+    }
     return true;
 }
 

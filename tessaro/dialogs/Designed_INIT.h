@@ -5,6 +5,8 @@
 
 #include "platform/dialog/DialogBase.h"
 
+#include <string>
+
 // The item the unit size list shows for unit 1 sized None.
 inline constexpr const char* UNIT_SIZE_NONE_ITEM = "  None";
 
@@ -26,7 +28,9 @@ public:
         IDC_SIMULATION = 1051,
     };
 
-    explicit CDesigned_INIT(wxWindow* pParent = nullptr);
+    // `repeatRefusal`: why "Repeat setting" cannot be used for this design;
+    // the button is then disabled and says why in its tooltip.
+    explicit CDesigned_INIT(std::string repeatRefusal = {}, wxWindow* pParent = nullptr);
 
     ComboBoxControl m_cbUnit;
     int m_nUnitSize;
@@ -56,4 +60,6 @@ public:
 
 private:
     void CloseWithAction(int action);
+
+    std::string m_strRepeatRefusal;
 };

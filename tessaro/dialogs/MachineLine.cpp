@@ -69,6 +69,8 @@ std::string CMachineLine::CurrentLineText(const platform::PortDevice& device) {
         return device.path + " (TESSARO_PORT)";
     case S::Remembered:
         return device.path + " (chosen here)";
+    case S::Session:
+        return device.path + " (opened here for this session)";
     case S::ComDefault:
         return device.path + " (COM1, the default)";
     case S::AbsolutePath:

@@ -1,13 +1,15 @@
 // The resume question, asked at SEND when the design has a resume point:
 // "Resume after sequin N of M", "Start again from sequin 1" or "Cancel".
+// Above it, what is known of the point: exact when it was written as the
+// run stopped, else how many more sequins the machine may have taken.
 // N starts at what the machine confirmed; "Back" / "Forward" step it by 1,
 // "-10" / "+10" by ten, and it can be typed ("Show" takes the typed value,
-// and so does every other button). It stays within 0..M. Reports the choice
-// in g_resumeChoice (RESUME_CONTINUE, RESUME_START_AGAIN, RESUME_CANCEL;
-// Escape is Cancel) and, on resume, N in g_resumeAfter.
+// and so does every other button). It stays within 0..M. Answer() holds the
+// choice (Escape is Cancel) and, on resume, N.
 #pragma once
 
 #include "platform/dialog/DialogBase.h"
+#include "run/ResumeAnswer.h"
 #include "run/ResumePoint.h"
 
 #include <cstdint>
@@ -40,12 +42,16 @@ public:
     void SetResumeAfterChanged(ResumeAfterChanged callback) { m_onChanged = std::move(callback); }
 
     std::int32_t ResumeAfter() const { return m_nAfter; }
+    // The button that closed the dialog; Cancel until one did.
+    const ResumeAnswer& Answer() const { return m_answer; }
 
     bool OnInitDialog() override;
     void DoDataExchange(DataExchange& dx) override;
     bool OnCommand(int id) override;
     void OnCancel() override;
 
+    // The first line: what the point says of the machine.
+    static std::string InfoText(const ResumePoint& point);
     // The text of the resume line for N of M.
     static std::string ResumeText(std::int32_t after, std::int32_t count);
     static DialogTemplate MakeTemplate();
@@ -54,11 +60,12 @@ private:
     // Takes the typed N (a field that does not read as a number is put back
     // to the N before), then moves it by `step`, within 0..M.
     void MoveResumeAfter(std::int32_t step);
-    void Choose(std::int32_t choice);
+    void Choose(ResumeAnswer::Choice choice);
 
     ResumePoint m_point;
     int m_nAfter = 0;
     std::string m_strInfo;
     std::string m_strResume;
     ResumeAfterChanged m_onChanged;
+    ResumeAnswer m_answer;
 };

@@ -76,3 +76,10 @@ MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool fille
     return {std::min(from.x, to.x) - 2, std::min(from.y, to.y) - 2, std::max(from.x, to.x) + 2,
             std::max(from.y, to.y) + 2};
 }
+
+MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, const SequinMark& mark,
+                          std::int32_t monitorType, int screenWidth) {
+    SequinMarkState state{mark.colour, mark.startMarked, mark.plotScale};
+    return DrawSequinMark(canvas, mark.x, mark.y, mark.filled, state, monitorType, mark.sizeIndex,
+                          screenWidth);
+}

@@ -63,3 +63,18 @@ struct MarkBounds {
 MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, int x, int y, bool filled,
                           SequinMarkState& state, std::int32_t monitorType, std::int32_t sizeIndex,
                           int screenWidth);
+
+// One mark as the run control asks for it: the pixel point, filled (a run
+// pass) or not, the colour of a filled mark, whether the start mark has been
+// drawn, the plot scale and the sequin size index.
+struct SequinMark {
+    int x = 0;
+    int y = 0;
+    bool filled = true;
+    platform::Rgb colour{0, 0, 0};
+    int startMarked = 0;
+    double plotScale = 0.0;
+    std::int32_t sizeIndex = 0;
+};
+MarkBounds DrawSequinMark(platform::ViewCanvas& canvas, const SequinMark& mark,
+                          std::int32_t monitorType, int screenWidth);

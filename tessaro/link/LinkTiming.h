@@ -23,9 +23,8 @@ inline constexpr std::chrono::milliseconds GO_HOME_PAUSE{5};
 inline constexpr std::chrono::milliseconds ACK_START_PAUSE{10};
 inline constexpr std::chrono::milliseconds ACK_POLL_PAUSE{3};
 inline constexpr std::chrono::milliseconds ACK_DONE_PAUSE{100};
-// How often the ready wait asks its caller whether to give up.
-inline constexpr std::chrono::milliseconds READY_WAIT_CHECK_INTERVAL{2};
-// The ready wait spins for a prompt answer this long, then looks every
-// READY_WAIT_IDLE_POLL.
-inline constexpr std::chrono::milliseconds READY_WAIT_SPIN_LIMIT{1000};
-inline constexpr std::chrono::milliseconds READY_WAIT_IDLE_POLL{1};
+// How long RunSender::Join waits for the port to let go of a run's sender.
+// The receive thread lets go within a moment of an abort or a hang-up; only
+// a write stuck on a line that takes no bytes holds it longer (the device
+// gives such a byte up after a second).
+inline constexpr std::chrono::milliseconds RUN_SENDER_JOIN_DEADLINE{3000};

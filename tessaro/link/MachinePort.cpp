@@ -1,6 +1,9 @@
 #include "link/MachinePort.h"
 
 #include "link/LinkTiming.h"
+#include "platform/serial/PortNames.h"
+
+#include <thread>
 
 namespace {
 
@@ -29,8 +32,10 @@ bool CMachinePort::OpenMachinePort() {
     if (IsConnected()) {
         return true;
     }
-    if (!m_port.Open(m_strPortName, static_cast<uint32_t>(m_nBaudRate),
-                     static_cast<uint8_t>(m_nDataBits), m_nStopBits, m_nParity)) {
+    const platform::SerialLineSettings settings{static_cast<uint32_t>(m_nBaudRate),
+                                                static_cast<uint8_t>(m_nDataBits), m_nStopBits,
+                                                m_nParity};
+    if (!m_port.Open(platform::DevicePathForPortName(m_strPortName), settings)) {
         m_strLastOpenError =
             m_port.LastError().empty() ? "the port did not open" : m_port.LastError();
         return false;
@@ -42,6 +47,12 @@ void CMachinePort::CloseMachinePort() {
     if (IsConnected()) {
         m_port.Close();
     }
+}
+
+bool CMachinePort::ReopenMachinePort() {
+    CloseMachinePort();
+    std::this_thread::sleep_for(PORT_RESET_PAUSE);
+    return OpenMachinePort();
 }
 
 int32_t CMachinePort::SendByte(uint8_t b) {

@@ -1,6 +1,7 @@
-// The view-level operations on the machine port: open with the fixed line
-// settings, close, and send one byte followed by the fixed pacing spin. The
-// view owns one CMachinePort; it works on the process's one CommPort.
+// The view-level operations on the machine port: open the machine's line with
+// the fixed line settings, close, reopen, and send one byte followed by the
+// fixed pacing spin. The view owns one CMachinePort; it works on the
+// process's one CommPort.
 #pragma once
 
 #include "link/CommPort.h"
@@ -13,8 +14,9 @@ public:
     explicit CMachinePort(CommPort& port = g_commPort) : m_port(port) {}
 
     // Writes the fixed line settings into the members, then opens the port
-    // with them unless it is connected already. True when the port is
-    // connected afterwards; otherwise LastOpenError() says why.
+    // with them on the device of MACHINE_PORT_NAME (platform::PortNames says
+    // which) unless it is connected already. True when the port is connected
+    // afterwards; otherwise LastOpenError() says why.
     bool OpenMachinePort();
     // Why the last OpenMachinePort failed (a missing device, a permission the
     // user lacks, a device another program holds); empty after a success.
@@ -27,14 +29,17 @@ public:
     std::string PortReport(bool opened) const { return opened ? LineWarning() : LastOpenError(); }
     // Closes the port if it is connected.
     void CloseMachinePort();
+    // The port reset: close, PORT_RESET_PAUSE so that the old receive
+    // thread has ended, open. The result is OpenMachinePort's.
+    bool ReopenMachinePort();
     // Sends one byte (0 included) through the process-wide send buffer, then
     // spins SEND_SPIN_OUTER x SEND_SPIN_INNER iterations. Returns the count
     // written: 0, with the spin still made, while the port is not connected.
     int32_t SendByte(uint8_t b);
 
-    bool IsConnected() const { return m_port.m_bConnected.load(std::memory_order_acquire); }
+    bool IsConnected() const { return m_port.IsConnected(); }
     CommPort& Port() { return m_port; }
-    RxQueue& Queue() { return m_port.m_rxQueue; }
+    RxQueue& Queue() { return m_port.Queue(); }
 
     // Line settings, rewritten before each open. Stop bits in the port's
     // coding: 0 one, 1 one and a half, 2 two.

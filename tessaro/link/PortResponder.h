@@ -3,6 +3,10 @@
 // it, in arrival order and first of all the bytes the queue held when it was
 // installed, instead of into the receive queue. A run uses it so that the
 // answer to a ready byte needs no second thread to wake up.
+//
+// All calls come from the receive thread. Released comes exactly once for
+// every successful install: when the responder is finished, or when the
+// receive thread ends (after OnLineGone, unless it was finished already).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +21,8 @@ public:
     virtual void OnWake() = 0;
     // The line hung up or the port is being closed.
     virtual void OnLineGone() = 0;
-    // True once it wants no more bytes; the receive thread then removes it
-    // and calls Released, after which it never touches the responder again.
+    // True once it wants no more bytes; the receive thread then removes it.
     virtual bool Finished() const = 0;
+    // The receive thread's last touch: it never calls the responder again.
     virtual void Released() = 0;
 };

@@ -9,68 +9,67 @@
 // While it is installed the receive thread is the receive queue's only
 // consumer and the port's only writer: the thread that starts the run
 // touches neither until the sender is Done. It watches Sent() and may
-// Abort() the wait for the machine.
+// Abort() the wait for the machine. Every call below comes from that thread.
 #pragma once
 
+#include "link/LinkTiming.h"
 #include "link/MachinePort.h"
 #include "link/MovePacket.h"
-#include "link/PortResponder.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class RunSender : private PortResponder {
+class RunSender {
 public:
     enum class Outcome {
         Running,
         Finished, // every packet and CMD_WORK_END went out
         Aborted,  // Abort() ended the wait; nothing more was sent
-        LineLost, // the line hung up, or the port stopped taking bytes
+        LineLost, // the line hung up, the port stopped taking bytes, or it
+                  // did not let go of the sender in time (Join)
     };
 
     // `packets` in the order the run sends them; the last is the end packet.
     RunSender(CMachinePort& port, std::vector<MovePacket> packets);
-    // Aborts a run still going and waits until the port has let go of it.
-    ~RunSender() override;
+    // Aborts a run still going and joins it (at most the join's deadline).
+    ~RunSender();
     RunSender(const RunSender&) = delete;
     RunSender& operator=(const RunSender&) = delete;
 
-    // Installs the sender on the port. False when the port is not receiving
-    // (Result() is then LineLost).
+    // Installs the sender on the port. False when the port has no receive
+    // thread or another responder (Result() is then LineLost).
     bool Start();
     // Ends the wait for the machine: no packet is sent after it.
     void Abort();
-    // Waits until the port has let go of the sender (Done).
-    void Join();
+    // Waits until the port has let go of the sender, at most `deadline`.
+    // True when it has. False when the deadline passed: the sender is then
+    // told it is finished, counts as Done with Result() LineLost (unless it
+    // had ended otherwise just then) and Sent() as it stood; what the
+    // receive thread still holds of it stays alive until the port lets go.
+    bool Join(std::chrono::milliseconds deadline = RUN_SENDER_JOIN_DEADLINE);
 
     // Packets handed to the port so far.
-    int Sent() const { return m_sent.load(std::memory_order_acquire); }
+    int Sent() const;
     // Waiting for the machine's ready byte (not sending, not done).
-    bool WaitingForMachine() const { return m_waiting.load(std::memory_order_acquire); }
-    // The port has let go of the sender; Sent() and Result() are final.
-    bool Done() const { return m_released.load(std::memory_order_acquire); }
-    Outcome Result() const { return m_outcome.load(std::memory_order_acquire); }
+    bool WaitingForMachine() const;
+    // The port has let go of the sender, or Join gave up on it; Sent() and
+    // Result() are final.
+    bool Done() const;
+    Outcome Result() const;
     // The last byte the run took from the machine (m_reply of the run).
-    std::uint8_t LastReply() const { return m_reply.load(std::memory_order_acquire); }
+    std::uint8_t LastReply() const;
 
 private:
-    // Receive thread.
-    void OnByte(std::uint8_t b) override;
-    void OnWake() override;
-    void OnLineGone() override;
-    bool Finished() const override { return Result() != Outcome::Running; }
-    void Released() override { m_released.store(true, std::memory_order_release); }
-    void Finish(Outcome outcome);
+    // The part the receive thread uses; see RunSender.cpp.
+    class Responder;
 
-    CMachinePort& m_port;
-    std::vector<MovePacket> m_packets;
-    std::size_t m_next = 0; // receive thread only
-    std::atomic<int> m_sent{0};
-    std::atomic<bool> m_waiting{true};
-    std::atomic<bool> m_abort{false};
-    std::atomic<bool> m_released{false};
-    std::atomic<bool> m_started{false};
-    std::atomic<std::uint8_t> m_reply{0};
-    std::atomic<Outcome> m_outcome{Outcome::Running};
+    CommPort& m_commPort;
+    std::shared_ptr<Responder> m_responder;
+    bool m_started = false;
+    // Join's deadline passed; the results below are the final ones.
+    bool m_gaveUp = false;
+    int m_sentAtGiveUp = 0;
+    Outcome m_resultAtGiveUp = Outcome::LineLost;
 };

@@ -1,6 +1,6 @@
 #include "link/RxQueue.h"
 
-RxQueue::RxQueue() : m_buffer{}, m_head(0), m_tail(0), m_signal(0) {}
+RxQueue::RxQueue() : m_buffer{}, m_head(0), m_tail(0) {}
 
 bool RxQueue::Push(uint8_t b) {
     const int32_t head = m_head.load(std::memory_order_relaxed);
@@ -11,9 +11,6 @@ bool RxQueue::Push(uint8_t b) {
     }
     m_buffer[head] = b;
     m_head.store(next, std::memory_order_release);
-    // Costs an atomic add and, only while the consumer sleeps, a wake-up.
-    m_signal.fetch_add(1, std::memory_order_release);
-    m_signal.notify_one();
     return true;
 }
 
@@ -36,13 +33,4 @@ int32_t RxQueue::Count() const {
 
 void RxQueue::Clear() {
     m_tail.store(m_head.load(std::memory_order_acquire), std::memory_order_release);
-}
-
-void RxQueue::WaitForPush(uint32_t seenSignal) const {
-    m_signal.wait(seenSignal, std::memory_order_acquire);
-}
-
-void RxQueue::WakeConsumer() {
-    m_signal.fetch_add(1, std::memory_order_release);
-    m_signal.notify_all();
 }

@@ -1,9 +1,9 @@
 // The receive queue: a single-producer, single-consumer ring of received
 // bytes. The receive thread pushes; one thread at a time pops and clears (the
-// user-interface thread, or a run's sender while a run is sent); no lock is
-// taken. One slot always stays empty, so the ring of 4192 slots holds at
-// most 4191 bytes. A consumer with nothing to do may sleep until the next
-// push (WaitForPush) instead of polling.
+// user-interface thread, or the receive thread itself when it hands the held
+// bytes to a newly installed responder); no lock is taken. One slot always
+// stays empty, so the ring of 4192 slots holds at most 4191 bytes. Consumers
+// poll it, so a push wakes nobody.
 #pragma once
 
 #include <array>
@@ -26,15 +26,6 @@ public:
     // head, so a push running at the same moment is never lost half-way.
     void Clear();
 
-    // A number that changes with every push and every WakeConsumer. The
-    // consumer reads it before it looks at the queue and its other reasons
-    // to stop, then sleeps in WaitForPush until it changes: a push or a wake
-    // in between ends the sleep at once, so none is missed.
-    uint32_t Signal() const { return m_signal.load(std::memory_order_acquire); }
-    void WaitForPush(uint32_t seenSignal) const;
-    // Any thread: ends the consumer's WaitForPush now (an abort, a hang-up).
-    void WakeConsumer();
-
     int32_t Head() const { return m_head.load(std::memory_order_acquire); }
     int32_t Tail() const { return m_tail.load(std::memory_order_acquire); }
 
@@ -42,5 +33,4 @@ private:
     std::array<uint8_t, SLOTS> m_buffer;
     std::atomic<int32_t> m_head;
     std::atomic<int32_t> m_tail;
-    std::atomic<uint32_t> m_signal;
 };

@@ -29,3 +29,13 @@ SettingsBlock BuildSettingsBlock(const SettingsBlockValues& values) {
     block[i++] = CMD_TRANSFER_START;
     return block;
 }
+
+std::string DescribeTruncatedMoveCount(int32_t moveCount) {
+    if (moveCount <= SETTINGS_BLOCK_MOVE_COUNT_MAX)
+        return "";
+    return "the run sends " + std::to_string(moveCount) +
+           " move packets, more than the 65535 the settings block can count: the block "
+           "carries the low 16 bits of the count, " +
+           std::to_string(moveCount & SETTINGS_BLOCK_MOVE_COUNT_MAX) +
+           ", as the machine's format has it, and every move is still sent";
+}

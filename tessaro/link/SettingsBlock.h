@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 using SettingsBlock = std::array<uint8_t, 19>;
 
@@ -18,3 +19,11 @@ struct SettingsBlockValues {
 };
 
 SettingsBlock BuildSettingsBlock(const SettingsBlockValues& values);
+
+// The block counts the move packets in 16 bits: a longer run is told the
+// low 16 bits of its count, as the machine's format has it.
+inline constexpr int32_t SETTINGS_BLOCK_MOVE_COUNT_MAX = 0xFFFF;
+
+// For a run of more than 65,535 move packets, one sentence (no capital, no
+// full stop) saying what the block carries instead; empty otherwise.
+std::string DescribeTruncatedMoveCount(int32_t moveCount);

@@ -2,8 +2,8 @@
 // window or a port: whether the record only places the plot, is folded into
 // the next one (a colour change without movement), is a move or the end;
 // which unit it belongs to; and in a run pass the move type, the speed and
-// the long flag of its packet. The view's pass loop, tessaro-cli and the
-// statistics walk all step through a design with it.
+// the long flag of its packet. The run control's passes and run plan,
+// tessaro-cli and the statistics walk all step through a design with it.
 #pragma once
 
 #include "design/DesignResult.h"

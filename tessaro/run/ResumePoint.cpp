@@ -1,5 +1,7 @@
 #include "run/ResumePoint.h"
 
+#include "link/MovePacket.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,6 +23,23 @@ constexpr const char* RESUME_FILE_SUFFIX = ".resume";
 constexpr off_t RESUME_MOVE_LIST_START = 512;
 // A point file is a few lines; anything larger is not one of ours.
 constexpr std::size_t RESUME_FILE_MAX = 64 * 1024;
+
+// The machine line: 76800 baud, a start bit, eight data bits, two stop bits.
+constexpr std::int64_t LINE_BITS_PER_SECOND = 76800;
+constexpr std::int64_t LINE_BITS_PER_BYTE = 11;
+// A point written while the run goes may be read after the program died up
+// to one write interval later, plus the caller's note cadence and a change
+// of pace: the pace seen is taken with this much to spare (in quarters).
+constexpr std::int64_t PACE_MARGIN_QUARTERS = 5;
+
+struct StopName {
+    ResumeStop stop;
+    const char* name;
+};
+constexpr StopName STOP_NAMES[] = {
+    {ResumeStop::None, "none"},     {ResumeStop::Stall, "stall"}, {ResumeStop::LineLost, "line"},
+    {ResumeStop::Signal, "signal"}, {ResumeStop::Abort, "abort"},
+};
 
 constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ull;
 constexpr std::uint64_t FNV_PRIME = 1099511628211ull;
@@ -82,10 +101,17 @@ bool ParseWhole(const std::string& text, std::int64_t& value) {
     return true;
 }
 
+// Opened without blocking and read only when it is a regular file: a pipe
+// or a device at the point's path would hold the window at SEND.
 bool ReadSmallFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     text.clear();
     char buffer[4096];
     bool ok = true;
@@ -152,8 +178,24 @@ DesignResult MakeResumeKey(const std::string& path, int fd, ResumeKey& key) {
     return DesignResult::Ok();
 }
 
+std::int32_t LinePacketsPerWriteInterval() {
+    const std::int64_t bitsPerPacket =
+        static_cast<std::int64_t>(std::tuple_size_v<MovePacket>) * LINE_BITS_PER_BYTE;
+    return static_cast<std::int32_t>(LINE_BITS_PER_SECOND * RESUME_WRITE_INTERVAL.count() /
+                                     (1000 * bitsPerPacket));
+}
+
 std::int32_t ResumePoint::ProposedResumeAfter() const {
     return std::clamp(lastConfirmed, 0, std::max(sequinCount, 0));
+}
+
+std::int32_t ResumePoint::UncertainSequins() const {
+    const std::int32_t after = ProposedResumeAfter();
+    const std::int64_t beyond =
+        mayHaveGoneOut >= 0 ? mayHaveGoneOut : LinePacketsPerWriteInterval();
+    const std::int64_t uncertain = static_cast<std::int64_t>(lastSent) - after + beyond;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(uncertain, 0, std::max(sequinCount, 0) - after));
 }
 
 std::string DefaultResumeFolder() {
@@ -186,7 +228,8 @@ std::optional<ResumePoint> ResumeStore::Load(const ResumeKey& key) const {
         return std::nullopt;
     ResumePoint point;
     std::string path;
-    std::int64_t hash = -1, sent = -1, confirmed = -1, count = -1, time = -1;
+    std::int64_t hash = -1, sent = -1, confirmed = -1, count = -1, time = -1, ahead = -1;
+    ResumeStop stop = ResumeStop::None;
     bool ended = false, hasPath = false;
     while (std::getline(lines, line)) {
         if (line == RESUME_FILE_END) {
@@ -219,6 +262,14 @@ std::optional<ResumePoint> ResumeStore::Load(const ResumeKey& key) const {
             ok = ParseWhole(value, count);
         } else if (name == "time") {
             ok = ParseWhole(value, time);
+        } else if (name == "stop") {
+            // Points of older programs have no stop line, and a stop this
+            // program does not know is none: neither is taken as exact.
+            for (const StopName& known : STOP_NAMES)
+                if (value == known.name)
+                    stop = known.stop;
+        } else if (name == "ahead") {
+            ok = ParseWhole(value, ahead) && ahead >= 0 && ahead <= INT32_MAX;
         }
         if (!ok)
             return std::nullopt;
@@ -232,6 +283,8 @@ std::optional<ResumePoint> ResumeStore::Load(const ResumeKey& key) const {
     point.lastConfirmed = static_cast<std::int32_t>(confirmed);
     point.sequinCount = static_cast<std::int32_t>(count);
     point.savedAt = time;
+    point.stop = stop;
+    point.mayHaveGoneOut = static_cast<std::int32_t>(ahead);
     return point;
 }
 
@@ -252,25 +305,40 @@ bool ResumeStore::Save(const ResumeKey& key, const ResumePoint& point) const {
          << "sent=" << point.lastSent << "\n"
          << "confirmed=" << point.lastConfirmed << "\n"
          << "sequins=" << point.sequinCount << "\n"
-         << "time=" << static_cast<long long>(std::time(nullptr)) << "\n"
-         << RESUME_FILE_END << "\n";
+         << "time=" << static_cast<long long>(std::time(nullptr)) << "\n";
+    // Lines older programs skip: why it was written, and how far the
+    // machine may be ahead of it.
+    for (const StopName& known : STOP_NAMES)
+        if (known.stop == point.stop)
+            text << "stop=" << known.name << "\n";
+    if (!point.Exact() && point.mayHaveGoneOut >= 0)
+        text << "ahead=" << point.mayHaveGoneOut << "\n";
+    text << RESUME_FILE_END << "\n";
 
     const std::string file = FileFor(key.path);
     const std::string beside = file + ".new" + std::to_string(::getpid());
-    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(beside.c_str(), file.c_str()) != 0) {
-        ::unlink(beside.c_str());
-        return false;
+    ::unlink(beside.c_str());
+    const int fd =
+        ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool saved = false;
+    if (fd >= 0) {
+        const bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
+        const bool closed = ::close(fd) == 0;
+        saved = written && closed && ::rename(beside.c_str(), file.c_str()) == 0;
+        if (!saved)
+            ::unlink(beside.c_str());
     }
-    return true;
+    if (!saved)
+        ::unlink(file.c_str());
+    return saved;
 }
 
-bool ResumeStore::Clear(const ResumeKey& key) const {
-    return ::unlink(FileFor(key.path).c_str()) == 0 || errno == ENOENT;
+bool ResumeStore::Clear(const ResumeKey& key, std::string* error) const {
+    if (::unlink(FileFor(key.path).c_str()) == 0 || errno == ENOENT)
+        return true;
+    if (error != nullptr)
+        *error = std::strerror(errno);
+    return false;
 }
 
 ResumeWriter::ResumeWriter(const ResumeStore& store, ResumeKey key, std::int32_t sequinCount)
@@ -291,7 +359,7 @@ void ResumeWriter::Note(std::int32_t lastSent, std::int32_t lastConfirmed) {
     m_point.lastConfirmed = lastConfirmed;
     m_pending = true;
     if (!m_written || m_now() - m_writtenAt >= RESUME_WRITE_INTERVAL)
-        Write();
+        Write(ResumeStop::None);
 }
 
 void ResumeWriter::NoteTransfer(const ResumedTransfer& transfer, std::int32_t sentInTransfer) {
@@ -299,18 +367,47 @@ void ResumeWriter::NoteTransfer(const ResumedTransfer& transfer, std::int32_t se
          transfer.FullRunPacket(std::max<std::int32_t>(0, sentInTransfer - 1)));
 }
 
-bool ResumeWriter::Flush() {
-    return !m_pending || Write();
+bool ResumeWriter::FlushAtStop(ResumeStop why) {
+    if (m_point.lastSent == 0)
+        return true; // nothing went out: there is no point to keep
+    if (!m_pending && m_point.Exact())
+        return true;
+    return Write(why);
 }
 
-bool ResumeWriter::Write() {
+// How many packets may go out before the next write could happen, at the
+// pace seen between the last two writes; what the line can carry when no
+// pace is known yet.
+std::int32_t ResumeWriter::PacketsInLag(Clock::time_point now) const {
+    const std::int32_t line = LinePacketsPerWriteInterval();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - m_paceSince);
+    if (!m_paceKnown || elapsed.count() <= 0)
+        return line;
+    const std::int64_t packets = static_cast<std::int64_t>(m_point.lastSent) - m_paceSent;
+    const std::int64_t window =
+        std::chrono::duration_cast<std::chrono::microseconds>(RESUME_WRITE_INTERVAL).count() *
+        PACE_MARGIN_QUARTERS / 4;
+    const std::int64_t lag = (packets * window + elapsed.count() - 1) / elapsed.count();
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(lag, 1, line));
+}
+
+bool ResumeWriter::Write(ResumeStop stop) {
     // A failed write stays pending: the next Note after the interval, or the
-    // Flush, tries again.
+    // flush at the stop, tries again.
     const Clock::time_point now = m_now();
+    m_point.stop = stop;
+    m_point.mayHaveGoneOut = stop == ResumeStop::None ? PacketsInLag(now) : 0;
     m_written = true;
     m_writtenAt = now;
-    if (!m_save(m_point))
+    // A stop breaks the pace: the machine may take up a quicker one after it.
+    m_paceKnown = stop == ResumeStop::None;
+    m_paceSent = m_point.lastSent;
+    m_paceSince = now;
+    if (!m_save(m_point)) {
+        // Not on disk (the store removed what was there): still to write.
+        m_pending = true;
         return false;
+    }
     m_pending = false;
     return true;
 }

@@ -43,6 +43,8 @@ bool BuildResumedTransfer(const RunPlan& full, std::int32_t after, ResumedTransf
         if (passed.moveType != MOVE_COLOR_CHANGE)
             continue;
         ++out.colourChangesPassed;
+        if (k > 0)
+            ++out.colourBlockAfter;
         ResumedPacket packet;
         packet.preamble = true;
         PassStep& step = packet.planned.step;

@@ -31,6 +31,9 @@ struct ResumedTransfer {
     // The unit the machine is at after packet N (1 when N = 0): the unit of
     // sequin N as the full run counts it.
     int unitAfter = 1;
+    // The colour block sequin N lies in, as a run's progress counts blocks:
+    // 1, and one more for each colour change after the run's first packet.
+    int colourBlockAfter = 1;
     // In sending order: the preamble, then packets N + 1 .. end.
     std::vector<ResumedPacket> packets;
 

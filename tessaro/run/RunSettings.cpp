@@ -38,8 +38,6 @@ struct RunSettingsStart {
     std::int32_t currentSize;
     std::int32_t setupAction;
     std::int32_t stopChoice;
-    std::int32_t resumeChoice;
-    std::int32_t resumeAfter;
     std::int32_t commErrorCode;
     const char* commErrorLine1;
     const char* commErrorLine2;
@@ -79,8 +77,6 @@ constexpr RunSettingsStart START = {
     .currentSize = 1,
     .setupAction = 0,
     .stopChoice = 0,
-    .resumeChoice = 0,
-    .resumeAfter = 0,
     .commErrorCode = 100,
     .commErrorLine1 = "",
     .commErrorLine2 = "",
@@ -130,8 +126,6 @@ std::string g_designFileName = START.designFileName;
 std::int32_t g_currentSize = START.currentSize;
 std::int32_t g_setupAction = START.setupAction;
 std::int32_t g_stopChoice = START.stopChoice;
-std::int32_t g_resumeChoice = START.resumeChoice;
-std::int32_t g_resumeAfter = START.resumeAfter;
 std::int32_t g_commErrorCode = START.commErrorCode;
 std::string g_commErrorLine1 = START.commErrorLine1;
 std::string g_commErrorLine2 = START.commErrorLine2;
@@ -170,8 +164,6 @@ void ResetRunSettings() {
     g_currentSize = START.currentSize;
     g_setupAction = START.setupAction;
     g_stopChoice = START.stopChoice;
-    g_resumeChoice = START.resumeChoice;
-    g_resumeAfter = START.resumeAfter;
     g_commErrorCode = START.commErrorCode;
     g_commErrorLine1 = START.commErrorLine1;
     g_commErrorLine2 = START.commErrorLine2;

@@ -78,10 +78,6 @@ extern std::string g_designFileName;
 extern std::int32_t g_currentSize;
 extern std::int32_t g_setupAction; // 0 EXIT, 1 SEND, 2 Edge, 3 Middle, 4 Trace, 5 Repeat, 6 Machine
 extern std::int32_t g_stopChoice;  // 1 run again / restart, 2 end
-// The resume question: the operator's choice (RESUME_*) and the sequin the
-// run is to be resumed after.
-extern std::int32_t g_resumeChoice;
-extern std::int32_t g_resumeAfter;
 extern std::int32_t g_commErrorCode;
 extern std::string g_commErrorLine1;
 extern std::string g_commErrorLine2;
@@ -103,9 +99,6 @@ inline constexpr std::int32_t SETUP_REPEAT = 5;
 inline constexpr std::int32_t SETUP_MACHINE = 6;
 inline constexpr std::int32_t STOP_RUN_AGAIN = 1;
 inline constexpr std::int32_t STOP_END = 2;
-inline constexpr std::int32_t RESUME_CANCEL = 0;
-inline constexpr std::int32_t RESUME_CONTINUE = 1;    // resume after sequin g_resumeAfter
-inline constexpr std::int32_t RESUME_START_AGAIN = 2; // start again from sequin 1
 
 struct DesignHeader;
 

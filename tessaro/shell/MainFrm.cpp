@@ -2,6 +2,7 @@
 
 #include "platform/window/CanvasBitmap.h"
 #include "platform/window/MenuBarGlue.h"
+#include "platform/window/StatusPaneLayout.h"
 #include "drawing/Resources.h"
 #include "drawing/ShellPictures.h"
 #include "document/TessaroDoc.h"
@@ -23,15 +24,22 @@
 namespace {
 
 constexpr int INDICATOR_PANE_WIDTH = 48;
-// The panes: message, the machine line's report (no width while there is
-// none), Caps Lock, Num Lock, Scroll Lock.
-constexpr int PANE_COUNT = 6;
+// The panes: message, machine state, the loaded design's notice and the
+// machine line's report (each without width while it has no text), Caps
+// Lock, Num Lock, Scroll Lock.
+constexpr int PANE_COUNT = 7;
+constexpr int MESSAGE_PANE = 0;
 // What the program last learnt of the machine: connected, not connected,
 // another program, the line lost.
 constexpr int MACHINE_STATE_PANE = 1;
 constexpr int MACHINE_STATE_PANE_WIDTH = 190;
-constexpr int PORT_REPORT_PANE = 2;
-constexpr int PORT_REPORT_MARGIN = 16;
+constexpr int DESIGN_NOTICE_PANE = 2;
+constexpr int PORT_REPORT_PANE = 3;
+constexpr int FIRST_INDICATOR_PANE = 4;
+// Room around a pane's text for its borders; the least of it that a text
+// needs not to be cut.
+constexpr int PANE_TEXT_MARGIN = 16;
+constexpr int PANE_TEXT_INSET = 4;
 constexpr int INDICATOR_INTERVAL_MS = 250;
 constexpr platform::Rgb TOOL_BAR_MASK_COLOUR{192, 192, 192};
 
@@ -177,12 +185,21 @@ void CMainFrame::HoldBarsUntilShown() {
 }
 
 bool CMainFrame::CreateStatusBarWindow() {
-    m_wndStatusBar = CreateStatusBar(PANE_COUNT, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP);
+    // The frame gives the tooltips: the whole text of a pane that is cut.
+    m_wndStatusBar =
+        CreateStatusBar(PANE_COUNT, wxSTB_DEFAULT_STYLE & ~(wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS));
     if (m_wndStatusBar == nullptr)
         return false;
-    SetPortReportWidth(0);
-    SetStatusBarPane(0);
-    SetStatusText(wxString::FromUTF8(LoadString(AFX_IDS_IDLEMESSAGE)), 0);
+    SetStatusBarPane(MESSAGE_PANE);
+    ShowPaneText(MESSAGE_PANE, LoadString(AFX_IDS_IDLEMESSAGE));
+    m_wndStatusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitPanes();
+    });
+    m_wndStatusBar->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        event.Skip();
+        ShowToolTipAt(event.GetPosition());
+    });
     UpdateIndicators();
     m_indicatorTimer = new wxTimer(this);
     Bind(
@@ -198,9 +215,9 @@ void CMainFrame::UpdateIndicators() {
         int pane;
         wxKeyCode key;
         int text;
-    } indicators[] = {{PORT_REPORT_PANE + 1, WXK_CAPITAL, ID_INDICATOR_CAPS},
-                      {PORT_REPORT_PANE + 2, WXK_NUMLOCK, ID_INDICATOR_NUM},
-                      {PORT_REPORT_PANE + 3, WXK_SCROLL, ID_INDICATOR_SCRL}};
+    } indicators[] = {{FIRST_INDICATOR_PANE, WXK_CAPITAL, ID_INDICATOR_CAPS},
+                      {FIRST_INDICATOR_PANE + 1, WXK_NUMLOCK, ID_INDICATOR_NUM},
+                      {FIRST_INDICATOR_PANE + 2, WXK_SCROLL, ID_INDICATOR_SCRL}};
     for (const auto& indicator : indicators) {
         bool on = false;
         // Not every display reports every lock key.
@@ -212,52 +229,111 @@ void CMainFrame::UpdateIndicators() {
     }
 }
 
-void CMainFrame::SetPortReportWidth(int width) {
-    const int widths[PANE_COUNT] = {-1,
-                                    MACHINE_STATE_PANE_WIDTH,
-                                    width,
-                                    INDICATOR_PANE_WIDTH,
-                                    INDICATOR_PANE_WIDTH,
-                                    INDICATOR_PANE_WIDTH};
-    m_wndStatusBar->SetStatusWidths(PANE_COUNT, widths);
+int CMainFrame::TextWidth(const wxString& text) const {
+    return text.empty() ? 0 : m_wndStatusBar->GetTextExtent(text).x + PANE_TEXT_MARGIN;
 }
 
-void CMainFrame::ShowPortReport(const std::string& text) {
+void CMainFrame::FitPanes(int pendingPane, const wxString& pendingText) {
     if (m_wndStatusBar == nullptr)
         return;
-    const wxString report = wxString::FromUTF8(text);
-    // Never more than about two thirds of the bar: the message pane stays.
-    const int room = std::max(0, m_wndStatusBar->GetClientSize().x * 2 / 3);
-    const int width = report.empty()
-                          ? 0
-                          : std::min(m_wndStatusBar->GetTextExtent(report).x + PORT_REPORT_MARGIN,
-                                     std::max(room, INDICATOR_PANE_WIDTH));
-    // A pane's new text repaints the pane's rectangle, which must not be
-    // empty then: a report is shown once its pane is wide, and taken away
-    // before its pane shrinks to nothing.
-    if (report.empty()) {
-        m_wndStatusBar->SetStatusText(report, PORT_REPORT_PANE);
-        SetPortReportWidth(width);
+    const auto Want = [&](int pane) {
+        return TextWidth(pane == pendingPane ? pendingText : m_wndStatusBar->GetStatusText(pane));
+    };
+    std::vector<StatusPaneWant> wants(PANE_COUNT);
+    wants[MESSAGE_PANE] = {Want(MESSAGE_PANE), false};
+    wants[MACHINE_STATE_PANE] = {std::max(MACHINE_STATE_PANE_WIDTH, Want(MACHINE_STATE_PANE)),
+                                 false};
+    wants[DESIGN_NOTICE_PANE] = {Want(DESIGN_NOTICE_PANE), true};
+    wants[PORT_REPORT_PANE] = {Want(PORT_REPORT_PANE), true};
+    for (int pane = FIRST_INDICATOR_PANE; pane < PANE_COUNT; ++pane)
+        wants[pane] = {INDICATOR_PANE_WIDTH, false};
+    // A run changes the message at every packet; the bar is laid out again
+    // only when a width changes.
+    std::vector<int> widths = FitStatusPanes(m_wndStatusBar->GetClientSize().x, wants);
+    if (widths == m_paneWidths)
+        return;
+    m_paneWidths = std::move(widths);
+    m_wndStatusBar->SetStatusWidths(PANE_COUNT, m_paneWidths.data());
+}
+
+// A pane's new text repaints the pane's rectangle, which must not be empty
+// then: a text is shown once its pane is wide, and taken away before its
+// pane shrinks to nothing.
+void CMainFrame::ShowPaneText(int pane, const std::string& text) {
+    if (m_wndStatusBar == nullptr)
+        return;
+    const wxString shown = wxString::FromUTF8(text);
+    if (m_wndStatusBar->GetStatusText(pane) == shown)
+        return;
+    if (shown.empty()) {
+        m_wndStatusBar->SetStatusText(shown, pane);
+        FitPanes();
     } else {
-        SetPortReportWidth(width);
-        m_wndStatusBar->SetStatusText(report, PORT_REPORT_PANE);
+        FitPanes(pane, shown);
+        m_wndStatusBar->SetStatusText(shown, pane);
     }
 }
 
+void CMainFrame::ShowMessage(const std::string& text) {
+    ShowPaneText(MESSAGE_PANE, text);
+}
+
+void CMainFrame::ShowDesignNotice(const std::string& text) {
+    ShowPaneText(DESIGN_NOTICE_PANE, text);
+}
+
+void CMainFrame::ShowPortReport(const std::string& text) {
+    ShowPaneText(PORT_REPORT_PANE, text);
+}
+
 void CMainFrame::ShowMachineState(const std::string& text) {
-    if (m_wndStatusBar != nullptr &&
-        m_wndStatusBar->GetStatusText(MACHINE_STATE_PANE).utf8_string() != text)
-        m_wndStatusBar->SetStatusText(wxString::FromUTF8(text), MACHINE_STATE_PANE);
+    ShowPaneText(MACHINE_STATE_PANE, text);
+}
+
+std::string CMainFrame::PaneText(int pane) const {
+    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(pane).utf8_string() : std::string();
 }
 
 std::string CMainFrame::MachineState() const {
-    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(MACHINE_STATE_PANE).utf8_string()
-                          : std::string();
+    return PaneText(MACHINE_STATE_PANE);
 }
 
 std::string CMainFrame::PortReport() const {
-    return m_wndStatusBar ? m_wndStatusBar->GetStatusText(PORT_REPORT_PANE).utf8_string()
-                          : std::string();
+    return PaneText(PORT_REPORT_PANE);
+}
+
+std::string CMainFrame::DesignNotice() const {
+    return PaneText(DESIGN_NOTICE_PANE);
+}
+
+std::string CMainFrame::PaneToolTip(int pane) const {
+    if (m_wndStatusBar == nullptr || pane < 0 || pane >= PANE_COUNT)
+        return {};
+    const wxString text = m_wndStatusBar->GetStatusText(pane);
+    wxRect field;
+    if (text.empty() || !m_wndStatusBar->GetFieldRect(pane, field))
+        return {};
+    return m_wndStatusBar->GetTextExtent(text).x + PANE_TEXT_INSET > field.width
+               ? text.utf8_string()
+               : std::string();
+}
+
+void CMainFrame::ShowToolTipAt(const wxPoint& point) {
+    std::string tip;
+    for (int pane = 0; pane < PANE_COUNT; ++pane) {
+        wxRect field;
+        if (m_wndStatusBar->GetFieldRect(pane, field) && field.Contains(point)) {
+            tip = PaneToolTip(pane);
+            break;
+        }
+    }
+    const wxString shown = wxString::FromUTF8(tip);
+    if (m_wndStatusBar->GetToolTipText() == shown)
+        return;
+    if (shown.empty())
+        m_wndStatusBar->UnsetToolTip();
+    else
+        m_wndStatusBar->SetToolTip(shown);
 }
 
 void CMainFrame::BuildAccelerators() {

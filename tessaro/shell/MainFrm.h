@@ -6,12 +6,15 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/string.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CTessaroDoc;
 class CTessaroView;
+class wxPoint;
 class wxStatusBar;
 class wxTimer;
 class wxToolBar;
@@ -46,19 +49,35 @@ public:
     // Shows the Caps Lock, Num Lock and Scroll Lock panes as the keys are.
     void UpdateIndicators();
 
-    // The second pane: why the machine's line cannot serve; empty hides it.
-    void ShowPortReport(const std::string& text);
+    // Each pane is as wide as its whole text while the bar has room; the
+    // message pane's text is kept whole before the notice and the report.
+    // The message pane (the first).
+    void ShowMessage(const std::string& text);
     // The machine-state pane: what the last look at the machine found.
     void ShowMachineState(const std::string& text);
+    // What the load of the design told (where a stitch file's original is
+    // kept); empty hides it.
+    void ShowDesignNotice(const std::string& text);
+    // Why the machine's line cannot serve; empty hides it.
+    void ShowPortReport(const std::string& text);
     std::string MachineState() const;
+    std::string DesignNotice() const;
     std::string PortReport() const;
+    // The whole text of a pane too narrow for it (its tooltip), else empty.
+    std::string PaneToolTip(int pane) const;
 
 private:
     bool PreCreateWindow(long& style);
     int OnCreate();
     bool CreateToolBarWindow();
     bool CreateStatusBarWindow();
-    void SetPortReportWidth(int width);
+    // Widths for the panes' texts, `pendingText` standing for the text of
+    // `pendingPane`, which is about to be shown.
+    void FitPanes(int pendingPane = -1, const wxString& pendingText = wxString());
+    int TextWidth(const wxString& text) const;
+    void ShowPaneText(int pane, const std::string& text);
+    std::string PaneText(int pane) const;
+    void ShowToolTipAt(const wxPoint& point);
     void BuildMenuBar();
     void HoldBarsUntilShown();
     void BuildAccelerators();
@@ -70,4 +89,5 @@ private:
     CTessaroView* m_pView = nullptr;
     wxTimer* m_indicatorTimer = nullptr;
     std::function<bool(int)> m_appCommands;
+    std::vector<int> m_paneWidths;
 };

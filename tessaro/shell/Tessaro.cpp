@@ -110,6 +110,7 @@ bool CTessaroApp::InitInstance() {
     }
     m_pMainFrame->SetApplicationCommands([this](int command) { return OnCmdMsg(command); });
     SetTopWindow(m_pMainFrame);
+    m_terminationWatch.Begin();
 
     // A file named on the command line is opened as the document.
     if (argc > 1 && !OpenDocumentFile(argv[1].utf8_string())) {

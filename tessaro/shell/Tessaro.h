@@ -3,6 +3,7 @@
 
 #include "platform/dialog/DialogBase.h"
 #include "platform/window/SettingsStore.h"
+#include "shell/TerminationWatch.h"
 
 #include <wx/app.h>
 
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<CTessaroDoc> m_pDocument;
     CMainFrame* m_pMainFrame = nullptr;
     platform::SettingsStore m_settings;
+    CTerminationWatch m_terminationWatch;
 };
 
 // The running application object (wxTheApp).

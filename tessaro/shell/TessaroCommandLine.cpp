@@ -1,5 +1,10 @@
 #include "shell/TessaroCommandLine.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TessaroCommandLine Refuse(std::string error) {
@@ -49,13 +54,30 @@ TessaroCommandLine ParseTessaroCommandLine(const std::vector<std::string>& argum
     return line;
 }
 
+std::string CheckDocumentPath(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return "cannot load '" + path + "': " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return "'" + path +
+               "' is a folder: FILE must be a design file (choose one in a folder with "
+               "Design Load)";
+    if (!S_ISREG(st.st_mode))
+        return "'" + path + "' is not a regular file: FILE must be a design file";
+    if (::access(path.c_str(), R_OK) != 0)
+        return "cannot load '" + path + "': " + std::strerror(errno);
+    return "";
+}
+
 std::string TessaroUsageText() {
     return "usage: tessaro [--port DEVICE] [FILE]\n"
            "       tessaro --help | --version\n"
            "The operator program of the sequin machine. It talks to the machine's\n"
            "controller over a serial line at 76800 baud, 8 data bits, no parity, 2 stop\n"
            "bits; when the line cannot be opened, the status bar and standard error say\n"
-           "why. FILE is opened as the document (it names the window).\n"
+           "why. FILE, a DST or DSB stitch file or a compiled design, is loaded as\n"
+           "\"Design Load\" loads it once the machine has answered ready (a stitch file\n"
+           "is compiled and replaced, its original kept); it also names the window.\n"
            "  --port DEVICE  the machine's serial line, e.g. /dev/ttyUSB0; wins over\n"
            "                 TESSARO_PORT\n"
            "  --help         show this text\n"
@@ -63,6 +85,7 @@ std::string TessaroUsageText() {
            "Environment:\n"
            "  TESSARO_PORT   the machine's line when --port is not given (default\n"
            "                 /dev/ttyS0, the first serial port, COM1)\n"
-           "Exit status: 0 after the window is closed, 1 when the program cannot start,\n"
-           "2 for a command line it cannot take.\n";
+           "Exit status: 0 after the window is closed, 1 when the program cannot start\n"
+           "(no display, for one), 2 for a command line it cannot take or a FILE that\n"
+           "cannot be loaded (missing, unreadable, a folder).\n";
 }

@@ -16,5 +16,10 @@ struct TessaroCommandLine {
 
 TessaroCommandLine ParseTessaroCommandLine(const std::vector<std::string>& arguments);
 
+// Why FILE cannot be loaded, found before any window opens: it is missing or
+// unreadable, or it is a folder, a device or a pipe. Empty when the load may
+// try it (what the file holds is the load's to judge).
+std::string CheckDocumentPath(const std::string& path);
+
 // The text of --help.
 std::string TessaroUsageText();

@@ -1,8 +1,11 @@
 // The program's entry point: the command line is read before the window
-// toolkit starts (--help and --version need no display); the toolkit then
-// sees only the program's name and the file to open.
+// toolkit starts (--help and --version need no display), a file that cannot
+// be loaded and a missing display are said in words before any window; the
+// toolkit then sees only the program's name and the file to open.
 #include "platform/config/ConfigPaths.h"
 #include "platform/config/MachineLineFile.h"
+#include "platform/display/DisplayCheck.h"
+#include "platform/process/TerminationSignals.h"
 #include "platform/serial/LineRelease.h"
 #include "platform/serial/PortNames.h"
 #include "ProjectVersion.h"
@@ -31,9 +34,26 @@ int main(int argc, char** argv) {
     case TessaroCommandLine::Action::Run:
         break;
     }
+    if (!line.documentPath.empty()) {
+        const std::string refused = CheckDocumentPath(line.documentPath);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "tessaro: %s\n", refused.c_str());
+            return 2;
+        }
+    }
+    if (const std::string noDisplay = platform::DisplayUnavailableReason(); !noDisplay.empty()) {
+        std::fprintf(stderr,
+                     "tessaro: the window needs a display, and none can be reached (%s); "
+                     "--help and --version work without one, and tessaro-cli offers the "
+                     "design tools\n",
+                     noDisplay.c_str());
+        return 1;
+    }
     platform::SetCommandLinePortDevice(line.portDevice);
     platform::SetRememberedPortDevice(platform::ReadMachineLineChoice(platform::MachineLinePath()));
-    platform::ReleaseLinesOnTermination();
+    // A run keeps where it stands before the signal ends the program; the
+    // line's exclusive flag is handed back last.
+    platform::WatchTerminationSignals(platform::ReleaseExclusiveLines);
     std::vector<char*> toolkitArguments{argv[0]};
     std::string document = line.documentPath;
     if (!document.empty())

@@ -1,5 +1,8 @@
 #include "shell/TessaroView.h"
 
+#include "shell/MainFrm.h"
+#include "run/ResumePoint.h"
+
 #include "platform/config/ConfigPaths.h"
 #include "link/LinkTiming.h"
 #include "link/MachineProtocol.h"
@@ -25,8 +28,8 @@ constexpr int SPLASH_COPY_HEIGHT = 1920;
 } // namespace
 
 CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
-    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document),
-      m_runControl(*this, *this, m_port) {}
+    : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document), m_runControl(*this, m_port),
+      m_keptOriginalFolders(DefaultResumeFolder() + "/" + KEPT_ORIGINAL_FOLDERS_FILE) {}
 
 CTessaroView::~CTessaroView() = default;
 
@@ -56,9 +59,11 @@ void CTessaroView::RefreshViewThrottled() {
 }
 
 void CTessaroView::SetStatusBarText(const std::string& text) {
-    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
-    if (frame != nullptr && frame->GetStatusBar() != nullptr)
-        frame->SetStatusText(wxString::FromUTF8(text), 0);
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+        frame->ShowMessage(text);
+    else if (auto* other = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+             other != nullptr && other->GetStatusBar() != nullptr)
+        other->SetStatusText(wxString::FromUTF8(text), 0);
 }
 
 // The start-up screen. State 1: black view, splash, port open, screen size,
@@ -142,9 +147,9 @@ bool CTessaroView::ContentsFollowEveryPaint() const {
     return g_startupState != 0;
 }
 
-void CTessaroView::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
-    SequinMarkState state{m_markColor, m_bStartMarked, m_plotScale};
-    m_unshownMarks.Add(DrawSequinMark(Canvas(), x, y, filled, state, g_monitorType, g_currentSize,
-                                      platform::PrimaryScreenWidth()));
-    m_markColor = state.markColour;
+MarkBounds CTessaroView::DrawSequin(const SequinMark& mark) {
+    const MarkBounds drawn =
+        DrawSequinMark(Canvas(), mark, g_monitorType, platform::PrimaryScreenWidth());
+    m_unshownMarks.Add(drawn);
+    return drawn;
 }

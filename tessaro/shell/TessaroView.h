@@ -4,12 +4,14 @@
 // through its launchers; it draws the sequin marks of a design.
 //
 // Everything the view shows is drawn into its image (Canvas()); a paint
-// copies the image to the screen.
+// copies the image to the screen. A loaded design's plot, marks and count
+// are the run control's (CRunControl); the view keeps what the start-up
+// check finds and paints.
 #pragma once
 
 #include "control/RunControl.h"
 #include "control/RunWindow.h"
-#include "control/ViewMembers.h"
+#include "design/KeptOriginalFolders.h"
 #include "drawing/SequinDrawing.h"
 #include "link/MachinePort.h"
 #include "platform/window/CanvasWindow.h"
@@ -19,7 +21,7 @@
 
 class CTessaroDoc;
 
-class CTessaroView : public platform::CanvasWindow, public CTessaroViewMembers, public RunWindow {
+class CTessaroView : public platform::CanvasWindow, public RunWindow {
 public:
     CTessaroView(wxWindow* parent, CTessaroDoc* document);
     ~CTessaroView() override;
@@ -43,8 +45,12 @@ public:
     void OnMachineLine();
     void OnDisplaySetting();
     void OnCommError() { m_runControl.OnCommError(); }
-    void OnDesignSetup() override;
-    void ShowWorkEnd() override;
+    // The Design set-up dialog with every button usable (the command map's).
+    SetupAction OnDesignSetup() { return OnDesignSetup(std::string()); }
+    SetupAction OnDesignSetup(const std::string& repeatRefusal) override;
+    StopChoice ShowWorkEnd() override;
+    // The run control of the view's designs.
+    const CRunControl& RunControl() const { return m_runControl; }
 
     // Waits for the end of a frame movement of length n (the run control's).
     AckResult WaitForAck(std::int32_t n) { return m_runControl.WaitForAck(n); }
@@ -52,8 +58,8 @@ public:
     static constexpr const char* DESIGN_FILE_FILTER = CRunControl::DESIGN_FILE_FILTER;
 
     // ---- Drawing ----
-    // One sequin mark at the pixel point (x, y); filled in a run pass.
-    void DrawSequin(std::int32_t x, std::int32_t y, bool filled) override;
+    // One sequin mark, in the view's monitor type and screen width.
+    MarkBounds DrawSequin(const SequinMark& mark) override;
     // The client size in pixels.
     int ClientWidth() const override;
     int ClientHeight() const override;
@@ -67,9 +73,11 @@ public:
     void SetStatusBarText(const std::string& text) override;
 
     // ---- Machine port (the view's line settings live in m_port) ----
-    // Opens the port and tells the operator why the line cannot serve, if
-    // it cannot: the status bar's second pane and one line on standard error.
-    void OpenMachinePort() override;
+    // Opens (or resets) the port and tells the operator why the line cannot
+    // serve, if it cannot: the status bar's second pane and one line on
+    // standard error.
+    void OpenMachinePort();
+    void ReopenMachinePort() override;
     void ShowMachineState(MachineState state) override;
     void ShowDesignName(const std::string& name) override;
     void CloseMachinePort() { m_port.CloseMachinePort(); }
@@ -77,6 +85,17 @@ public:
     CMachinePort& MachinePort() { return m_port; }
 
     CMachinePort m_port;
+
+    // What the start-up check (and Initialize) found: the machine is ready
+    // (1), its last status reply, the last status line painted.
+    std::uint8_t m_bMachineReady = 0;
+    std::uint8_t m_reply = 0;
+    std::string m_strStatus;
+    // The plot frame the start-up paint places from the client size.
+    std::int32_t m_plotLeft = 0;
+    std::int32_t m_plotRight = 0;
+    std::int32_t m_plotTop = 0;
+    std::int32_t m_plotBottom = 0;
 
 protected:
     // The start-up screen; see TessaroView.cpp.
@@ -92,11 +111,12 @@ private:
     void RequestRepaint() override { Refresh(); }
     void BlockOperatorInput(bool block) override;
     void KeepScreenAlive() override;
-    void ShowCommErrorDialog() override;
-    void AskResume(const ResumePoint& point,
-                   const std::function<void(std::int32_t)>& afterChanged) override;
+    StopChoice ShowCommErrorDialog(const CommErrorReport& report) override;
+    ResumeAnswer AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) override;
+    bool MachineIsReady() const override { return m_bMachineReady == 1; }
     std::optional<std::string> ChooseDesignFile(const char* filter) override;
     void ShowOperatorMessage(const std::string& text, OperatorMessageKind kind) override;
+    void TellKeptOriginal(const std::string& stitchPath, const std::string& keptPath) override;
     bool AskOperator(const std::string& question) override;
     std::unique_ptr<RunWaitNotice> OpenWaitNotice(const std::string& buttonText) override;
 
@@ -110,6 +130,7 @@ private:
     CTessaroDoc* m_pDocument;
     CRunControl m_runControl;
     std::string m_strPendingDesign;
+    KeptOriginalFolders m_keptOriginalFolders;
     // Pixels the marks drawn since the last refresh touched.
     MarkBounds m_unshownMarks;
 };

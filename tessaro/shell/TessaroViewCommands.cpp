@@ -19,6 +19,8 @@
 #include "drawing/StartupScreen.h"
 #include "dialogs/WorkEND.h"
 
+#include <wx/toplevel.h>
+
 #include <cstdio>
 #include <thread>
 
@@ -89,31 +91,50 @@ void CTessaroView::OnRepeat() {
     dialog.DoModal();
 }
 
-void CTessaroView::OnDesignSetup() {
+// The set-up and stop dialogs store their button's code as a run setting;
+// the launchers answer with it.
+SetupAction CTessaroView::OnDesignSetup(const std::string& repeatRefusal) {
     PrepareForDialog();
-    CDesigned_INIT dialog;
+    CDesigned_INIT dialog(repeatRefusal);
     dialog.DoModal();
+    return static_cast<SetupAction>(g_setupAction);
 }
 
-void CTessaroView::AskResume(const ResumePoint& point,
-                             const std::function<void(std::int32_t)>& afterChanged) {
+// The question asks the operator to compare the marked sequin with the
+// fabric, so it never stands on the mark: it moves beside it when N moves
+// the mark under it.
+ResumeAnswer CTessaroView::AskResume(const ResumePoint& point, const MarkResumeAfter& markAfter) {
     PrepareForDialog();
-    CResumeRun dialog(point);
-    dialog.SetResumeAfterChanged(afterChanged);
+    CResumeRun dialog(point, wxGetTopLevelParent(this));
+    dialog.SetResumeAfterChanged([&](std::int32_t after) {
+        const MarkBounds mark = markAfter(after);
+        if (mark.Empty())
+            return;
+        const wxPoint corner = ClientToScreen(wxPoint(mark.left, mark.top));
+        dialog.KeepClearOf(
+            {corner.x, corner.y, mark.right - mark.left + 1, mark.bottom - mark.top + 1});
+    });
     dialog.DoModal();
+    return dialog.Answer();
 }
 
-void CTessaroView::ShowWorkEnd() {
+StopChoice CTessaroView::ShowWorkEnd() {
     PrepareForDialog();
     CWorkEND dialog;
     dialog.DoModal();
+    return static_cast<StopChoice>(g_stopChoice);
 }
 
-// The dialog alone; the run control resets the port after it.
-void CTessaroView::ShowCommErrorDialog() {
+// The dialog alone; the run control resets the port after it. The dialog
+// shows the values it finds in the run settings when it is made.
+StopChoice CTessaroView::ShowCommErrorDialog(const CommErrorReport& report) {
     PrepareForDialog();
+    g_commErrorCode = report.code;
+    g_commErrorLine1 = report.line1;
+    g_commErrorLine2 = report.line2;
     CCommunicatorERROR dialog;
     dialog.DoModal();
+    return static_cast<StopChoice>(g_stopChoice);
 }
 
 void CTessaroView::OnInitialize() {
@@ -123,9 +144,7 @@ void CTessaroView::OnInitialize() {
         dc.SetHighMetricMapping();
         dc.SelectSolidBrush(platform::RGB_BLACK);
 
-        CloseMachinePort();
-        std::this_thread::sleep_for(PORT_RESET_PAUSE);
-        OpenMachinePort();
+        ReopenMachinePort();
         std::this_thread::sleep_for(PORT_RESET_PAUSE);
 
         // Here the queue is cleared before the query, and the reply has 10 ms.

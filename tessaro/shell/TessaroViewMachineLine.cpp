@@ -1,6 +1,8 @@
 // The Machine line command: the operator chooses the machine's serial line in
-// the window. The choice is kept in the configuration for the next start;
-// --port and TESSARO_PORT still win over it.
+// the window. A line is kept only once it opened and the machine answered
+// ready on it; until then the line before stays. A kept line is written to
+// the configuration for the next start; where --port or TESSARO_PORT choose
+// another, it serves this session and those still win at the next start.
 #include "shell/TessaroView.h"
 
 #include "dialogs/MachineLine.h"
@@ -42,17 +44,42 @@ std::string LineExplanation(CTessaroView& view, const platform::PortDevice& devi
            "is switched on and that its cable is on this line, or choose another";
 }
 
-MachineLineAttempt OpenChosenLine(CTessaroView& view, const std::string& path) {
+MachineLineAttempt OpenChosenLine(CTessaroView& view, const std::string& path,
+                                  std::string& sessionNote) {
     MachineLineAttempt attempt;
-    std::string keepError;
-    const auto file = platform::MachineLinePath();
-    const bool kept = platform::WriteMachineLineChoice(file, path, keepError);
-    platform::SetRememberedPortDevice(path);
+    const std::string before = platform::SessionPortDevice();
+    // Close, open, status query and report, as Initialize does, on the
+    // chosen line whatever would choose the line otherwise.
+    platform::SetSessionPortDevice(path);
+    view.OnInitialize();
     attempt.current = platform::ResolvePortName(MACHINE_PORT_NAME);
-    if (!SetInThisSession(attempt.current)) {
-        // Close, open, status query and report, as Initialize does.
+    attempt.explanation = LineExplanation(view, attempt.current);
+    if (!attempt.explanation.empty()) {
+        // Not kept: the line in use before is opened again.
+        platform::SetSessionPortDevice(before);
         view.OnInitialize();
-        attempt.explanation = LineExplanation(view, attempt.current);
+        attempt.current = platform::ResolvePortName(MACHINE_PORT_NAME);
+        attempt.explanation += "\n\n" + path + " is not kept: the line in use before, " +
+                               attempt.current.path + ", stays.";
+        return attempt;
+    }
+    std::string keepError;
+    const bool kept =
+        platform::WriteMachineLineChoice(platform::MachineLinePath(), path, keepError);
+    platform::SetRememberedPortDevice(path);
+    platform::SetSessionPortDevice("");
+    const platform::PortDevice atNextStart = platform::ResolvePortName(MACHINE_PORT_NAME);
+    if (SetInThisSession(atNextStart)) {
+        platform::SetSessionPortDevice(path);
+        attempt.current = platform::ResolvePortName(MACHINE_PORT_NAME);
+        sessionNote = "The machine's line " + path +
+                      " is open for this session. At the next start " +
+                      (atNextStart.source == platform::PortDeviceSource::CommandLine
+                           ? std::string("--port")
+                           : std::string("TESSARO_PORT")) +
+                      " still chooses " + atNextStart.path + ".";
+    } else {
+        attempt.current = atNextStart;
     }
     if (!kept) {
         if (!attempt.explanation.empty())
@@ -70,7 +97,11 @@ void CTessaroView::OnMachineLine() {
     situation.lines = platform::ListSerialLines(MACHINE_BAUD_RATE);
     situation.current = platform::ResolvePortName(MACHINE_PORT_NAME);
     situation.explanation = LineExplanation(*this, situation.current);
-    CMachineLine dialog(std::move(situation),
-                        [this](const std::string& path) { return OpenChosenLine(*this, path); });
+    std::string sessionNote;
+    CMachineLine dialog(std::move(situation), [this, &sessionNote](const std::string& path) {
+        return OpenChosenLine(*this, path, sessionNote);
+    });
     dialog.DoModal();
+    if (!sessionNote.empty())
+        ShowOperatorMessage(sessionNote, OperatorMessageKind::Information);
 }

@@ -9,13 +9,24 @@
 
 #include <cstdio>
 
-void CTessaroView::OpenMachinePort() {
-    const bool opened = m_port.OpenMachinePort();
-    const std::string report = m_port.PortReport(opened);
+namespace {
+
+void ReportPortOpen(CTessaroView& view, bool opened) {
+    const std::string report = view.m_port.PortReport(opened);
     if (!report.empty())
         std::fprintf(stderr, "tessaro: %s\n", report.c_str());
-    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(&view)))
         frame->ShowPortReport(report);
+}
+
+} // namespace
+
+void CTessaroView::OpenMachinePort() {
+    ReportPortOpen(*this, m_port.OpenMachinePort());
+}
+
+void CTessaroView::ReopenMachinePort() {
+    ReportPortOpen(*this, m_port.ReopenMachinePort());
 }
 
 void CTessaroView::ShowMachineState(MachineState state) {
@@ -27,8 +38,11 @@ void CTessaroView::ShowDesignName(const std::string& name) {
     auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
     if (frame == nullptr)
         return;
-    if (name.empty())
+    // What the load told of the design goes with it.
+    if (name.empty()) {
         frame->UpdateFrameTitle();
-    else
-        frame->SetTitle(wxString::FromUTF8(name + " - " + GetDocString(DocString::WindowTitle)));
+        frame->ShowDesignNotice("");
+        return;
+    }
+    frame->SetTitle(wxString::FromUTF8(name + " - " + GetDocString(DocString::WindowTitle)));
 }

@@ -3,12 +3,17 @@
 // and the wait notice.
 #include "shell/TessaroView.h"
 
+#include "design/DesignReplace.h"
+#include "design/KeptOriginal.h"
 #include "platform/dialog/MessageBox.h"
 #include "platform/window/FileOpenDialog.h"
 #include "platform/window/InputBlock.h"
 #include "platform/window/ScreenInfo.h"
 #include "platform/window/UiRefresh.h"
 #include "platform/window/WaitNotice.h"
+#include "shell/MainFrm.h"
+
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -75,6 +80,16 @@ bool CTessaroView::AskOperator(const std::string& question) {
     box.icon = MessageBoxIcon::Warning;
     platform::BlockInput(false);
     return ShowMessageBox(box) == MessageBoxAnswer::Yes;
+}
+
+// Once per folder a box, with the folder's path; every time the status bar,
+// until the design is closed.
+void CTessaroView::TellKeptOriginal(const std::string& stitchPath, const std::string& keptPath) {
+    const std::string folder = FolderOf(stitchPath);
+    if (m_keptOriginalFolders.FirstTimeIn(folder))
+        ShowOperatorMessage(KeptOriginalFolderNotice(folder), OperatorMessageKind::Information);
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+        frame->ShowDesignNotice(KeptOriginalStatusText(stitchPath, keptPath));
 }
 
 std::unique_ptr<RunWaitNotice> CTessaroView::OpenWaitNotice(const std::string& buttonText) {

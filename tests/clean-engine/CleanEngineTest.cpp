@@ -314,8 +314,9 @@ TEST_F(CleanEngine, TheNotFoundMessageNamesEveryPlaceTriedAndHowToMakeOne) {
                       ProgramSibling(".ini").string() + " not found\n  " +
                       ProgramSibling(".nin").string() +
                       " holds no Caption in its Config section\nWrite " + user +
-                      "/clean.ini (clean.ini.example shows the format), or name a "
-                      "configuration with --config FILE.");
+                      "/clean.ini (start from a copy of "
+                      "/usr/share/doc/tessaro/clean.ini.example, which shows the format), or "
+                      "name a configuration with --config FILE.");
     }
 }
 
@@ -336,19 +337,24 @@ TEST_F(CleanEngine, ConfigDefaultsAndValues) {
     EXPECT_EQ(Narrow(clean.Mode()), "Hard");
 }
 
-TEST_F(CleanEngine, MissingModeSectionRunsSilentlyToTheEnd) {
-    WriteConfig("[Config]\nCaption=X\nMode=Nowhere\n");
+TEST_F(CleanEngine, AMissingModeSectionStopsTheRunBeforeItsFirstStep) {
+    WriteConfig("[Config]\nCaption=X\nMode=Nowhere\n[Ligth]\nFolders=D\n[D]\n1=C:\\D\n");
     SetArguments({L"/LOG"});
     {
         HClean clean;
-        clean.Execute();
-        EXPECT_EQ(clean.ProgressCurrent(), 7);
+        EXPECT_THROW(clean.Execute(), EConfigProblems);
+        EXPECT_EQ(clean.ProgressCurrent(), 0);
+        EXPECT_FALSE(clean.RunComplete());
     }
-    EXPECT_TRUE(LogBody().empty());
+    EXPECT_THAT(LogBody(),
+                ElementsAre(ProgramSibling(".ini").string() +
+                                ", line 3: \"Mode=Nowhere\": there is no section [Nowhere], so a "
+                                "run with this mode would delete nothing.",
+                            "Run stopped before its first step: nothing was deleted."));
     EXPECT_TRUE(dialogs.empty());
 }
 
-TEST_F(CleanEngine, EmptyNameInTheListStopsTheRunWithItsMessage) {
+TEST_F(CleanEngine, AnEmptyNameInTheListStopsTheRunBeforeAnythingIsDeleted) {
     MakeDir("A1");
     MakeDir("B1");
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=A,,B\nFiles=F\n[A]\n1=C:\\A1\n"
@@ -356,24 +362,28 @@ TEST_F(CleanEngine, EmptyNameInTheListStopsTheRunWithItsMessage) {
     SetArguments({L"/LOG"});
     {
         HClean clean;
-        EXPECT_THROW(clean.Execute(), EAbort);
-        EXPECT_EQ(clean.ProgressCurrent(), 1);
+        EXPECT_THROW(clean.Execute(), EConfigProblems);
+        EXPECT_EQ(clean.ProgressCurrent(), 0);
     }
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(Narrow(dialogs[0].text), "Section \"\" is empty");
-    EXPECT_EQ(dialogs[0].icon, DialogIcon::Error);
-    EXPECT_EQ(dialogs[0].buttons, DialogButtons::Ok);
-    EXPECT_THAT(LogBody(), ElementsAre("-- EraseFolders: A,,B", "Deleting Folder \"C:\\A1\""));
-    EXPECT_FALSE(fs::exists(C("A1")));
+    EXPECT_TRUE(dialogs.empty());
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 2u);
+    EXPECT_THAT(body[0], HasSubstr("line 4: \"Folders=A,,B\": the list names an empty section"));
+    EXPECT_TRUE(fs::exists(C("A1")));
     EXPECT_TRUE(fs::exists(C("B1")));
 }
 
-TEST_F(CleanEngine, MissingFileSectionNamesItselfInTheMessage) {
+TEST_F(CleanEngine, AMissingEntrySectionIsNamedInTheProblem) {
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFileMasks=Nothing Here\n");
     HClean clean;
-    EXPECT_THROW(clean.Execute(), EAbort);
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(Narrow(dialogs[0].text), "Section \"Nothing Here\" is empty");
+    try {
+        clean.Execute();
+        ADD_FAILURE() << "the run went on";
+    } catch (const EConfigProblems& error) {
+        ASSERT_EQ(error.Problems().size(), 1u);
+        EXPECT_EQ(Narrow(error.Problems()[0].what), "there is no section [Nothing Here].");
+    }
+    EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(CleanEngine, AllAppDataVisitsEveryProfileOncePerSection) {
@@ -425,11 +435,11 @@ TEST_F(CleanEngine, LogOnlyWithTheSwitchAndANonEmptyName) {
         std::vector<std::wstring> arguments;
         const char* logName; // nullptr: no log
     } cases[] = {
-        {"[Config]\nCaption=X\nLogFile=\n", {L"/LOG"}, nullptr},
-        {"[Config]\nCaption=X\nLogFile=my.log\n", {}, nullptr},
-        {"[Config]\nCaption=X\nLogFile=my.log\n", {L"LOG", L"", L"/"}, nullptr},
-        {"[Config]\nCaption=X\n", {L"/logging"}, "clean.log"},
-        {"[Config]\nCaption=X\nLogFile=\"my.log\"\n", {L"-Log"}, "my.log"},
+        {"[Config]\nCaption=X\nLogFile=\n[Ligth]\n", {L"/LOG"}, nullptr},
+        {"[Config]\nCaption=X\nLogFile=my.log\n[Ligth]\n", {}, nullptr},
+        {"[Config]\nCaption=X\nLogFile=my.log\n[Ligth]\n", {L"LOG", L"", L"/"}, nullptr},
+        {"[Config]\nCaption=X\n[Ligth]\n", {L"/logging"}, "clean.log"},
+        {"[Config]\nCaption=X\nLogFile=\"my.log\"\n[Ligth]\n", {L"-Log"}, "my.log"},
     };
     for (const Case& c : cases) {
         for (const auto& entry : fs::directory_iterator(ProgramFolder()))
@@ -457,7 +467,7 @@ TEST_F(CleanEngine, TheLogNameIsTakenBelowTheProgramsFolder) {
     fs::create_directories(ProgramFolder() / "logs");
     for (const char* name : {"logs\\run.log", "\\logs\\run.log"}) {
         fs::remove(ProgramFolder() / "logs" / "run.log");
-        WriteConfig(std::string("[Config]\nCaption=X\nLogFile=") + name + "\n");
+        WriteConfig(std::string("[Config]\nCaption=X\nLogFile=") + name + "\n[Ligth]\n");
         SetArguments({L"/LOG"});
         { HClean clean; }
         EXPECT_TRUE(LogBody("logs/run.log").empty()) << name;
@@ -465,7 +475,7 @@ TEST_F(CleanEngine, TheLogNameIsTakenBelowTheProgramsFolder) {
 }
 
 TEST_F(CleanEngine, LogAppendKeepsTheEarlierRuns) {
-    WriteConfig("[Config]\nCaption=X\nLogAppend=0x1\n");
+    WriteConfig("[Config]\nCaption=X\nLogAppend=0x1\n[Ligth]\n");
     SetArguments({L"/LOG"});
     { HClean first; }
     { HClean second; }
@@ -473,75 +483,67 @@ TEST_F(CleanEngine, LogAppendKeepsTheEarlierRuns) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
     EXPECT_FALSE(fs::exists(ProgramSibling(".bak")));
 
-    WriteConfig("[Config]\nCaption=X\nLogAppend=0\n");
+    WriteConfig("[Config]\nCaption=X\nLogAppend=0\n[Ligth]\n");
     { HClean third; }
     EXPECT_EQ(ReadText(ProgramSibling(".bak")), text);
     EXPECT_EQ(LogBody().size(), 0u);
 }
 
 TEST_F(CleanEngine, ShiftModeLastsAcrossAnInterruptedRun) {
-    WriteConfig(
-        "[Config]\nCaption=X\n[Ligth]\n[Strong]\nRegKeys=Bad\n[Bad]\n1=HKEY_CURRENT_USER\n");
+    MakeDir("Strong");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\n[Strong]\nFolders=Heavy\n");
     SetArguments({L"/LOG"});
     {
         HClean clean;
         clean.UseModeShift();
-        for (int run = 0; run < 2; ++run) {
-            try {
-                clean.Execute();
-                ADD_FAILURE() << "the run did not stop";
-            } catch (const ECleanError& error) {
-                EXPECT_THAT(Narrow(error.Message()), HasSubstr("List index out of bounds (1)"));
-                EXPECT_THAT(Narrow(error.Message()), HasSubstr("Bad"));
-            }
-            EXPECT_EQ(clean.ProgressCurrent(), 4);
-        }
+        EXPECT_THROW(clean.Execute(), EConfigProblems);
+        EXPECT_TRUE(fs::exists(C("Strong")));
+        WriteConfig(
+            "[Config]\nCaption=X\n[Ligth]\n[Strong]\nFolders=Heavy\n[Heavy]\n1=C:\\Strong\n");
+        clean.Execute();
+        EXPECT_TRUE(clean.RunComplete());
     }
-    const std::string stopped = "Run stopped in EraseRegKeys: the rest of its entries and the "
-                                "steps after it were not done.";
-    EXPECT_THAT(LogBody(),
-                ElementsAre("-- EraseRegKeys: Bad", stopped, "-- EraseRegKeys: Bad", stopped));
+    EXPECT_THAT(LogBody(), ElementsAre(ProgramSibling(".ini").string() +
+                                           ", line 5: \"Folders=Heavy\": there is no section "
+                                           "[Heavy].",
+                                       "Run stopped before its first step: nothing was deleted.",
+                                       "-- EraseFolders: Heavy", "Deleting Folder \"C:\\Strong\""));
+    EXPECT_FALSE(fs::exists(C("Strong")));
 }
 
-TEST_F(CleanEngine, RegistryEntriesWithTooFewFieldsStopAfterTheEarlierOnes) {
+TEST_F(CleanEngine, ProblemsOfEntriesStopTheRunBeforeTheEarlierEntriesGo) {
     AppendToHive("user.reg", USER_BLOCKS);
-    WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegValues=V\nComServers=C\n[V]\n"
+    MakeFile("first.txt");
+    MakeFile("second.txt");
+    const std::string hive = ReadHive("user.reg");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFiles=F\nRegValues=V\nComServers=C\n[V]\n"
                 "1=HKEY_CURRENT_USER,Software\\VendorShared,VendorPath\n"
-                "2=HKEY_CURRENT_USER,Software\\VendorShared\n[C]\n1=Vendor.Document\n");
+                "2=HKEY_CURRENT_USER,Software\\VendorShared\n[C]\n1=Vendor.Document\n"
+                "[F]\nentry=C:\\first.txt\nENTRY=C:\\second.txt\n");
     SetArguments({L"/LOG"});
+    const auto before = Snapshot();
     {
         HClean clean;
         try {
             clean.Execute();
             ADD_FAILURE() << "the run did not stop";
-        } catch (const ECleanError& error) {
-            EXPECT_THAT(Narrow(error.Message()), HasSubstr("List index out of bounds (2)"));
+        } catch (const EConfigProblems& error) {
+            ASSERT_EQ(error.Problems().size(), 2u);
+            EXPECT_EQ(error.Problems()[0].line, 9u);
+            EXPECT_THAT(Narrow(error.Problems()[0].what), HasSubstr("separated by commas"));
+            EXPECT_EQ(error.Problems()[1].line, 14u);
+            EXPECT_THAT(Narrow(error.Problems()[1].what),
+                        HasSubstr("the name \"ENTRY\" is used on line 13 of [F] already"));
         }
-        EXPECT_EQ(clean.ProgressCurrent(), 5);
+        EXPECT_EQ(clean.ProgressCurrent(), 0);
     }
-    EXPECT_THAT(LogBody(),
-                ElementsAre("-- EraseRegValues: V",
-                            "Deleting RegValue \"VendorPath\" in \"Software\\VendorShared\"",
-                            "Run stopped in EraseRegValues: the rest of its entries and the "
-                            "steps after it were not done."));
-    EXPECT_THAT(ReadHive("user.reg"), ::testing::Not(HasSubstr("VendorPath")));
+    EXPECT_EQ(LogBody().size(), 3u);
+    EXPECT_EQ(ReadHive("user.reg"), hive);
+    EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(CleanEngine, RepeatedKeysProcessTheFirstValueTwice) {
-    MakeFile("first.txt");
-    MakeFile("second.txt");
-    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFiles=F\n[F]\nentry=C:\\first.txt\n"
-                "ENTRY=C:\\second.txt\n");
-    SetArguments({L"/LOG"});
-    {
-        HClean clean;
-        clean.Execute();
-    }
-    EXPECT_THAT(LogBody(), ElementsAre("-- EraseFiles: F", "Deleting File \"C:\\first.txt\"",
-                                       "File \"C:\\first.txt\" NOT FOUND."));
-    EXPECT_TRUE(fs::exists(C("second.txt")));
-}
-
+// A mask counts as found when any file matches, even when a folder matches
+// first (the folder stays: masks take files only).
 TEST_F(CleanEngine, EntriesOfTheWrongKindCountAsAbsent) {
     MakeFile("Data\\file.txt");
     MakeDir("Data\\folder");
@@ -560,8 +562,10 @@ TEST_F(CleanEngine, EntriesOfTheWrongKindCountAsAbsent) {
                 ElementsAre("-- EraseFolders: D", "Folder \"C:\\Data\\file.txt\" NOT FOUND.",
                             "-- EraseFiles: F", "File \"C:\\Data\\folder\" NOT FOUND.",
                             "File \"C:\\Data\\*.txt\" NOT FOUND.", "-- EraseFileMasks: M",
-                            "FileMasks \"C:\\Masks\\*.log\" NOT FOUND."));
-    EXPECT_EQ(Snapshot(), before);
+                            "Deleting FileMasks \"C:\\Masks\\*.log\""));
+    auto after = before;
+    after.erase("home/tester/.wine/drive_c/Masks/b.log");
+    EXPECT_EQ(Snapshot(), after);
 }
 
 TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
@@ -572,7 +576,7 @@ TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
     WriteConfig("[Config]\nCaption=X\n[Macros]\nNOTHING=\n[Ligth]\nFolders=D\nFileMasks=M\n"
                 "RegKeys=K\nComServers=C\n"
                 "[D]\n1=C:%NOTHING%\\\n2=C:\\Loop\n[M]\n1=C:\\*.txt\n"
-                "[K]\n1=HKEY_CURRENT_USER,\n2=HKEY_LOCAL_MACHINE,%NOTHING%\n3=Nonsense,Software\n"
+                "[K]\n1=HKEY_CURRENT_USER,\n2=HKEY_LOCAL_MACHINE,%NOTHING%\n"
                 "[C]\n1=%NOTHING%\n2=Odd.Server\n");
     SetArguments({L"/LOG"});
     const auto before = Snapshot();
@@ -583,16 +587,15 @@ TEST_F(CleanEngine, RootsAndDriveRootsAreRefusedAndLogged) {
     EXPECT_THAT(
         LogBody(),
         ElementsAre(
-            "-- EraseFolders: D", "Folder \"C:\\\" REFUSED: it is the root of a drive.",
+            "-- EraseFolders: D", "Folder \"C:%NOTHING%\\\" REFUSED: macro %NOTHING% is empty.",
             // a link to a drive's root is never entered
             "Folder \"C:\\Loop\" REFUSED: it is the root of a drive.", "-- EraseFileMasks: M",
             "FileMasks \"C:\\*.txt\" REFUSED: files in a drive root are never "
             "deleted by mask.",
             "-- EraseRegKeys: K", "RegKey \"80000001\\\" REFUSED: a root key is never deleted.",
-            "RegKey \"80000002\\\" REFUSED: a root key is never deleted.",
-            "RegKey \"0\\Software\" NOT FOUND.", "-- UnregisterComServers: C",
-            "Unregister Server \"\" REFUSED: an empty identifier names the "
-            "classes root.",
+            "RegKey \"80000002\\%NOTHING%\" REFUSED: macro %NOTHING% is empty.",
+            "-- UnregisterComServers: C",
+            "Unregister Server \"%NOTHING%\" REFUSED: macro %NOTHING% is empty.",
             "Unregister Server \"Odd.Server\" REFUSED: its CLSID \"..\\..\" "
             "is not one class identifier in braces."));
     EXPECT_EQ(Snapshot(), before);
@@ -602,22 +605,34 @@ TEST_F(CleanEngine, EachRootIsShownByItsHandleValue) {
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\nRegValues=V\n[K]\n"
                 "1=HKEY_CLASSES_ROOT,Absent\n2=HKEY_CURRENT_USER,Absent\n"
                 "3=HKEY_LOCAL_MACHINE,Absent\n4=HKEY_USERS,.Default\\Absent\n"
-                "5=HKEY_CURRENT_CONFIG,Absent\n"
-                "[V]\n1=HKEY_USERS,.Default,Absent\n2=HKEY_DYN_DATA,Software,Absent\n");
+                "5=hklm,Absent\n6=HKCR,Absent\n7=HKCU,Absent\n8=HKU,.Default\\Absent\n"
+                "[V]\n1=HKEY_USERS,.Default,Absent\n");
     SetArguments({L"/LOG"});
     {
         HClean clean;
         clean.Execute();
+        EXPECT_TRUE(clean.RunComplete());
     }
-    EXPECT_THAT(LogBody(),
-                ElementsAre("-- EraseRegKeys: K", "RegKey \"80000000\\Absent\" NOT FOUND.",
-                            "RegKey \"80000001\\Absent\" NOT FOUND.",
-                            "RegKey \"80000002\\Absent\" NOT FOUND.",
-                            "RegKey \"80000003\\.Default\\Absent\" NOT FOUND.",
-                            "RegKey \"0\\Absent\" NOT FOUND.", "-- EraseRegValues: V",
-                            "RegValue \"Absent\" in \".Default\" NOT FOUND."));
+    const std::string file = ProgramSibling(".ini").string();
+    EXPECT_THAT(
+        LogBody(),
+        ElementsAre(
+            "NOTE: " + file +
+                ", line 11: \"5=hklm,Absent\": hklm is understood as HKEY_LOCAL_MACHINE, "
+                "as Windows' own tools understand it.",
+            HasSubstr("line 12: \"6=HKCR,Absent\": HKCR is understood as HKEY_CLASSES_ROOT"),
+            HasSubstr("line 13: \"7=HKCU,Absent\": HKCU is understood as HKEY_CURRENT_USER"),
+            HasSubstr("line 14: \"8=HKU,.Default\\Absent\": HKU is understood as HKEY_USERS"),
+            "-- EraseRegKeys: K", "RegKey \"80000000\\Absent\" NOT FOUND.",
+            "RegKey \"80000001\\Absent\" NOT FOUND.", "RegKey \"80000002\\Absent\" NOT FOUND.",
+            "RegKey \"80000003\\.Default\\Absent\" NOT FOUND.",
+            "RegKey \"80000002\\Absent\" NOT FOUND.", "RegKey \"80000000\\Absent\" NOT FOUND.",
+            "RegKey \"80000001\\Absent\" NOT FOUND.",
+            "RegKey \"80000003\\.Default\\Absent\" NOT FOUND.", "-- EraseRegValues: V",
+            "RegValue \"Absent\" in \".Default\" NOT FOUND."));
     EXPECT_EQ(RootKeyFromName(L"HKEY_USERS"), 0x80000003u);
     EXPECT_EQ(RootKeyFromName(L"hkey_users"), 0u); // the callers convert to upper case
+    EXPECT_EQ(RootKeyFromName(L"HKEY_CURRENT_CONFIG"), 0u);
 }
 
 TEST_F(CleanEngine, RebootIsAskedOnlyForTrue) {
@@ -671,7 +686,7 @@ TEST_F(CleanEngine, TemporaryCopyLivesAsLongAsTheEngine) {
     {
         HClean clean;
         EXPECT_TRUE(fs::exists(ProgramSibling(".$$$")));
-        EXPECT_THROW(clean.Execute(), EAbort);
+        EXPECT_THROW(clean.Execute(), EConfigProblems);
         EXPECT_TRUE(fs::exists(ProgramSibling(".$$$")));
     }
     EXPECT_FALSE(fs::exists(ProgramSibling(".$$$")));

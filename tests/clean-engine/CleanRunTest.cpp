@@ -76,8 +76,14 @@ TEST_F(CleanRun, APreviewFollowsALinkedFolderAsTheRunDoes) {
     fs::create_directory_symlink(Home() / "Projects", C("Vendor\\Projects"));
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\n[D]\n1=C:\\Vendor\\Projects\n"
                 "[F]\n1=C:\\Vendor\\Projects\\design.dst\n");
-    const std::vector<std::string> preview = RunAndLog({L"/PREVIEW"});
+    std::vector<std::string> preview = RunAndLog({L"/PREVIEW"});
     EXPECT_TRUE(fs::is_symlink(C("Vendor\\Projects")));
+    // The preview says where the link leads; the run's line is the plain one.
+    ASSERT_EQ(preview.size(), 4u);
+    EXPECT_EQ(preview[1], "Deleting Folder \"C:\\Vendor\\Projects\" (a link into your home "
+                          "folder, to " +
+                              (Home() / "Projects").string() + ": only the link is removed)");
+    preview[1] = "Deleting Folder \"C:\\Vendor\\Projects\"";
     EXPECT_EQ(preview, RunAndLog({}));
     EXPECT_EQ(ReadText(Home() / "Projects" / "design.dst"), "precious");
 }
@@ -155,9 +161,10 @@ TEST_F(CleanRun, TheCurrentUsersSidUnderHkeyUsersIsTheUsersHive) {
         RunAndLog({}),
         ElementsAre("-- EraseRegKeys: K",
                     "Deleting RegKey \"80000003\\S-1-5-21-0-0-0-1000\\Software\\Vendor\\Sub\"",
-                    "RegKey \"80000003\\S-1-5-21-0-0-0-1000\" REFUSED: a root key is "
-                    "never deleted.",
-                    "RegKey \"80000003\\S-1-5-21-0-0-0-1001\\Software\" NOT FOUND.",
+                    "RegKey \"80000003\\S-1-5-21-0-0-0-1000\" REFUSED: it is a user's "
+                    "whole registry.",
+                    "RegKey \"80000003\\S-1-5-21-0-0-0-1001\\Software\" REFUSED: it holds "
+                    "the settings of every program.",
                     "-- EraseRegValues: V",
                     "Deleting RegValue \"Owner\" in \"s-1-5-21-0-0-0-1000\\Software\\Vendor\""));
     HRegistry registry;
@@ -243,6 +250,23 @@ TEST_F(ConfigPlaces, ConfigNamesTheOneFileUsed) {
         EXPECT_EQ(text.substr(0, text.find("\nWrite ")),
                   "No configuration found. clean looked for:\n  " +
                       (Root() / "absent.ini").string() + " not found");
+    }
+}
+
+TEST_F(CleanRun, ALogFileGivenAsAWindowsPathIsNamedAsWrittenWithWhatToWrite) {
+    WriteConfig("[Config]\nCaption=X\nLogFile=C:\\windows\\temp\\clean.log\n");
+    SetArguments({L"/LOG"});
+    try {
+        HClean clean;
+        FAIL() << "a log that cannot be written was accepted";
+    } catch (const ECleanError& error) {
+        const std::string text = Narrow(error.Message());
+        EXPECT_THAT(text, HasSubstr("The log file cannot be written: "
+                                    "LogFile=C:\\windows\\temp\\clean.log names "));
+        EXPECT_THAT(text, HasSubstr("not a Windows path"));
+        EXPECT_THAT(text, HasSubstr("LogFile=clean.log"));
+        EXPECT_THAT(text, HasSubstr((Home() / ".config" / "clean").string() +
+                                    ", or one you name with --config FILE."));
     }
 }
 

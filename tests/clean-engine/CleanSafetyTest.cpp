@@ -141,14 +141,14 @@ protected:
 };
 
 TEST_F(ThroughDriveZ, OnlyWhatLiesBelowHomeIsReached) {
-    WriteText(Home() / "Old" / "junk.txt", "junk");
+    WriteText(Home() / "Old" / "Cache" / "junk.txt", "junk");
     WriteText(Home() / "notes.txt", "notes");
     WriteText(Home() / "keep.txt", "keep");
     const std::string home = Z(Home());
     const std::string prefix = Z(Prefix());
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\nFileMasks=M\n[D]\n1=" + home +
-                "\n2=" + prefix + "\n3=Z:\\tmp\\x\\..\n4=" + home + "\\Old\\\n[F]\n1=" + prefix +
-                "\\user.reg\n2=" + home + "\\notes.txt\n[M]\n1=" + prefix + "\\*.reg\n");
+                "\n2=" + prefix + "\n3=Z:\\tmp\\x\\..\n4=" + home + "\\Old\\Cache\\\n[F]\n1=" +
+                prefix + "\\user.reg\n2=" + home + "\\notes.txt\n[M]\n1=" + prefix + "\\*.reg\n");
     SetArguments({L"/LOG"});
     const auto before = Snapshot();
     {
@@ -162,18 +162,20 @@ TEST_F(ThroughDriveZ, OnlyWhatLiesBelowHomeIsReached) {
             "Folder \"" + home + "\" REFUSED: it is your home folder or a folder that holds it.",
             "Folder \"" + prefix + "\" REFUSED: it is the Wine prefix or a folder that holds it.",
             ::testing::StartsWith("Folder \"Z:\\tmp\\x\\..\" REFUSED: it is "),
-            "Deleting Folder \"" + home + "\\Old\\\"", "-- EraseFiles: F",
+            "Deleting Folder \"" + home + "\\Old\\Cache\\\"", "-- EraseFiles: F",
             "File \"" + prefix +
                 "\\user.reg\" REFUSED: it belongs to the Wine prefix itself (its "
                 "registry files or drive links), not to one of its drives.",
-            "Deleting File \"" + home + "\\notes.txt\"", "-- EraseFileMasks: M",
+            "File \"" + home +
+                "\\notes.txt\" REFUSED: it lies directly in your home folder (only what lies "
+                "in a folder of it may be deleted).",
+            "-- EraseFileMasks: M",
             "FileMasks \"" + prefix +
                 "\\*.reg\" REFUSED: it belongs to the Wine prefix itself (its "
                 "registry files or drive links), not to one of its drives."));
     auto after = before;
-    after.erase("home/tester/Old/");
-    after.erase("home/tester/Old/junk.txt");
-    after.erase("home/tester/notes.txt");
+    after.erase("home/tester/Old/Cache/");
+    after.erase("home/tester/Old/Cache/junk.txt");
     EXPECT_EQ(Snapshot(), after);
 }
 

@@ -2,7 +2,11 @@
 // the message box seam: the question, the run, Shift, errors and Exit.
 #include "EngineFixture.h"
 
+#include "form/ListWindow.h"
 #include "form/MainForm.h"
+#include "form/PreviewWindow.h"
+#include "platform/Restart.h"
+#include "platform/WineServer.h"
 
 #include <gmock/gmock.h>
 
@@ -54,9 +58,11 @@ protected:
         EngineFixture::SetUp();
         MakeFile("Vendor\\App\\app.exe");
         MakeFile("Vendor\\Data\\data.bin");
+        SetListHook([this](const ListRequest& list) { lists.push_back(list); });
     }
 
     void TearDown() override {
+        SetListHook({});
         TFMain::SetShiftStateReader({});
         if (form && !wxTheApp->IsScheduledForDestruction(form))
             form->Destroy();
@@ -79,6 +85,7 @@ protected:
     bool Closed() const { return wxTheApp->IsScheduledForDestruction(form); }
 
     TFMain* form = nullptr;
+    std::vector<ListRequest> lists; // the list windows shown, in order
 };
 
 TEST_F(MainForm, ShowsItsControlsAtTheirPlaces) {
@@ -124,6 +131,8 @@ TEST_F(MainForm, AnsweringNoClosesAtOnceAndDeletesNothing) {
     EXPECT_EQ(form->Engine(), nullptr);
     EXPECT_TRUE(LogBody().empty()); // only the begin and end lines
     EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(form->ExitStatus(), 1); // nothing was done
+    EXPECT_EQ(ClosedFormExitStatus(), 1);
 }
 
 TEST_F(MainForm, YesRunsTheModeThatShiftSelects) {
@@ -142,15 +151,22 @@ TEST_F(MainForm, YesRunsTheModeThatShiftSelects) {
         EXPECT_FALSE(wxIsBusy());
         EXPECT_FALSE(fs::exists(C("Vendor\\App")));
         EXPECT_EQ(fs::exists(C("Vendor\\Data")), !shift) << "shift " << shift;
+        EXPECT_EQ(form->ExitStatus(), 0);
+        EXPECT_EQ(ClosedFormExitStatus(), 0);
         wxTheApp->ProcessIdle();
         form = nullptr;
     }
 }
 
 TEST_F(MainForm, AnErrorKeepsTheWindowOpenUntilExit) {
-    WritePackedConfig("[Config]\nCaption=Packed\n[Ligth]\nFolders=Light\nRegKeys=Bad\n"
-                      "[Light]\n1=C:\\Vendor\\App\n[Bad]\n1=HKEY_CURRENT_USER\n");
+    AppendToHive("user.reg", "\n[Software\\\\Vendor] 1700000000\n\"Owner\"=\"vendor\"\n\n");
+    WritePackedConfig("[Config]\nCaption=Packed\n[Ligth]\nFolders=Light\nRegKeys=Keys\n"
+                      "[Light]\n1=C:\\Vendor\\App\n[Keys]\n1=HKEY_CURRENT_USER,Software\\Vendor\n");
     SetArguments({L"/LOG"});
+    // The prefix's server starts while each run writes the hive (the third
+    // look of a run), which stops the run there.
+    int looks = 0;
+    winepfx::SetServerRunningCheck([&looks](const fs::path&) { return ++looks % 3 == 0; });
     Open();
     std::vector<bool> busy;
     onDialog = [&busy] { busy.push_back(wxIsBusy()); };
@@ -161,7 +177,7 @@ TEST_F(MainForm, AnErrorKeepsTheWindowOpenUntilExit) {
     // The question comes before the hourglass, the error after it is gone.
     EXPECT_THAT(busy, ElementsAre(false, false));
     EXPECT_EQ(dialogs[1].icon, DialogIcon::Error);
-    EXPECT_THAT(Narrow(dialogs[1].text), HasSubstr("List index out of bounds (1)"));
+    EXPECT_THAT(Narrow(dialogs[1].text), HasSubstr("The Wine server is running"));
     EXPECT_FALSE(Closed());
     EXPECT_FALSE(wxIsBusy());
     EXPECT_EQ(form->Status->GetLabel(), "Cleaning...");
@@ -178,31 +194,126 @@ TEST_F(MainForm, AnErrorKeepsTheWindowOpenUntilExit) {
 
     Press(form->BtnExit);
     EXPECT_TRUE(Closed());
+    // A run stopped halfway is no success.
+    EXPECT_EQ(form->ExitStatus(), 1);
     EXPECT_FALSE(fs::exists(ProgramSibling(".$$$")));
     const std::string stopped = "Run stopped in EraseRegKeys: the rest of its entries and the "
                                 "steps after it were not done.";
-    EXPECT_THAT(LogBody(),
-                ElementsAre("-- EraseFolders: Light", "Deleting Folder \"C:\\Vendor\\App\"",
-                            "-- EraseRegKeys: Bad", stopped, "-- EraseFolders: Light",
-                            "Folder \"C:\\Vendor\\App\" NOT FOUND.", "-- EraseRegKeys: Bad",
-                            stopped));
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 12u);
+    EXPECT_EQ(body[1], "Deleting Folder \"C:\\Vendor\\App\"");
+    EXPECT_EQ(body[5], stopped);
+    EXPECT_EQ(body[7], "Folder \"C:\\Vendor\\App\" NOT FOUND.");
+    EXPECT_EQ(body[11], stopped);
 }
 
-TEST_F(MainForm, AnEmptySectionShowsOnlyItsOwnMessage) {
-    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFiles=Nothing\n");
+TEST_F(MainForm, AConfigurationWithProblemsShowsTheirListAndDeletesNothing) {
+    WriteConfig("[Config]\nCaption=X\nMode=Light\n[Ligth]\nFolder=F\n[F]\n1=C:\\Vendor\\App\n"
+                "[Strong]\nFiles=Nothing\n");
+    SetArguments({L"/LOG"});
+    const auto before = Snapshot();
     Open();
-    std::vector<bool> busy;
-    onDialog = [&busy] { busy.push_back(wxIsBusy()); };
-    answers = {DialogAnswer::Yes};
+    EXPECT_TRUE(dialogs.empty()); // a list, not a message box
+    ASSERT_EQ(lists.size(), 1u);
+    const std::string file = ProgramSibling(".ini").string();
+    EXPECT_EQ(Narrow(lists[0].heading),
+              "The configuration " + file +
+                  " has 2 problems. clean deletes nothing while one stands: mend them and start "
+                  "it again.");
+    ASSERT_EQ(lists[0].lines.size(), 2u);
+    EXPECT_EQ(Narrow(lists[0].lines[0]),
+              file + ", line 3: \"Mode=Light\": there is no section [Light], so a run with this "
+                     "mode would delete nothing. Did you mean [Ligth]?");
+    EXPECT_EQ(Narrow(lists[0].lines[1]),
+              file + ", line 9: \"Files=Nothing\": there is no section [Nothing].");
+    EXPECT_FALSE(form->BtnClean->IsEnabled());
+    EXPECT_THAT(form->Status->GetLabel().utf8_string(), HasSubstr("nothing was deleted"));
+
     Press(form->BtnClean);
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(Narrow(dialogs[1].text), "Section \"Nothing\" is empty");
-    // The run's own message comes while the hourglass is up; it goes after.
-    EXPECT_THAT(busy, ElementsAre(false, true));
-    EXPECT_FALSE(wxIsBusy());
-    EXPECT_FALSE(Closed());
+    EXPECT_TRUE(dialogs.empty());
     Press(form->BtnExit);
     EXPECT_TRUE(Closed());
+    EXPECT_EQ(form->ExitStatus(), 1);
+    EXPECT_EQ(Snapshot(), before);
+    // The log records them.
+    const auto body = LogBody();
+    ASSERT_EQ(body.size(), 2u);
+    EXPECT_EQ(body[0], Narrow(lists[0].lines[0]));
+}
+
+TEST_F(MainForm, ShiftWithoutItsSectionShowsTheProblemAndDeletesNothing) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=F\n[F]\n1=C:\\Vendor\\App\n");
+    Open();
+    EXPECT_TRUE(lists.empty()); // a normal run would be fine
+    TFMain::SetShiftStateReader([] { return true; });
+    answers = {DialogAnswer::Yes};
+    const auto before = Snapshot();
+    Press(form->BtnClean);
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(lists[0].lines.size(), 1u);
+    EXPECT_THAT(Narrow(lists[0].lines[0]),
+                HasSubstr("ModeSHIFT is not set in [Config], so clean uses the section [Strong], "
+                          "and there is none"));
+    EXPECT_FALSE(Closed());
+    EXPECT_FALSE(form->BtnClean->IsEnabled());
+    EXPECT_EQ(Snapshot(), before);
+    Press(form->BtnExit);
+    EXPECT_EQ(form->ExitStatus(), 1);
+}
+
+TEST_F(MainForm, ARefusalOrAFailedRestartIsNoSuccess) {
+    winepfx::SetRestartHandler([](unsigned) {
+        return winepfx::RestartOutcome{false, L"The Wine prefix was not restarted: reasons."};
+    });
+    for (const char* mode : {"Folders=Root\n", "Reboot=True\n"}) {
+        WriteConfig(std::string("[Config]\nCaption=X\n[Ligth]\n") + mode + "[Root]\n1=C:\\\n");
+        Open();
+        answers = {DialogAnswer::Yes, DialogAnswer::Yes, DialogAnswer::Ok};
+        Press(form->BtnClean);
+        EXPECT_TRUE(Closed()) << mode;
+        EXPECT_EQ(form->ExitStatus(), 1) << mode;
+        wxTheApp->ProcessIdle();
+        form = nullptr;
+    }
+    EXPECT_TRUE(fs::exists(DriveC()));
+}
+
+TEST_F(MainForm, APreviewShowsItsListAndNeverTheQuestion) {
+    AppendToHive("user.reg", "\n[Software\\\\Vendor] 1700000000\n\"Owner\"=\"vendor\"\n\n");
+    WriteConfig("[Config]\nCaption=Vendor\n[Ligth]\nFolders=Light\nRegKeys=Keys\n"
+                "[Light]\n1=C:\\Vendor\\App\n[Keys]\n1=HKLM,Software\\Absent\n");
+    SetArguments({L"/PREVIEW"});
+    const auto before = Snapshot();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ShowPreview(), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dialogs.empty());
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(Narrow(lists[0].caption), "Vendor (PREVIEW)");
+    std::string shown;
+    for (const std::wstring& line : lists[0].lines)
+        shown += Narrow(line) + "\n";
+    EXPECT_EQ(shown, out); // the window and standard output say the same
+    EXPECT_THAT(out, HasSubstr("\"1=HKLM,Software\\Absent\": HKLM is understood as "
+                               "HKEY_LOCAL_MACHINE"));
+    EXPECT_THAT(out, HasSubstr("-- EraseFolders: Light\nDeleting Folder \"C:\\Vendor\\App\"\n"
+                               "-- EraseRegKeys: Keys\nRegKey \"80000002\\Software\\Absent\" "
+                               "NOT FOUND.\n"));
+    EXPECT_EQ(Snapshot(), before);
+
+    // Problems: listed, nothing run, status 1.
+    WriteConfig("[Config]\nCaption=Vendor\n[Ligth]\nFolders=Aps\n[Apps]\n1=C:\\Vendor\\App\n");
+    lists.clear();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ShowPreview(), 1);
+    const std::string problems = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_THAT(Narrow(lists[0].heading), HasSubstr("has problems"));
+    EXPECT_THAT(problems, HasSubstr("line 4: \"Folders=Aps\": there is no section [Aps]. "
+                                    "Did you mean [Apps]?"));
+    EXPECT_THAT(problems, ::testing::Not(HasSubstr("-- EraseFolders")));
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(MainForm, PreviewChangesNothing) {

@@ -106,6 +106,29 @@ TEST_F(Program, ZipThenUnzipGivesBackTheSameBytes) {
     EXPECT_EQ(Read("clean.ini"), TEST_INI);
 }
 
+TEST_F(Program, ZipAndUnzipKeepTheFileTheyReplaceAsBak) {
+    Write("clean.ini", TEST_INI);
+    Write("clean.nin", "an older compressed file");
+    Write("clean.nin.bak", "an even older one");
+    ASSERT_EQ(Run("/ZIP"), 0);
+    EXPECT_EQ(out, "clean.ini compressed into clean.nin (the file it replaced is kept as "
+                   "clean.nin.bak)\n");
+    EXPECT_EQ(Read("clean.nin.bak"), "an older compressed file");
+
+    Write("clean.ini", "[Config]\r\nCaption=edited by hand\r\n");
+    ASSERT_EQ(Run("/UNZIP"), 0);
+    EXPECT_EQ(out, "clean.nin decompressed into clean.ini (the file it replaced is kept as "
+                   "clean.ini.bak)\n");
+    EXPECT_EQ(Read("clean.ini"), TEST_INI);
+    EXPECT_EQ(Read("clean.ini.bak"), "[Config]\r\nCaption=edited by hand\r\n");
+
+    // A conversion that fails replaces nothing, not even the backup.
+    Write("clean.nin", "no zlib stream");
+    EXPECT_NE(Run("/UNZIP"), 0);
+    EXPECT_EQ(Read("clean.ini"), TEST_INI);
+    EXPECT_EQ(Read("clean.ini.bak"), "[Config]\r\nCaption=edited by hand\r\n");
+}
+
 TEST_F(Program, ConversionErrorsEndTheProgramAndWriteNothing) {
     EXPECT_NE(Run("/ZIP"), 0);
     EXPECT_FALSE(fs::exists(dir / "clean.nin"));
@@ -134,10 +157,51 @@ TEST_F(Program, APreviewNeedsNoDisplay) {
     EXPECT_EQ(err, "");
     EXPECT_TRUE(fs::exists(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe"));
 
-    // An empty section's message goes to standard error and fails the run.
+    // A configuration with problems: they are listed, nothing runs, the
+    // preview fails.
     Write("clean.ini", "[Config]\nCaption=X\n[Ligth]\nFolders=Nothing\n");
     EXPECT_EQ(Run("/PREVIEW", "./clean"), 1);
-    EXPECT_EQ(err, "clean: Section \"Nothing\" is empty\n");
+    EXPECT_EQ(out, (dir / "clean.ini").string() +
+                       ", line 4: \"Folders=Nothing\": there is no section [Nothing].\n"
+                       "PREVIEW: the run would stop here; nothing would be deleted.\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(Program, AnUnknownSwitchIsAnErrorAndNothingIsDone) {
+    MakePrefix();
+    fs::copy_file(fs::path(BIN_DIR) / "clean", dir / "clean");
+    const std::string config = "[Config]\nCaption=X\n[Ligth]\nFolders=D\n[D]\n1=C:\\Vendor\n";
+    Write("clean.ini", config);
+    const std::string known = "The switches are /PREVIEW /LOG /ZIP /UNZIP /CONFIG=FILE (also with "
+                              "\"-\"), and --help lists them all.\n";
+    struct Case {
+        const char* arguments;
+        std::string err;
+    } cases[] = {
+        {"/PREVEIW",
+         "clean: unknown switch '/PREVEIW', nothing was done. Did you mean /PREVIEW? " + known},
+        {"-lgo /PREVIEW",
+         "clean: unknown switch '-lgo', nothing was done. Did you mean /LOG? " + known},
+        // Checked before a conversion, which would otherwise happen first.
+        {"/ZIP /x", "clean: unknown switch '/x', nothing was done. " + known},
+        {"/", "clean: unknown switch '/', nothing was done. " + known},
+        {"/CONFIG other.ini", "clean: unknown switch '/CONFIG', nothing was done. " + known},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.arguments, "./clean"), 2) << c.arguments;
+        EXPECT_EQ(err, c.err) << c.arguments;
+        EXPECT_EQ(out, "") << c.arguments;
+    }
+    EXPECT_FALSE(fs::exists(dir / "clean.nin"));
+    EXPECT_EQ(Read("clean.ini"), config);
+    EXPECT_TRUE(fs::exists(dir / "prefix" / "drive_c" / "Vendor" / "App" / "app.exe"));
+
+    // Known switches, longer forms and the FILE of --config are no errors.
+    Write("other.ini", config);
+    for (const char* arguments : {"/PREVIEWING", "-preview /logfile", "--config /dev/null/x.ini"}) {
+        EXPECT_NE(Run(arguments, "./clean"), 2) << arguments << err;
+        EXPECT_EQ(err.find("unknown switch"), std::string::npos) << arguments << err;
+    }
 }
 
 TEST_F(Program, ARunThatNeedsItsWindowSaysSoInOneLine) {

@@ -50,4 +50,37 @@ TEST_F(ProgramWindow, OpensItsFormAndClosesWithTheLogEnded) {
     EXPECT_TRUE(fs::exists(C("Vendor\\kept.txt"))); // nothing without the question
 }
 
+TEST_F(ProgramWindow, APreviewWithADisplayShowsItsListNeverTheForm) {
+    fs::create_directories(ProgramFile().parent_path());
+    fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile());
+    MakeFile("Vendor\\kept.txt");
+    const fs::path picture = Root() / "preview.png";
+    const auto run = [&](const std::string& config) {
+        WriteText(ProgramFile().parent_path() / "clean.ini", config);
+        fs::remove(picture);
+        const std::string command = "CLEAN_SCREENSHOT='" + picture.string() + "' '" +
+                                    ProgramFile().string() + "' /PREVIEW >'" +
+                                    (Root() / "out.txt").string() + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    EXPECT_EQ(run("[Config]\nCaption=Preview\n[Ligth]\nFolders=F\n[F]\n1=C:\\Vendor\n"), 0);
+    EXPECT_EQ(ReadText(Root() / "out.txt"), "-- EraseFolders: F\nDeleting Folder \"C:\\Vendor\"\n");
+    // The picture is of the list window, not of the form and its question.
+    const std::string png = ReadText(picture);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_GT(BigEndian(png, 16), 302u);
+    EXPECT_TRUE(fs::exists(C("Vendor\\kept.txt")));
+
+    EXPECT_EQ(run("[Config]\nCaption=Preview\n[Ligth]\nFolders=G\n[F]\n1=C:\\Vendor\n"), 1);
+    EXPECT_EQ(ReadText(Root() / "out.txt"),
+              (ProgramFile().parent_path() / "clean.ini").string() +
+                  ", line 4: \"Folders=G\": there is no section [G].\n"
+                  "PREVIEW: the run would stop here; nothing would be deleted.\n");
+    EXPECT_TRUE(fs::exists(picture));
+    EXPECT_TRUE(fs::exists(C("Vendor\\kept.txt")));
+}
+
 } // namespace

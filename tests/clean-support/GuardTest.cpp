@@ -82,7 +82,7 @@ TEST_F(DeletionGuardTest, ZReachesOnlyBelowHomeAndInsideTheDrives) {
         {L"Z:\\usr\\share\\doc", "outside the prefix's drives"},
         {L"Z:\\srv\\data\\deep\\file", "outside the prefix's drives"},
         {L"C:\\Escape\\doc", "outside the prefix's drives"}, // a link inside a drive leads out
-        {Z(Home()) + L"\\notes.txt", nullptr},
+        {Z(Home()) + L"\\notes.txt", "directly in your home folder"},
         {Z(Home()) + L"\\Missing\\Folder", nullptr},
         {Z(Prefix()) + L"\\drive_c\\Vendor", nullptr},
         {L"C:\\Vendor\\app.exe", nullptr},
@@ -111,19 +111,22 @@ TEST_F(DeletionGuardTest, AHomeFolderNamedThroughALinkIsKeptUnderBothNames) {
         ASSERT_TRUE(refusal) << named;
         EXPECT_NE(refusal->find(L"home folder"), std::wstring::npos) << named;
     }
-    WriteText(Home() / "old.txt", "old");
-    EXPECT_FALSE(winepfx::DeletionRefusal(Z(link / "old.txt")));
+    WriteText(Home() / "Old" / "old.txt", "old");
+    EXPECT_FALSE(winepfx::DeletionRefusal(Z(link / "Old" / "old.txt")));
+    EXPECT_TRUE(winepfx::DeletionRefusal(Z(link / "Old")));
 
     // A home folder of "/" opens nothing outside the drives.
     setenv("HOME", "/", 1);
     EXPECT_TRUE(winepfx::DeletionRefusal(L"Z:\\usr\\share\\doc"));
-    EXPECT_TRUE(winepfx::DeletionRefusal(Z(Home() / "old.txt")));
-    EXPECT_FALSE(winepfx::DeletionRefusal(L"C:\\users\\tester"));
+    EXPECT_TRUE(winepfx::DeletionRefusal(Z(Home() / "Old" / "old.txt")));
+    EXPECT_FALSE(winepfx::DeletionRefusal(L"C:\\users\\tester\\Corvane"));
 }
 
 TEST_F(DeletionGuardTest, ThePlatformsDeletionsRefuseTheSamePlaces) {
     WriteText(Home() / "keep" / "thesis.odt", "years of work");
     WriteText(Home() / "old.tmp", "junk");
+    WriteText(Home() / "Cache" / "old.tmp", "junk");
+    WriteText(Home() / "Cache" / "Sub" / "old.tmp", "junk");
     WriteText(Home().parent_path() / "neighbour.txt", "someone else's");
     const auto before = fs::file_size(Prefix() / "system.reg");
     EXPECT_FALSE(DeleteFolderTree(nullptr, Z(Home()), FOLDER_TREE_FLAGS));
@@ -136,12 +139,18 @@ TEST_F(DeletionGuardTest, ThePlatformsDeletionsRefuseTheSamePlaces) {
     EXPECT_EQ(fs::file_size(Prefix() / "system.reg"), before);
     EXPECT_TRUE(fs::exists(Prefix() / "user.reg"));
 
-    // What lies below the home folder may be named through Z: and goes.
-    EXPECT_TRUE(DeleteByMask(nullptr, Z(Home()) + L"\\*.tmp", FILE_MASK_FLAGS));
-    EXPECT_FALSE(fs::exists(Home() / "old.tmp"));
-    EXPECT_TRUE(DeleteFolderTree(nullptr, Z(Home()) + L"\\keep", FOLDER_TREE_FLAGS));
-    EXPECT_FALSE(fs::exists(Home() / "keep"));
-    EXPECT_TRUE(fs::exists(Home()));
+    // Nothing directly in the home folder goes, by mask or by name...
+    EXPECT_FALSE(DeleteByMask(nullptr, Z(Home()) + L"\\*.tmp", FILE_MASK_FLAGS));
+    EXPECT_FALSE(winepfx::DeleteFile(Z(Home()) + L"\\old.tmp"));
+    EXPECT_FALSE(DeleteFolderTree(nullptr, Z(Home()) + L"\\keep", FOLDER_TREE_FLAGS));
+    EXPECT_EQ(ReadText(Home() / "old.tmp"), "junk");
+    EXPECT_EQ(ReadText(Home() / "keep" / "thesis.odt"), "years of work");
+    // ...what lies in a folder of it may be named through Z: and goes.
+    EXPECT_TRUE(DeleteByMask(nullptr, Z(Home()) + L"\\Cache\\*.tmp", FILE_MASK_FLAGS));
+    EXPECT_FALSE(fs::exists(Home() / "Cache" / "old.tmp"));
+    EXPECT_TRUE(DeleteFolderTree(nullptr, Z(Home()) + L"\\Cache\\Sub", FOLDER_TREE_FLAGS));
+    EXPECT_FALSE(fs::exists(Home() / "Cache" / "Sub"));
+    EXPECT_TRUE(fs::exists(Home() / "Cache"));
 }
 
 TEST_F(DeletionGuardTest, AMaskIsRefusedWhenAnyFileItWouldTakeIsKept) {
@@ -226,6 +235,16 @@ TEST_F(PrefixRestart, ARunningServerOrAFailingWinebootIsReported) {
     outcome = winepfx::RequestRestart(2);
     EXPECT_FALSE(outcome.done);
     EXPECT_NE(outcome.message.find(L"failed (status 3)"), std::wstring::npos);
+    const std::wstring byHand = L"by hand: WINEPREFIX=" + Prefix().wstring() + L" wineboot -r";
+    EXPECT_NE(outcome.message.find(byHand), std::wstring::npos) << winepfx::WideToUtf8(byHand);
+
+    // No wineboot at all: the message says to install Wine.
+    setenv("PATH", (Root() / "empty-path").c_str(), 1);
+    outcome = winepfx::RequestRestart(2);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_NE(outcome.message.find(L"wineboot was not found. Install Wine"), std::wstring::npos)
+        << winepfx::WideToUtf8(outcome.message);
+    EXPECT_NE(outcome.message.find(byHand), std::wstring::npos);
 }
 
 } // namespace

@@ -133,6 +133,54 @@ TEST_F(MacrosTest, TheTableReadsTheMacrosSectionOfTheConfiguration) {
     EXPECT_EQ(none.Macros().size(), 20u);
 }
 
+// An entry whose macro expands to nothing names the folder or key above
+// the one meant ("C:\Program Files\%VENDOR%" with VENDOR empty is all of
+// C:\Program Files): it is refused, also through a macro made from an empty
+// one, and so is a value that leaves a separator doubled or trailing.
+TEST_F(MacrosTest, AnEntryWhoseMacroExpandsToNothingIsRefused) {
+    const HMacros macros(Pairs{{L"VENDOR", L""},
+                               {L"APPKEY", L"  "},
+                               {L"APPDIR", L"C:\\Program Files\\%VENDOR%"},
+                               {L"BASE", L"C:\\Vendor\\"},
+                               {L"SUB", L"\\App"},
+                               {L"NAME", L"Acme"},
+                               {L"ProgramFilesDir", L""}});
+    struct Case {
+        const wchar_t* entry;
+        const wchar_t* refusal; // nullptr: expanded and used
+    };
+    const Case cases[] = {
+        {L"C:\\Program Files\\%VENDOR%", L"macro %VENDOR% is empty"},
+        {L"C:\\Program Files\\%vendor%\\", L"macro %VENDOR% is empty"},
+        {L"%VENDOR%\\Sub", L"macro %VENDOR% is empty"},
+        {L"Software\\%APPKEY%", L"macro %APPKEY% is empty"}, // blanks are nothing
+        {L"%VENDOR%", L"macro %VENDOR% is empty"},
+        {L"%APPDIR%", L"macro %VENDOR% is empty"}, // its value was made from VENDOR
+        {L"%PROGRAMFILESDIR%\\Vendor", L"macro %PROGRAMFILESDIR% is empty"},
+        {L"%BASE%\\App",
+         L"macro %BASE% leaves a separator doubled (its value is \"C:\\Vendor\\\")"},
+        {L"C:\\Vendor\\%SUB%", L"macro %SUB% leaves a separator doubled (its value is \"\\App\")"},
+        {L"%BASE%", L"macro %BASE% leaves a separator trailing (its value is \"C:\\Vendor\\\")"},
+        {L"C:\\Program Files\\%NAME%", nullptr},
+        {L"C:\\Vendor%SUB%", nullptr},
+        {L"%WINDIR%\\Vendor", nullptr},
+        {L"%NOTAMACRO%\\x", nullptr},
+        {L"C:\\Program Files\\Vendor", nullptr},
+        // Apply expands WINDIR only: the %VENDOR% text stays and names no
+        // folder above the one meant.
+        {L"%WINDIR%\\%VENDOR%", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = macros.Refusal(c.entry);
+        if (c.refusal == nullptr) {
+            EXPECT_FALSE(refusal) << winepfx::WideToUtf8(c.entry) << ": "
+                                  << winepfx::WideToUtf8(refusal.value_or(L""));
+        } else {
+            EXPECT_EQ(refusal.value_or(L"(none)"), c.refusal) << winepfx::WideToUtf8(c.entry);
+        }
+    }
+}
+
 TEST_F(MacrosTest, SystemFolderAndRestartCalls) {
     EXPECT_TRUE(IsWinNT());
     EXPECT_EQ(GetWindowsDir(), L"C:\\windows");

@@ -98,11 +98,15 @@ TEST_F(PrefixPaths, DriveRootsAreRecognised) {
     EXPECT_TRUE(viaC->isDriveRoot);
 }
 
-TEST_F(PrefixPaths, FolderAndMaskTestsLookAtTheFirstMatch) {
+// A folder test looks at the first match; a mask is found when any file
+// matches, whatever the enumeration order (a folder that matches first
+// once made "*.log" NOT FOUND with b.log present).
+TEST_F(PrefixPaths, FolderTestsLookAtTheFirstMatchMasksAtEveryMatch) {
     MakeFile("Corvane/readme.txt");
     MakeFile("Corvane/b.log");
     MakeDir("Corvane/a.log"); // sorts before b.log: the first match is a folder
     MakeDir("Corvane/Sub");
+    MakeDir("Corvane/Only.dir");
     struct Case {
         const wchar_t* path;
         bool folder;
@@ -112,7 +116,8 @@ TEST_F(PrefixPaths, FolderAndMaskTestsLookAtTheFirstMatch) {
         {L"C:\\Corvane", true, false},
         {L"C:\\corvane\\README.TXT", false, true},
         {L"C:\\Corvane\\*.txt", false, true},
-        {L"C:\\Corvane\\*.log", true, false},
+        {L"C:\\Corvane\\*.log", true, true},
+        {L"C:\\Corvane\\*.dir", true, false}, // folders alone: no file to take
         {L"C:\\Corvane\\b.*", false, true},
         {L"C:\\Corvane\\*.none", false, false},
         {L"C:\\Corvane\\", false, false}, // a trailing separator finds nothing

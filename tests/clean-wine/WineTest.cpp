@@ -377,7 +377,7 @@ TEST_F(WinePrefix, SharedClassContainersStay) {
     WaitForServer();
 }
 
-TEST_F(WinePrefix, TheDocumentsLinkIntoHomeGoesAsALink) {
+TEST_F(WinePrefix, TheDocumentsLinkIntoHomeIsAShellFolderAndStays) {
     // Wine links the user's Documents (and Desktop, Pictures...) to HOME
     // when HOME has no such folders.
     std::vector<fs::path> links;
@@ -389,39 +389,41 @@ TEST_F(WinePrefix, TheDocumentsLinkIntoHomeGoesAsALink) {
     const std::vector<std::string> lines =
         RunClean("[Config]\nCaption=X\n[Ligth]\nFolders=F\n[F]\n1=%MyDoc%\n");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_THAT(lines[1], ::testing::MatchesRegex(R"(Deleting Folder "C:\\users\\.*\\Documents")"));
+    EXPECT_THAT(lines[1], ::testing::MatchesRegex(
+                              R"(Folder "C:\\users\\.*\\Documents" REFUSED: .*shell folder.*)"));
     EXPECT_EQ(ReadText(Home() / "thesis.odt"), "years of work");
     for (const fs::path& link : links)
-        EXPECT_EQ(fs::is_symlink(link), link.filename() != "Documents") << link;
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
     ExpectWineStartsCleanly();
 }
 
 TEST_F(WinePrefix, ZReachesNeitherTheHomeFolderNorThePrefix) {
     // Wine maps Z: to "/" in every prefix.
     ASSERT_EQ(fs::read_symlink(Prefix() / "dosdevices" / "z:"), "/");
-    WriteText(Home() / "Leftover" / "cache.bin", "cache");
-    WriteText(Home() / "thesis.odt", "years of work");
+    WriteText(Home() / "Work" / "Leftover" / "cache.bin", "cache");
+    WriteText(Home() / "Work" / "thesis.odt", "years of work");
     const std::string home = Z(Home());
     const std::string prefix = Z(Prefix());
     const auto before = Snapshot();
     EXPECT_THAT(
         RunClean("[Config]\nCaption=X\n[Ligth]\nFolders=D\nFiles=F\nFileMasks=M\n[D]\n1=" + home +
                  "\n2=" + prefix + "\n3=" + prefix + "\\drive_c\n4=Z:\\tmp\\x\\..\n5=" + prefix +
-                 "\\dosdevices\n6=" + home + "\\Leftover\n[F]\n1=" + prefix + "\\user.reg\n2=" +
-                 prefix + "\\system.reg\n[M]\n1=" + prefix + "\\*.reg\n2=" + home + "\\*.odt\n"),
+                 "\\dosdevices\n6=" + home + "\\Work\\Leftover\n[F]\n1=" + prefix +
+                 "\\user.reg\n2=" + prefix + "\\system.reg\n[M]\n1=" + prefix +
+                 "\\*.reg\n2=" + home + "\\Work\\*.odt\n"),
         ElementsAre("-- EraseFolders: D", HasSubstr("REFUSED: it is your home folder"),
                     HasSubstr("REFUSED: it is the Wine prefix"),
                     HasSubstr("REFUSED: it is the root of a drive"),
                     HasSubstr("REFUSED: it is "), // /tmp: a system folder (or above HOME)
                     HasSubstr("REFUSED: it belongs to the Wine prefix itself"),
-                    "Deleting Folder \"" + home + "\\Leftover\"", "-- EraseFiles: F",
+                    "Deleting Folder \"" + home + "\\Work\\Leftover\"", "-- EraseFiles: F",
                     HasSubstr("REFUSED: it belongs to the Wine prefix itself"),
                     HasSubstr("REFUSED: it belongs to the Wine prefix itself"),
                     "-- EraseFileMasks: M", HasSubstr("REFUSED: it belongs to the Wine prefix"),
-                    "Deleting FileMasks \"" + home + "\\*.odt\""));
+                    "Deleting FileMasks \"" + home + "\\Work\\*.odt\""));
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(fs::exists(Home() / "Leftover"));
-    EXPECT_FALSE(fs::exists(Home() / "thesis.odt")); // named below HOME: the user's choice
+    EXPECT_FALSE(fs::exists(Home() / "Work" / "Leftover"));
+    EXPECT_FALSE(fs::exists(Home() / "Work" / "thesis.odt")); // named below HOME: the user's choice
     EXPECT_TRUE(fs::exists(Prefix() / "dosdevices" / "c:"));
     EXPECT_TRUE(KeyExists("HKCU\\Software\\Vendor"));
     WaitForServer();

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 
 using namespace std::chrono_literals;
 using controltest::Dialog;
@@ -74,7 +75,7 @@ protected:
         ASSERT_TRUE(m_sim->start(error)) << error;
         setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
         ASSERT_TRUE(m_machine.OpenMachinePort()) << m_machine.LastOpenError();
-        m_view.m_bMachineReady = 1;
+        m_window.machineReady = true;
     }
 
     // "Design Load" of `path`; returns when the design is closed.
@@ -123,9 +124,8 @@ protected:
     std::unique_ptr<MachineSim> m_sim;
     CommPort m_commPort;
     CMachinePort m_machine{m_commPort};
-    CTessaroViewMembers m_view;
-    TestRunWindow m_window{m_view, m_machine};
-    CRunControl m_control{m_window, m_view, m_machine};
+    TestRunWindow m_window{m_machine};
+    CRunControl m_control{m_window, m_machine};
 };
 
 TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
@@ -156,7 +156,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
         << "first difference at byte " << (differ.first - sentRun.begin());
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
-    EXPECT_EQ(state.runPackets, m_view.m_stitchCount + 1);
+    EXPECT_EQ(state.runPackets, m_control.StitchCount() + 1);
     // The stitch file's own bytes were kept, and the operator told where.
     ASSERT_EQ(m_window.messages.size(), 1u);
     EXPECT_NE(m_window.messages[0].find("tessaro-originals"), std::string::npos)
@@ -165,10 +165,12 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     EXPECT_EQ(g_startupState, 2);
     // The title named the design while it was loaded, and is the program's again.
     EXPECT_EQ(m_window.designNames, (std::vector<std::string>{"star.dst", ""}));
-    // The status bar's last word on the run is the whole count.
-    ASSERT_FALSE(m_window.statusTexts.empty());
-    EXPECT_NE(m_window.statusTexts.back().find(std::to_string(m_view.m_stitchCount)),
-              std::string::npos);
+    // The status bar's last word on the run was the whole count; the
+    // closed design leaves it at its idle text.
+    ASSERT_GE(m_window.statusTexts.size(), 2u);
+    const std::string& last = m_window.statusTexts[m_window.statusTexts.size() - 2];
+    EXPECT_NE(last.find(std::to_string(m_control.StitchCount())), std::string::npos) << last;
+    EXPECT_EQ(m_window.statusTexts.back(), "Ready");
 }
 
 // Each trace move is shown with its length on the status bar.
@@ -192,7 +194,12 @@ TEST_F(RunControlTest, SilentMachineGetsTheErrorDialogAndTheLineIsReset) {
     std::string error;
     ASSERT_TRUE(next.start(error)) << error;
     m_window.Setup(SETUP_TRACE);
+    // The operator plugs the machine's line in again while the program
+    // tells of the lost line.
     m_window.On(Dialog::CommError, [&] { setenv("TESSARO_PORT", next.slavePath().c_str(), 1); });
+    m_window.onMessage = [&](const std::string&) {
+        setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
+    };
     Load(Write("box.dat", BoxDesign()));
     EXPECT_EQ(m_sim->state().movements, 1);
     ASSERT_EQ(m_window.commErrorTexts.size(), 1u);
@@ -226,7 +233,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     m_window.Setup(SETUP_REPEAT);
     m_window.On(Dialog::Repeat, [] { g_repeatCountX = g_repeatCountY = 2; });
     m_window.On(Dialog::Setup, [&] {
-        arrangedCount = m_view.m_stitchCount;
+        arrangedCount = m_control.StitchCount();
         WriteWholeFile(arrangedCopy, ReadWholeFile(path));
         g_setupAction = SETUP_SEND;
     });
@@ -234,7 +241,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     m_window.Setup(SETUP_REPEAT);
     m_window.On(Dialog::Repeat, [] { g_repeatCountX = g_repeatCountY = 1; });
     m_window.On(Dialog::Setup, [&] {
-        restoredCount = m_view.m_stitchCount;
+        restoredCount = m_control.StitchCount();
         g_setupAction = SETUP_EXIT;
     });
     Load(path);
@@ -250,16 +257,32 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     EXPECT_TRUE(std::equal(restored.begin() + 512, restored.end(), original.begin() + 512));
 }
 
-TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
+// The last status text a run showed (the set-up loop shows its own after).
+std::string LastRunText(const TestRunWindow& window) {
+    for (auto it = window.statusTexts.rbegin(); it != window.statusTexts.rend(); ++it)
+        if (it->find("Sequin ") != std::string::npos)
+            return *it;
+    return {};
+}
+
+// A line lost mid-run is told in its own words: where the run stopped, how
+// to reconnect, and that SEND offers to resume; not the frame-move error.
+TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
     machinesim::Options options;
     options.hangUpAfter = 5;
     Connect(options);
     m_window.Setup(SETUP_SEND);
     Load(Write("star.dst", SequinDst()));
-    EXPECT_EQ(m_window.Count(Dialog::CommError), 1);
-    ASSERT_EQ(m_window.commErrorTexts.size(), 1u);
-    EXPECT_EQ(m_window.commErrorTexts[0],
-              "380|The line to the machine was lost.|Press the 'Rester' key.");
+    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
+    // After the note that the stitch file was compiled.
+    ASSERT_EQ(m_window.messages.size(), 2u);
+    const std::string& told = m_window.messages[1];
+    EXPECT_NE(told.find("The line to the machine was lost at sequin "), std::string::npos) << told;
+    EXPECT_NE(told.find("Check the cable"), std::string::npos) << told;
+    EXPECT_NE(told.find("SEND: it offers to resume"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Rester"), std::string::npos) << told;
+    // The time left went with the line.
+    EXPECT_EQ(LastRunText(m_window).find("left"), std::string::npos) << LastRunText(m_window);
     EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
     EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
     EXPECT_LE(m_sim->state().runPackets, 6);
@@ -280,12 +303,28 @@ TEST_F(RunControlTest, SendWithUnitOneSizedNoneSaysWhatItWillDo) {
     EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 1);
 }
 
+// A closed design takes its texts with it: the status bar is back to its
+// idle text, and a load that fails shows no name of the design before.
+TEST_F(RunControlTest, AClosedDesignLeavesNoTextBehind) {
+    Connect();
+    Load(Write("star.dst", SequinDst()));
+    ASSERT_FALSE(m_window.statusTexts.empty());
+    EXPECT_EQ(m_window.statusTexts.back(), "Ready");
+    EXPECT_EQ(g_designFileName, "");
+    const std::size_t before = m_window.statusTexts.size();
+    Load(Write("broken.dst", Bytes(100, 0x41)));
+    for (std::size_t i = before; i < m_window.statusTexts.size(); ++i)
+        EXPECT_EQ(m_window.statusTexts[i].find("star.dst"), std::string::npos)
+            << m_window.statusTexts[i];
+    EXPECT_EQ(m_window.statusTexts.back(), "Ready");
+}
+
 TEST_F(RunControlTest, NothingOpensWithoutAReadyMachineOrAChosenFile) {
     Connect();
-    m_view.m_bMachineReady = 0;
+    m_window.machineReady = false;
     Load(Write("box.dat", BoxDesign()));
     EXPECT_EQ(m_window.filesChosen, 0);
-    m_view.m_bMachineReady = 1;
+    m_window.machineReady = true;
     Load("");
     EXPECT_EQ(m_window.filesChosen, 1);
     EXPECT_TRUE(m_window.shown.empty());
@@ -316,6 +355,52 @@ TEST_F(RunControlTest, RealDsbFileLoadsAndAnUnterminatedOneIsAskedAbout) {
     EXPECT_EQ(m_window.questions.size(), 2u);
     EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
     EXPECT_NE(ReadWholeFile(open), dst.Data());
+}
+
+// What a load tells the operator about the file: no sequin drop at all is
+// refused without a question; an unterminated file is asked about once and
+// not described again; a .dsb file read as DST and a move count beyond the
+// settings block's 16 bits are told.
+TEST_F(RunControlTest, LoadSaysWhatTheFileIsOnceAndOnlyWhenItMatters) {
+    const auto toldAbout = [this](const std::string& words) {
+        for (const std::string& message : m_window.messages)
+            if (message.find(words) != std::string::npos)
+                return true;
+        return false;
+    };
+    const std::string line = "two jackets, gold sequins on the back\n";
+    Bytes text;
+    while (text.size() < 700)
+        text.insert(text.end(), line.begin(), line.end());
+    Load(Write("notes.dst", text));
+    EXPECT_TRUE(m_window.questions.empty());
+    EXPECT_TRUE(toldAbout("not a sequin design"));
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 0);
+
+    DstBuilder open;
+    open.SequinModeToggle().SequinDrop(5, 5).SequinDrop(5, 5);
+    m_window.messages.clear();
+    m_window.answers.push_back(true);
+    Load(Write("open.dst", open.Data()));
+    EXPECT_EQ(m_window.questions.size(), 1u);
+    EXPECT_EQ(m_window.Count(Dialog::Setup), 1);
+    EXPECT_FALSE(toldAbout("last whole record")) << "the question said it already";
+
+    m_window.messages.clear();
+    Load(Write("jacket.dsb", SequinDst()));
+    EXPECT_TRUE(toldAbout("read as DST although its name ends in .dsb"));
+    m_window.messages.clear();
+    Load(Write("jacket.dst", SequinDst()));
+    EXPECT_FALSE(toldAbout("read as DST"));
+
+    DstBuilder many;
+    many.SequinModeToggle().SequinDrop(0, 0);
+    for (int i = 0; i < 65539; ++i)
+        many.SequinDrop(i % 2 ? 1 : -1, 0);
+    m_window.messages.clear();
+    Load(Write("many.dst", many.End().Data()));
+    EXPECT_TRUE(toldAbout("65540 move packets")) << "65539 drops and the end packet";
+    EXPECT_TRUE(toldAbout("low 16 bits"));
 }
 
 // A design on read-only media is worked, but its settings are not stored.
@@ -352,15 +437,14 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
 
     // The program starts again, on a machine that runs to the end.
     Connect();
-    TestRunWindow window(m_view, m_machine);
-    CRunControl restarted(window, m_view, m_machine);
+    TestRunWindow window(m_machine);
+    CRunControl restarted(window, m_machine);
     window.chosenFile = path;
     window.Setup(SETUP_SEND);
     window.onResume = [](const ResumePoint& point, const std::function<void(std::int32_t)>& mark) {
         // One forward: sequin 20 went out before the machine fell silent.
         mark(point.ProposedResumeAfter() + 1);
-        g_resumeChoice = RESUME_CONTINUE;
-        g_resumeAfter = point.ProposedResumeAfter() + 1;
+        return ResumeAnswer{ResumeAnswer::Choice::Resume, point.ProposedResumeAfter() + 1};
     };
     restarted.OnDesignLoad();
     ASSERT_EQ(window.resumePoints.size(), 1u);
@@ -379,22 +463,46 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
     EXPECT_EQ(window.resumePoints.size(), 1u);
 }
 
-TEST(RunProgressText, SaysWhereTheRunStandsAndTheTimeLeftOnceKnown) {
-    using namespace std::chrono_literals;
-    struct Case {
-        std::int32_t sequin, total;
-        int block, unit;
-        std::optional<std::chrono::seconds> left;
-        const char* text;
+// The wait notice and the status bar count the same sequins, in the full
+// run's numbering, in a run from the start and in a resumed one (whose own
+// transfer starts with colour changes that are no sequins).
+TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
+    const auto counted = [](const std::string& text, const char* pattern) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
+        return match.size() == 3 ? std::make_pair(std::stoi(match[1]), std::stoi(match[2]))
+                                 : std::make_pair(-1, -1);
     };
-    const Case cases[] = {
-        {120, 2000, 2, 3, 250s,
-         "Sequin 120 of 2000 (6 %), colour block 2, unit 3, about 4 min 10 s left"},
-        {5, 10, 1, 1, 42s, "Sequin 5 of 10 (50 %), colour block 1, unit 1, about 42 s left"},
-        {0, 0, 1, 1, std::nullopt, "Sequin 0 of 0 (0 %), colour block 1, unit 1"},
+    const std::string path = Write("star.dst", SequinDst());
+    machinesim::Options stops;
+    stops.stopReadyAfter = 20;
+    Connect(stops);
+    m_window.Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(path);
+    ASSERT_FALSE(m_window.notices.empty());
+    const auto first = counted(m_window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    EXPECT_EQ(first.first, 20);
+    EXPECT_EQ(counted(LastRunText(m_window), "Sequin ([0-9]+) of ([0-9]+)"), first);
+    m_machine.CloseMachinePort();
+
+    stops.stopReadyAfter = 10;
+    Connect(stops);
+    TestRunWindow window(m_machine);
+    CRunControl restarted(window, m_machine);
+    window.chosenFile = path;
+    window.Setup(SETUP_SEND);
+    window.abortOnNotice = true;
+    window.onResume = [](const ResumePoint&, const std::function<void(std::int32_t)>&) {
+        return ResumeAnswer{ResumeAnswer::Choice::Resume, 20};
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CRunControl::RunProgressText(c.sequin, c.total, c.block, c.unit, c.left), c.text);
+    restarted.OnDesignLoad();
+    ASSERT_FALSE(window.notices.empty());
+    const auto resumed = counted(window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    EXPECT_GT(resumed.first, 20) << "counted from sequin 20 on, not from the transfer's start";
+    EXPECT_LE(resumed.first, 30);
+    EXPECT_EQ(resumed.second, first.second);
+    EXPECT_EQ(counted(LastRunText(window), "Sequin ([0-9]+) of ([0-9]+)"), resumed);
 }
 
 // With Colour-Stop on, a machine silent after a colour change is stopped
@@ -445,6 +553,39 @@ TEST_F(RunControlTest, LongFrameMovementShowsTheNoticeAndCanBeLeft) {
               m_window.statusTexts.end());
 }
 
+// The window handles its events from the start of every frame-move wait,
+// not only once the notice comes after a few seconds.
+TEST_F(RunControlTest, TheWindowAnswersWhileTheFrameMoves) {
+    machinesim::Options options;
+    options.homeDelay = std::chrono::milliseconds(500);
+    Connect(options);
+    m_window.Setup(SETUP_MIDDLE);
+    Load(Write("box.dat", BoxDesign()));
+    EXPECT_TRUE(m_window.notices.empty()) << "the move took less than the notice's time";
+    EXPECT_GE(m_window.keepAlivesBeforeNotice, 1);
+}
+
+// "Stop waiting" leaves a frame that may still be moving: the pane says so,
+// and SEND to a machine that does not answer yet says it is still moving
+// instead of blaming the cable.
+TEST_F(RunControlTest, AFrameLeftMovingIsNotTakenForALostMachine) {
+    machinesim::Options options;
+    options.noAck = true;
+    options.status = machinesim::StatusReply::Silent;
+    Connect(options);
+    m_window.Setup(SETUP_MIDDLE).Setup(SETUP_SEND);
+    m_window.abortOnNotice = true;
+    Load(Write("box.dat", BoxDesign()));
+    ASSERT_FALSE(m_window.notices.empty());
+    ASSERT_FALSE(m_window.machineStates.empty());
+    EXPECT_EQ(m_window.machineStates.back(), MachineState::FrameMoving);
+    ASSERT_FALSE(m_window.messages.empty());
+    const std::string& told = m_window.messages.back();
+    EXPECT_NE(told.find("still finishing a frame movement"), std::string::npos) << told;
+    EXPECT_EQ(told.find("cable"), std::string::npos) << told;
+    EXPECT_EQ(m_sim->state().settingsBlocks, 0);
+}
+
 // However the last run ended, the next settings block counts the whole
 // transfer it opens, as the first one did.
 class SettingsBlockCountTest : public RunControlTest, public ::testing::WithParamInterface<int> {};
@@ -460,7 +601,12 @@ TEST_P(SettingsBlockCountTest, CountsTheWholeTransferAfterAnEarlyEnd) {
     MachineSim next;
     std::string error;
     ASSERT_TRUE(next.start(error)) << error;
+    // The operator plugs the machine's line in again while the program
+    // tells of the lost line.
     m_window.On(Dialog::CommError, [&] { setenv("TESSARO_PORT", next.slavePath().c_str(), 1); });
+    m_window.onMessage = [&](const std::string&) {
+        setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
+    };
     m_window.abortOnNotice = how == 0;
     m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
     const std::string path = Write("star.dst", SequinDst());
@@ -600,7 +746,7 @@ TEST_P(RunScenarioTest, PlaysAsWritten) {
         EXPECT_EQ(MachineStateText(m_window.machineStates.back()), scenario.machineState);
     }
     if (scenario.marks >= 0) {
-        EXPECT_EQ(m_view.m_stitchCount, scenario.marks);
+        EXPECT_EQ(m_control.StitchCount(), scenario.marks);
     }
 }
 

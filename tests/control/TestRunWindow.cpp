@@ -29,8 +29,8 @@ private:
 
 } // namespace
 
-TestRunWindow::TestRunWindow(CTessaroViewMembers& view, CMachinePort& port)
-    : m_view(view), m_port(port), m_image(IMAGE_WIDTH, IMAGE_HEIGHT, platform::RGB_BLACK) {}
+TestRunWindow::TestRunWindow(CMachinePort& port)
+    : m_port(port), m_image(IMAGE_WIDTH, IMAGE_HEIGHT, platform::RGB_BLACK) {}
 
 TestRunWindow& TestRunWindow::On(Dialog kind, std::function<void()> action) {
     m_queues[static_cast<int>(kind)].push_back(std::move(action));
@@ -60,22 +60,20 @@ void TestRunWindow::Answer(Dialog kind) {
     action();
 }
 
-void TestRunWindow::DrawSequin(std::int32_t x, std::int32_t y, bool filled) {
-    SequinMarkState state{m_view.m_markColor, m_view.m_bStartMarked, m_view.m_plotScale};
-    DrawSequinMark(m_image, x, y, filled, state, g_monitorType, g_currentSize, IMAGE_WIDTH);
-    m_view.m_markColor = state.markColour;
+MarkBounds TestRunWindow::DrawSequin(const SequinMark& mark) {
+    return DrawSequinMark(m_image, mark, g_monitorType, IMAGE_WIDTH);
 }
 
-void TestRunWindow::ShowCommErrorDialog() {
+StopChoice TestRunWindow::ShowCommErrorDialog(const CommErrorReport& report) {
     shown.push_back(Dialog::CommError);
-    commErrorTexts.push_back(std::to_string(g_commErrorCode) + "|" + g_commErrorLine1 + "|" +
-                             g_commErrorLine2);
+    commErrorTexts.push_back(std::to_string(report.code) + "|" + report.line1 + "|" + report.line2);
     auto& queue = m_queues[static_cast<int>(Dialog::CommError)];
     if (!queue.empty()) {
         const std::function<void()> action = std::move(queue.front());
         queue.pop_front();
         action();
     }
+    return StopChoice::End;
 }
 
 std::optional<std::string> TestRunWindow::ChooseDesignFile(const char* filter) {
@@ -88,15 +86,17 @@ std::optional<std::string> TestRunWindow::ChooseDesignFile(const char* filter) {
 
 void TestRunWindow::ShowOperatorMessage(const std::string& text, OperatorMessageKind) {
     messages.push_back(text);
+    if (onMessage)
+        onMessage(text);
 }
 
 std::unique_ptr<RunWaitNotice> TestRunWindow::OpenWaitNotice(const std::string&) {
     return std::make_unique<TestNotice>(*this);
 }
 
-void TestRunWindow::OpenMachinePort() {
+void TestRunWindow::ReopenMachinePort() {
     ++portOpens;
-    m_port.OpenMachinePort();
+    m_port.ReopenMachinePort();
 }
 
 } // namespace controltest

@@ -110,9 +110,10 @@ TEST(Cli, InfoJsonOfAStitchFile) {
         }
     }
     const std::set<std::string> expected = {
-        "kind",       "records", "colour_blocks", "min_x",         "max_x",
-        "min_y",      "max_y",   "design_width",  "design_height", "moves",
-        "unit_sizes", "tape_cm", "tape_total_cm", "kind_reason",   "unterminated"};
+        "kind",          "records",     "colour_blocks", "min_x",
+        "max_x",         "min_y",       "max_y",         "design_width",
+        "design_height", "moves",       "unit_sizes",    "tape_cm",
+        "tape_total_cm", "kind_reason", "unterminated",  "settings_move_count"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(Lines(run.out), 1);
 
@@ -127,6 +128,7 @@ TEST(Cli, InfoJsonOfAStitchFile) {
                                  "\"design_width\": -100",
                                  "\"design_height\": 9990",
                                  "\"moves\": 1001",
+                                 "\"settings_move_count\": 1001",
                                  "\"unit_sizes\": [1, 1, 2, 2, 3, 4, 1, 2, 3, 4]",
                                  "\"tape_cm\": [270, 0, 0, 0, 0, 0, 0, 0, 0, 0]",
                                  "\"tape_total_cm\": 270"};
@@ -177,6 +179,8 @@ TEST(Cli, RefusalOfAStitchFileNamesTheStitchRecordOfTheMoveAtFault) {
         const CliRun run = RunCli(std::string(command) + " " + Quote(dir.File("long.dst")));
         EXPECT_EQ(run.status, 2) << command;
         EXPECT_NE(run.err.find("655.35 mm"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("split the jump in the embroidery program"), std::string::npos)
+            << run.err;
         EXPECT_NE(run.err.find("(byte 698)"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("byte 524"), std::string::npos) << "an offset of the compiled copy";
     }
@@ -229,6 +233,89 @@ TEST(Cli, UnknownOptionIsOneLineAndTheUsageOnStandardError) {
     const CliRun help = RunCli("packets --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: tessaro-cli packets FILE", 0), 0u) << help.out;
+}
+
+// A file without one sequin drop and without an end code is no design: the
+// tools refuse it as such, and offer no --accept-unterminated.
+TEST(Cli, ATextFileUnderAStitchFileNameIsNotASequinDesign) {
+    TempDir dir;
+    const std::string line = "gold sequins, 4 mm, on the back of the jacket\n";
+    std::string text;
+    while (text.size() < 800)
+        text += line;
+    WriteWholeFile(dir.File("notes.dst"), Bytes(text.begin(), text.end()));
+    const std::vector<std::string> before = ListFolder(dir.Path());
+    const std::string in = Quote(dir.File("notes.dst"));
+    for (const std::string& command :
+         {"info " + in, "info " + in + " --accept-unterminated", "packets " + in,
+          "compile " + in + " " + Quote(dir.File("out.dat")) + " --accept-unterminated"}) {
+        const CliRun run = RunCli(command);
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find("not a sequin design"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("--accept-unterminated"), std::string::npos) << run.err;
+        EXPECT_EQ(ListFolder(dir.Path()), before) << command;
+    }
+}
+
+// A .dsb file whose bytes decode as DST: read as DST, and said on standard error.
+TEST(Cli, ADsbFileReadAsDstIsSaidOnStandardError) {
+    TempDir dir;
+    WriteWholeFile(dir.File("jacket.dsb"), SequinDst());
+    const std::string in = Quote(dir.File("jacket.dsb"));
+    for (const std::string& command :
+         {"info " + in, "compile " + in + " " + Quote(dir.File("out.dat"))}) {
+        const CliRun run = RunCli(command);
+        EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+        EXPECT_NE(run.err.find("read as DST although its name ends in .dsb"), std::string::npos)
+            << command << ": " << run.err;
+    }
+    WriteWholeFile(dir.File("jacket.dst"), SequinDst());
+    EXPECT_EQ(RunCli("info " + Quote(dir.File("jacket.dst"))).err, "");
+}
+
+// The settings block counts the move packets in 16 bits: a longer run gets
+// the low 16 bits there, all its packets, and words saying so.
+TEST(Cli, AMoveCountBeyondSixteenBitsIsSaidAndItsLowBitsSent) {
+    TempDir dir;
+    DstBuilder dst;
+    dst.SequinModeToggle().SequinDrop(0, 0);
+    const int drops = 65539; // after the origin: 65539 drop packets and the end packet
+    for (int i = 0; i < drops; ++i)
+        dst.SequinDrop(i % 2 ? 1 : -1, 0);
+    WriteWholeFile(dir.File("long.dst"), dst.End().Data());
+    const std::string in = Quote(dir.File("long.dst"));
+    const int packets = drops + 1; // 65540 = 0x10004
+
+    const CliRun info = RunCli("info " + in);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Moves sent:    65540\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Move count:    4 in the settings block"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("low 16 bits"), std::string::npos) << info.out;
+    EXPECT_NE(RunCli("info --json " + in).out.find("\"settings_move_count\": 4,"),
+              std::string::npos);
+
+    const CliRun sent = RunCli("packets " + in);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    ASSERT_EQ(sent.outBytes.size(), 19u + 7u * packets + 1u);
+    EXPECT_EQ(sent.outBytes[15], 4);
+    EXPECT_EQ(sent.outBytes[16], 0);
+    EXPECT_EQ(Lines(sent.err), 1) << sent.err;
+    EXPECT_NE(sent.err.find("65540 move packets"), std::string::npos) << sent.err;
+    EXPECT_NE(sent.err.find("low 16 bits"), std::string::npos) << sent.err;
+
+    // 65535 packets still fit: nothing to say.
+    DstBuilder fits;
+    fits.SequinModeToggle().SequinDrop(0, 0);
+    for (int i = 0; i < 65534; ++i)
+        fits.SequinDrop(i % 2 ? 1 : -1, 0);
+    WriteWholeFile(dir.File("fits.dst"), fits.End().Data());
+    const CliRun fitting = RunCli("packets " + Quote(dir.File("fits.dst")));
+    EXPECT_EQ(fitting.err, "");
+    ASSERT_GT(fitting.outBytes.size(), 16u);
+    EXPECT_EQ(fitting.outBytes[15], 0xFF);
+    EXPECT_EQ(fitting.outBytes[16], 0xFF);
 }
 
 } // namespace

@@ -60,6 +60,9 @@ TEST(CompileInPlace, RefusesADesignTheMachineCannotTakeBeforeReplacingIt) {
     EXPECT_FALSE(compiled.result.ok);
     EXPECT_NE(compiled.result.message.find("655.35 mm"), std::string::npos)
         << compiled.result.Describe();
+    EXPECT_NE(compiled.result.message.find("split the jump in the embroidery program"),
+              std::string::npos)
+        << compiled.result.Describe();
     EXPECT_EQ(ReadWholeFile(path), dst.Data());
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"far.dst"});
     EXPECT_FALSE(ExportCompiledDesign(path, dir.File("out.dat")).result.ok);

@@ -42,7 +42,6 @@ TEST(KeptOriginal, FirstCompileKeepsTheBytesTimesAndPermissions) {
     const DesignCompile compiled = CompileDesignInPlace(path);
     ASSERT_TRUE(compiled.result.ok) << compiled.result.Describe();
     EXPECT_EQ(compiled.keptOriginal, Kept(dir, "Star.DST"));
-    EXPECT_NE(compiled.notice.find(Kept(dir, "Star.DST")), std::string::npos) << compiled.notice;
     EXPECT_EQ(ReadWholeFile(Kept(dir, "Star.DST")), stitch);
     EXPECT_TRUE(IsCompiledFile(path));
     struct stat kept {};
@@ -173,7 +172,7 @@ TEST(DesignLoadFile, AStitchFileIsCompiledAndKeptACompiledOneTakenAsItIs) {
     EXPECT_TRUE(first.compiledNow);
     EXPECT_EQ(first.designPath, path);
     EXPECT_EQ(first.keptOriginal, Kept(dir, "d.dst"));
-    ASSERT_EQ(first.notices.size(), 1u);
+    EXPECT_TRUE(first.notices.empty()) << "the window tells where the original is kept";
     const Bytes compiled = ReadWholeFile(path);
     const DesignLoadFile second = PrepareDesignForLoad(path);
     ASSERT_TRUE(second.result.ok);

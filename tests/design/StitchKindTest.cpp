@@ -61,6 +61,8 @@ TEST(StitchKind, ByteFiveTwelveDecidesAndTheNameOnlyRescuesADsbFile) {
         {"0xE0 in a .dst file", withKindByte.Data(), "a.dst", true, StitchKind::DSB,
          StitchKindReason::KindByte},
         {"good DST named .dsb", DstDrops(), "a.dsb", true, StitchKind::DST,
+         StitchKindReason::DstDespiteDsbName},
+        {"good DST named .dst", DstDrops(), "a.dst", true, StitchKind::DST,
          StitchKindReason::NoKindByte},
         {"DSB without 0xE0 named .dsb", DsbWithoutKindByte(), "a.dsb", true, StitchKind::DSB,
          StitchKindReason::DsbName},
@@ -88,6 +90,8 @@ TEST(StitchKind, ByteFiveTwelveDecidesAndTheNameOnlyRescuesADsbFile) {
     EXPECT_NE(DescribeStitchKind(rescued).find("ends without an end code"), std::string::npos)
         << DescribeStitchKind(rescued);
     EXPECT_NE(DescribeStitchKind(rescued).find(".dsb"), std::string::npos);
+    EXPECT_EQ(DescribeStitchKind(rescued).find("not a sequin design"), std::string::npos)
+        << "the DSB design it is was found";
 }
 
 TEST(StitchKind, ADsbFileThatFailsBothWaysSaysBoth) {
@@ -146,7 +150,7 @@ TEST(Unterminated, RefusedSayingWhatWasFoundOrTakenUpToTheLastWholeRecord) {
     travel.Stitch(3, 3).Stitch(1, 1);
     const StitchConversion none = Convert(travel.Data(), Named("t.dst", true));
     EXPECT_FALSE(none.result.ok);
-    EXPECT_NE(none.result.message.find("holds no sequin drops"), std::string::npos);
+    EXPECT_NE(none.result.message.find("not a sequin design"), std::string::npos);
     // Accepting an unterminated file never makes a DSB file pass for DST.
     Bytes dsbTorn = DsbWithoutKindByte();
     dsbTorn.resize(dsbTorn.size() - 3); // without its end code
@@ -176,14 +180,89 @@ TEST(Unterminated, TheLoadAsksAndTakesTheDesignOnlyWhenTold) {
     ASSERT_TRUE(taken.result.ok) << taken.result.Describe();
     EXPECT_FALSE(taken.askUnterminated);
     EXPECT_TRUE(taken.compiledNow);
-    ASSERT_FALSE(taken.notices.empty());
-    EXPECT_NE(taken.notices.front().find("last whole record"), std::string::npos);
+    // The question said what the file holds: no notice says it again.
+    for (const std::string& notice : taken.notices)
+        EXPECT_EQ(notice.find("last whole record"), std::string::npos) << notice;
+    EXPECT_TRUE(taken.stitch.unterminated.found);
     EXPECT_EQ(ReadWholeFile(taken.keptOriginal), bytes);
 
     // Another damage is refused without a question.
     DstBuilder endFirst;
     WriteWholeFile(path, endFirst.End().Data());
     EXPECT_FALSE(PrepareDesignForLoad(dir.File("u.dst")).askUnterminated);
+}
+
+// A text file under a stitch file's name, and other files without a single
+// sequin drop and without an end code: no sequin design, whatever the name
+// or the options, and no question that offers to take it as it stands.
+TEST(NotASequinDesign, RefusedAtOnceWithoutTheUnterminatedQuestion) {
+    const std::string text = "Order 4411: two jackets, gold sequins on the back.\n";
+    Bytes textFile;
+    while (textFile.size() < 700)
+        textFile.insert(textFile.end(), text.begin(), text.end());
+    DstBuilder jumpsOnly; // 0x83 outside sequin mode is a jump, not a drop
+    jumpsOnly.Jump(10, 0).ColorChange(0, 5).Jump(-3, 2).Stitch(1, 1);
+    DstBuilder modeClosed; // drops only after the mode was switched off
+    modeClosed.SequinModeToggle().SequinModeToggle().Jump(4, 4);
+    DsbBuilder dsbStitches;
+    dsbStitches.Stitch(3, 3).ColorChange(1, 0).Stitch(2, 2);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"text named .dst", textFile, "notes.dst"},
+        {"text named .DSB", textFile, "notes.DSB"},
+        {"DST jumps and a colour change", jumpsOnly.Data(), "j.dst"},
+        {"DST 0x83 after sequin mode closed", modeClosed.Data(), "m.dst"},
+        {"DSB stitches and a colour change", dsbStitches.Data(), "s.dsb"},
+    };
+    for (const Case& c : cases) {
+        for (const bool accept : {false, true}) {
+            const StitchConversion conversion = Convert(c.bytes, Named(c.name, accept));
+            EXPECT_FALSE(conversion.result.ok) << c.what;
+            EXPECT_NE(conversion.result.message.find("not a sequin design"), std::string::npos)
+                << c.what << ": " << conversion.result.message;
+            EXPECT_FALSE(conversion.endCodeMissing) << c.what;
+        }
+        TempDir dir;
+        const std::string path = dir.File(c.name);
+        WriteWholeFile(path, c.bytes);
+        const DesignLoadFile load = PrepareDesignForLoad(path);
+        EXPECT_FALSE(load.result.ok) << c.what;
+        EXPECT_FALSE(load.askUnterminated) << c.what << ": " << load.question;
+        EXPECT_NE(load.result.message.find("not a sequin design"), std::string::npos)
+            << load.result.Describe();
+        EXPECT_EQ(ReadWholeFile(path), c.bytes) << c.what;
+    }
+    // One sequin drop anywhere makes it a damaged design, which is asked about.
+    DstBuilder oneDrop;
+    oneDrop.Jump(10, 0).SequinModeToggle().SequinDrop(1, 1).SequinModeToggle().Jump(2, 2);
+    const StitchConversion damaged = Convert(oneDrop.Data(), Named("d.dst"));
+    EXPECT_TRUE(damaged.endCodeMissing) << damaged.result.Describe();
+}
+
+// A .dsb file whose bytes decode as DST is loaded as DST, and the load says so.
+TEST(StitchKind, ADsbNamedFileReadAsDstIsToldToTheOperator) {
+    TempDir dir;
+    const std::string path = dir.File("jacket.dsb");
+    WriteWholeFile(path, DstDrops());
+    const DesignLoadFile load = PrepareDesignForLoad(path, Named("jacket.dsb"));
+    ASSERT_TRUE(load.result.ok) << load.result.Describe();
+    EXPECT_EQ(load.stitch.kind, StitchKind::DST);
+    bool told = false;
+    for (const std::string& notice : load.notices)
+        told = told ||
+               (notice.find("read as DST") != std::string::npos &&
+                notice.find(".dsb") != std::string::npos && notice.find(path) != std::string::npos);
+    EXPECT_TRUE(told) << "no notice names the DST reading of " << path;
+
+    // A .dst file read as DST is the ordinary case: nothing to say.
+    const std::string plain = dir.File("jacket.dst");
+    WriteWholeFile(plain, DstDrops());
+    for (const std::string& notice : PrepareDesignForLoad(plain, Named("jacket.dst")).notices)
+        EXPECT_EQ(notice.find("read as DST"), std::string::npos) << notice;
 }
 
 } // namespace

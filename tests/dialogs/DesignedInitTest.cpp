@@ -130,3 +130,35 @@ TEST_F(DesignedInitTest, EnterDoesNotCloseTheDialog) {
 }
 
 } // namespace
+
+namespace {
+
+// A design that cannot be written: "Repeat setting" is disabled and says
+// why; every other button still works.
+TEST_F(DesignedInitTest, RepeatSettingOfADesignThatCannotBeWrittenIsDisabledWithItsReason) {
+    const std::string reason = "The repeat arrangement cannot be made: the design /media/x.dst "
+                               "cannot be written.";
+    D refused(reason);
+    g_setupAction = -1;
+    RunDialog(refused, [&](DialogBase& live) {
+        EXPECT_FALSE(live.IsControlEnabled(D::IDC_REPEAT_SETTING));
+        EXPECT_EQ(live.GetControlToolTip(D::IDC_REPEAT_SETTING), reason);
+        EXPECT_EQ(live.GetControlText(D::IDC_REPEAT_SETTING), "Repeat setting");
+        live.PressButton(D::IDC_REPEAT_SETTING);
+        EXPECT_TRUE(live.IsRunning()) << "a disabled button takes no click";
+        EXPECT_EQ(g_setupAction, -1);
+        EXPECT_TRUE(live.IsControlEnabled(D::IDC_TRACE));
+        live.PressButton(D::IDC_TRACE);
+    });
+    EXPECT_EQ(g_setupAction, 4);
+
+    D offered;
+    RunDialog(offered, [&](DialogBase& live) {
+        EXPECT_TRUE(live.IsControlEnabled(D::IDC_REPEAT_SETTING));
+        EXPECT_EQ(live.GetControlToolTip(D::IDC_REPEAT_SETTING), "");
+        live.PressButton(D::IDC_REPEAT_SETTING);
+    });
+    EXPECT_EQ(g_setupAction, 5);
+}
+
+} // namespace

@@ -6,9 +6,12 @@
 #include "dialogs/RepeatSet.h"
 #include "dialogs/WorkEND.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -220,6 +223,35 @@ TEST(DialogBase, RealModalLoopEndsThroughTheHandlers) {
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(g_stopChoice, STOP_END);
     ResetRunSettings();
+}
+
+// In a real modal loop the window is shown where the placement put it: off
+// the area it must keep clear of (here the middle of the screen, where it
+// would open), and on the screen.
+TEST(DialogBase, ShownWindowStandsClearOfWhatItMustNotHide) {
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const wxRect middle(screen.x + screen.width / 2 - 20, screen.y + screen.height / 2 - 20, 40,
+                        40);
+    NumberDialog dialog;
+    dialog.KeepClearOf({middle.x, middle.y, middle.width, middle.height});
+    wxRect shown;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* window = dialog.GetWindow();
+        auto* widget = window != nullptr ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+        if (widget == nullptr || !gtk_widget_get_mapped(widget))
+            return;
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
+        shown = wxRect(frame.x, frame.y, frame.width, frame.height);
+        look.Stop();
+        dialog.PressEscape();
+    });
+    look.Start(20);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_FALSE(shown.IsEmpty()) << "the dialog was never shown";
+    EXPECT_FALSE(shown.Intersects(middle)) << shown.x << "," << shown.y;
+    EXPECT_TRUE(screen.Contains(shown)) << shown.x << "," << shown.y;
 }
 
 TEST(DialogBase, DrivingAnEndedDialogDoesNothing) {

@@ -7,11 +7,16 @@ namespace {
 
 class ResumeRunTest : public DialogTest {
 protected:
-    static ResumePoint Point(std::int32_t sent, std::int32_t confirmed, std::int32_t count) {
+    // A point written as the run stopped, unless `ahead` says how many
+    // packets may have gone out after it was written on the way.
+    static ResumePoint Point(std::int32_t sent, std::int32_t confirmed, std::int32_t count,
+                             std::int32_t ahead = -2) {
         ResumePoint point;
         point.lastSent = sent;
         point.lastConfirmed = confirmed;
         point.sequinCount = count;
+        point.stop = ahead == -2 ? ResumeStop::Abort : ResumeStop::None;
+        point.mayHaveGoneOut = ahead == -2 ? 0 : ahead;
         return point;
     }
 };
@@ -66,8 +71,8 @@ TEST_F(ResumeRunTest, StepsAndTypedValuesMoveNWithinTheRun) {
         live.PressButton(CResumeRun::IDC_RESUME);
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(g_resumeChoice, RESUME_CONTINUE);
-    EXPECT_EQ(g_resumeAfter, 7990);
+    EXPECT_EQ(dialog.Answer().choice, ResumeAnswer::Choice::Resume);
+    EXPECT_EQ(dialog.Answer().after, 7990);
     EXPECT_EQ(dialog.ResumeAfter(), 7990);
     const std::vector<std::int32_t> expected = {8911, 8910,  8900, 8901,  8911, 120, 4,
                                                 0,    20000, 0,    20000, 8000, 7990};
@@ -77,17 +82,14 @@ TEST_F(ResumeRunTest, StepsAndTypedValuesMoveNWithinTheRun) {
 TEST_F(ResumeRunTest, StartAgainCancelAndEscape) {
     struct Case {
         int route; // 0 start again, 1 Cancel, 2 Escape
-        std::int32_t choice;
-        std::int32_t after;
+        ResumeAnswer::Choice choice;
         int result;
     };
-    const Case cases[] = {{0, RESUME_START_AGAIN, 0, IDOK},
-                          {1, RESUME_CANCEL, 77, IDCANCEL},
-                          {2, RESUME_CANCEL, 77, IDCANCEL}};
+    const Case cases[] = {{0, ResumeAnswer::Choice::StartAgain, IDOK},
+                          {1, ResumeAnswer::Choice::Cancel, IDCANCEL},
+                          {2, ResumeAnswer::Choice::Cancel, IDCANCEL}};
     for (const Case& c : cases) {
         ResetRunSettings();
-        g_resumeChoice = -1;
-        g_resumeAfter = 77;
         CResumeRun dialog(Point(41, 40, 100));
         const int result = RunDialog(dialog, [&](DialogBase& live) {
             live.PressButton(CResumeRun::IDC_BACK);
@@ -99,8 +101,42 @@ TEST_F(ResumeRunTest, StartAgainCancelAndEscape) {
                 live.PressEscape();
         });
         EXPECT_EQ(result, c.result) << c.route;
-        EXPECT_EQ(g_resumeChoice, c.choice) << c.route;
-        EXPECT_EQ(g_resumeAfter, c.after) << c.route;
+        EXPECT_EQ(dialog.Answer().choice, c.choice) << c.route;
+        EXPECT_EQ(dialog.Answer().after, 0) << c.route << ": N counts only with Resume";
+    }
+}
+
+// What the first line says is what the point knows: exact when it was
+// written at a stop, else how many sequins past N the machine may have taken
+// (the one sent and not confirmed, and what may have gone out after the
+// write), never past the run's end.
+TEST_F(ResumeRunTest, TheFirstLineSaysWhatThePointKnows) {
+    struct Case {
+        ResumePoint point;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Point(567, 566, 3000), "Sent up to sequin 567; the machine took 566."},
+        {Point(567, 566, 3000, 300),
+         "The machine took at least 566; up to 301 more may have gone out: check the last "
+         "sequins on the fabric"},
+        {Point(567, 566, 3000, -1),
+         "The machine took at least 566; up to 998 more may have gone out: check the last "
+         "sequins on the fabric"},
+        {Point(2990, 2989, 3000, 300),
+         "The machine took at least 2989; up to 11 more may have gone out: check the last "
+         "sequins on the fabric"},
+        {Point(3001, 3000, 3000, 300), "All 3000 sequins and the end went out; the machine took "
+                                       "3000."},
+    };
+    for (const Case& c : cases) {
+        CResumeRun dialog(c.point);
+        RunDialog(dialog, [&](DialogBase& live) {
+            EXPECT_EQ(live.GetControlText(CResumeRun::IDC_INFO), c.text);
+            EXPECT_EQ(live.GetControlText(CResumeRun::IDC_RESUME_TEXT),
+                      CResumeRun::ResumeText(c.point.lastConfirmed, 3000));
+            live.PressEscape();
+        });
     }
 }
 

@@ -134,7 +134,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
     EXPECT_EQ(state.workEnds, 1);
-    EXPECT_EQ(state.runPackets, View().m_stitchCount + 1);
+    EXPECT_EQ(state.runPackets, View().RunControl().StitchCount() + 1);
     // The one box says where the stitch file's own bytes were kept.
     ASSERT_EQ(script.messageBoxes.size(), 1u);
     EXPECT_NE(script.messageBoxes[0].find("tessaro-originals"), std::string::npos);
@@ -195,7 +195,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     });
     std::int32_t arrangedCount = 0;
     script.On(DialogKind::Setup, [&](DialogBase& d) {
-        arrangedCount = View().m_stitchCount;
+        arrangedCount = View().RunControl().StitchCount();
         WriteWholeFile(arrangedCopy, ReadWholeFile(path));
         d.PressButton(CDesigned_INIT::IDC_SEND);
     });
@@ -205,7 +205,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     script.On(DialogKind::Repeat, e2e::Press(CRepeatSet::IDC_OK));
     std::int32_t restoredCount = 0;
     script.On(DialogKind::Setup, [&](DialogBase& d) {
-        restoredCount = View().m_stitchCount;
+        restoredCount = View().RunControl().StitchCount();
         d.PressButton(CDesigned_INIT::IDC_EXIT);
     });
     Load(path);
@@ -227,7 +227,7 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     EXPECT_EQ(HeaderOf(path).repeatApplied, 0);
 }
 
-TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
+TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
     machinesim::Options options;
     options.hangUpAfter = 5;
     Connect(options);
@@ -235,7 +235,11 @@ TEST_F(RunControlTest, HangUpMidRunEndsTheRunWithTheErrorDialog) {
     OperatorScript script;
     script.Setup(CDesigned_INIT::IDC_SEND);
     Load(path);
-    EXPECT_EQ(script.Count(DialogKind::CommError), 1);
+    EXPECT_EQ(script.Count(DialogKind::CommError), 0);
+    ASSERT_FALSE(script.messageBoxes.empty());
+    EXPECT_NE(script.messageBoxes.back().find("The line to the machine was lost at sequin "),
+              std::string::npos)
+        << script.messageBoxes.back();
     EXPECT_EQ(script.Count(DialogKind::Setup), 2);
     EXPECT_EQ(script.Count(DialogKind::WorkEnd), 0);
     EXPECT_LE(m_sim->state().runPackets, 6);
@@ -388,7 +392,7 @@ TEST_P(RunScenarioTest, PlaysAsWritten) {
         EXPECT_EQ(shelltest::Frame().MachineState(), scenario.machineState);
     }
     if (scenario.marks >= 0) {
-        EXPECT_EQ(View().m_stitchCount, scenario.marks);
+        EXPECT_EQ(View().RunControl().StitchCount(), scenario.marks);
     }
 }
 

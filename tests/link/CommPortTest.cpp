@@ -97,7 +97,7 @@ TEST(CommPort, ExclusiveUseEndsWithTheOpen) {
 
     CommPort port;
     OpenOn(port, pty.slavePath);
-    ASSERT_TRUE(port.m_bConnected) << port.LastError();
+    ASSERT_TRUE(port.IsConnected()) << port.LastError();
     EXPECT_EQ(exclusiveNow(), 1) << "while open";
     port.Close();
     EXPECT_EQ(exclusiveNow(), 0) << "after the close";
@@ -108,25 +108,25 @@ TEST(CommPort, BurstArrivesInOrderAndNothingMore) {
     ASSERT_FALSE(pty.slavePath.empty());
     CommPort port;
     OpenOn(port, pty.slavePath);
-    ASSERT_TRUE(port.m_bConnected);
+    ASSERT_TRUE(port.IsConnected());
     const uint8_t abc[] = {'A', 'B', 'C'};
     ASSERT_TRUE(pty.writeAll(abc, 3));
-    ASSERT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return port.Queue().Count() == 3; }));
     uint8_t b = 0;
     for (uint8_t expected : abc) {
-        ASSERT_TRUE(port.m_rxQueue.Pop(b));
+        ASSERT_TRUE(port.Queue().Pop(b));
         EXPECT_EQ(b, expected);
     }
-    EXPECT_FALSE(port.m_rxQueue.Pop(b));
+    EXPECT_FALSE(port.Queue().Pop(b));
 
     std::vector<uint8_t> burst(4000);
     for (size_t i = 0; i < burst.size(); ++i) {
         burst[i] = static_cast<uint8_t>(i * 7 + 3);
     }
     ASSERT_TRUE(pty.writeAll(burst.data(), burst.size()));
-    ASSERT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 4000; }));
+    ASSERT_TRUE(WaitUntil([&] { return port.Queue().Count() == 4000; }));
     for (size_t i = 0; i < burst.size(); ++i) {
-        ASSERT_TRUE(port.m_rxQueue.Pop(b));
+        ASSERT_TRUE(port.Queue().Pop(b));
         ASSERT_EQ(b, burst[i]) << "byte " << i;
     }
     port.Close();
@@ -139,7 +139,7 @@ TEST(CommPort, WriteCompletesWhenTheDeviceIsFull) {
     ASSERT_FALSE(pty.slavePath.empty());
     CommPort port;
     OpenOn(port, pty.slavePath);
-    ASSERT_TRUE(port.m_bConnected);
+    ASSERT_TRUE(port.IsConnected());
     std::vector<uint8_t> data(200000);
     for (size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<uint8_t>(i % 251);
@@ -183,7 +183,7 @@ TEST(CommPort, FailedOpensReportWhyAndLeaveThePortClosed) {
         setenv("TESSARO_PORT", device, 1);
         CMachinePort machine(port);
         EXPECT_FALSE(machine.OpenMachinePort()) << device;
-        EXPECT_FALSE(port.m_bConnected) << device;
+        EXPECT_FALSE(port.IsConnected()) << device;
         EXPECT_FALSE(port.IsReceiving()) << device;
         EXPECT_NE(machine.LastOpenError().find(device), std::string::npos)
             << machine.LastOpenError();
@@ -216,18 +216,18 @@ TEST(CommPort, BytesLostToAFullQueueAreCountedAndReportedOncePerRun) {
     const std::vector<uint8_t> flood(RxQueue::CAPACITY + 300, 0x55);
     ASSERT_TRUE(pty.writeAll(flood.data(), flood.size()));
     ASSERT_TRUE(WaitUntil([&] { return port.LostBytes() == 300; })) << port.LostBytes();
-    EXPECT_EQ(port.m_rxQueue.Count(), RxQueue::CAPACITY);
+    EXPECT_EQ(port.Queue().Count(), RxQueue::CAPACITY);
     ASSERT_TRUE(WaitUntil([&] { return reports.Texts().size() == 1; }));
-    EXPECT_NE(reports.Texts()[0].find("COM1"), std::string::npos) << reports.Texts()[0];
+    EXPECT_NE(reports.Texts()[0].find(pty.slavePath), std::string::npos) << reports.Texts()[0];
 
     // Room for one byte: the next byte is queued, which ends the run; the
     // bytes after it start a second one.
     uint8_t b = 0;
-    ASSERT_TRUE(port.m_rxQueue.Pop(b));
+    ASSERT_TRUE(port.Queue().Pop(b));
     const uint8_t more[] = {1, 2, 3, 4, 5};
     ASSERT_TRUE(pty.writeAll(more, sizeof more));
     ASSERT_TRUE(WaitUntil([&] { return port.LostBytes() == 304; })) << port.LostBytes();
-    EXPECT_EQ(port.m_rxQueue.Count(), RxQueue::CAPACITY);
+    EXPECT_EQ(port.Queue().Count(), RxQueue::CAPACITY);
     ASSERT_TRUE(WaitUntil([&] { return reports.Texts().size() == 2; }));
 
     // A new open starts counting again.
@@ -282,7 +282,7 @@ TEST(CommPort, CloseThenOpenLeavesOneReceiveThreadAndKeepsTheQueue) {
     EXPECT_EQ(linktest::NamedThreadCount(RECEIVE_THREAD_NAME), 1);
 
     link.machine.SendByte(CMD_STATUS_QUERY);
-    ASSERT_TRUE(WaitUntil([&] { return link.port.m_rxQueue.Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return link.port.Queue().Count() == 1; }));
     for (int round = 0; round < 20; ++round) {
         link.machine.CloseMachinePort();
         if (round % 2 == 0) {
@@ -292,9 +292,9 @@ TEST(CommPort, CloseThenOpenLeavesOneReceiveThreadAndKeepsTheQueue) {
         ASSERT_TRUE(link.machine.IsConnected()) << "round " << round;
         ASSERT_TRUE(linktest::ReceiveThreadsSettleAt(1)) << "round " << round;
     }
-    EXPECT_EQ(link.port.m_rxQueue.Count(), 1);
+    EXPECT_EQ(link.port.Queue().Count(), 1);
     uint8_t b = 0;
-    EXPECT_TRUE(link.port.m_rxQueue.Pop(b));
+    EXPECT_TRUE(link.port.Queue().Pop(b));
     EXPECT_EQ(b, RPL_READY);
 
     // The reopened port still receives.
@@ -309,18 +309,18 @@ TEST(CommPort, HangUpEndsTheReceiveThreadWithoutSpinning) {
     ASSERT_FALSE(pty.slavePath.empty());
     CommPort port;
     OpenOn(port, pty.slavePath);
-    ASSERT_TRUE(port.m_bConnected);
+    ASSERT_TRUE(port.IsConnected());
     const uint8_t bytes[] = {RPL_NEXT_MOVE, RPL_NEXT_MOVE};
     ASSERT_TRUE(pty.writeAll(bytes, 2));
-    ASSERT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return port.Queue().Count() == 2; }));
     close(pty.master);
     pty.master = -1;
 
     ASSERT_TRUE(WaitUntil([&] { return !port.IsReceiving(); }));
     EXPECT_TRUE(port.HasHungUp());
-    EXPECT_FALSE(port.m_bConnected);
+    EXPECT_FALSE(port.IsConnected());
     EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(0));
-    EXPECT_EQ(port.m_rxQueue.Count(), 2) << "bytes received before the hang-up stay";
+    EXPECT_EQ(port.Queue().Count(), 2) << "bytes received before the hang-up stay";
 
     const auto cpuBefore = linktest::ProcessCpuTime();
     std::this_thread::sleep_for(300ms);
@@ -335,11 +335,11 @@ TEST(CommPort, HangUpEndsTheReceiveThreadWithoutSpinning) {
     CMachinePort machine(port);
     machine.CloseMachinePort();
     machine.OpenMachinePort();
-    ASSERT_TRUE(port.m_bConnected) << port.LastError();
+    ASSERT_TRUE(port.IsConnected()) << port.LastError();
     EXPECT_FALSE(port.HasHungUp());
     EXPECT_TRUE(linktest::ReceiveThreadsSettleAt(1));
     ASSERT_TRUE(replacement.writeAll(bytes, 1));
-    EXPECT_TRUE(WaitUntil([&] { return port.m_rxQueue.Count() == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return port.Queue().Count() == 3; }));
     port.Close();
 }
 

@@ -66,6 +66,19 @@ uint8_t AwaitStatusReply(CMachinePort& machine, std::chrono::milliseconds timeou
     return reply;
 }
 
+bool AwaitReply(CMachinePort& machine, uint8_t wanted, std::chrono::milliseconds timeout) {
+    uint8_t b = 0;
+    return WaitUntil(
+        [&] {
+            while (machine.Queue().Pop(b)) {
+                if (b == wanted)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
+}
+
 SimLink::SimLink(machinesim::Options options) : sim(std::move(options)) {}
 
 SimLink::~SimLink() {
@@ -82,33 +95,6 @@ bool SimLink::connect() {
     if (!machine.IsConnected()) {
         error = "port did not open: " + port.LastError();
         return false;
-    }
-    return true;
-}
-
-PtyPair::PtyPair() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128];
-    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 &&
-        ptsname_r(master, name, sizeof name) == 0) {
-        slavePath = name;
-    }
-}
-
-PtyPair::~PtyPair() {
-    if (master >= 0) {
-        close(master);
-    }
-}
-
-bool PtyPair::writeAll(const uint8_t* bytes, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = write(master, bytes + done, count - done);
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
     }
     return true;
 }

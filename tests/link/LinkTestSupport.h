@@ -1,6 +1,7 @@
 // Helpers shared by the link and emulator tests.
 #pragma once
 
+#include "SerialTestSupport.h"
 #include "link/CommPort.h"
 #include "link/MachinePort.h"
 #include "machine-sim/MachineSim.h"
@@ -30,6 +31,11 @@ bool WaitUntil(const std::function<bool()>& condition,
 uint8_t AwaitStatusReply(CMachinePort& machine,
                          std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// The run's ready wait without a run: takes bytes from the queue, dropping
+// all but `wanted`, until `wanted` came (true) or `timeout` passed (false).
+bool AwaitReply(CMachinePort& machine, uint8_t wanted,
+                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // An emulator and a port of our own (not the process's), connected through
 // OpenMachinePort with TESSARO_PORT pointing at the emulator.
 struct SimLink {
@@ -45,13 +51,6 @@ struct SimLink {
     std::string error;
 };
 
-// A bare pseudo-terminal pair for tests that write the far end themselves.
-struct PtyPair {
-    PtyPair();
-    ~PtyPair();
-    int master = -1;
-    std::string slavePath;
-    bool writeAll(const uint8_t* bytes, size_t count);
-};
+using serialtest::PtyPair;
 
 } // namespace linktest

@@ -6,6 +6,7 @@
 #include "link/MachineStatus.h"
 #include "link/MovePacket.h"
 #include "link/PacketSending.h"
+#include "link/RunSender.h"
 #include "link/SettingsBlock.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(StatusQuery, ReturnsTheMachinesAnswerOrZero) {
         int queries = 0;
         do {
             // A stale byte from an earlier exchange must not count as the answer.
-            link.port.m_rxQueue.Push(RPL_READY);
+            link.machine.Queue().Push(RPL_READY);
             answer = QueryMachineStatus(link.machine);
             ++queries;
         } while (expected != 0 && answer != expected && queries < QUERY_ATTEMPTS);
@@ -94,13 +95,15 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
     ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
     const auto blockStarted = std::chrono::steady_clock::now();
     SendSettingsBlock(link.machine, SampleValues(300));
-    uint8_t reply = 0;
-    for (const Move& m : moves) {
-        ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
-        EXPECT_EQ(reply, RPL_NEXT_MOVE);
-        ASSERT_TRUE(SendMovePacket(link.machine, m.dx, m.dy, m.type, m.speed, m.longMove));
-    }
-    link.machine.SendByte(CMD_WORK_END);
+    std::vector<MovePacket> packets;
+    for (const Move& m : moves)
+        packets.push_back(*BuildMovePacket(m.dx, m.dy, m.type, m.speed, m.longMove));
+    RunSender sender(link.machine, std::move(packets));
+    ASSERT_TRUE(sender.Start());
+    ASSERT_TRUE(sender.Join(5000ms));
+    EXPECT_EQ(sender.Result(), RunSender::Outcome::Finished);
+    EXPECT_EQ(sender.Sent(), 3);
+    EXPECT_EQ(sender.LastReply(), RPL_NEXT_MOVE);
     ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.workEnds == 1; }, 5000ms));
 
     const std::vector<uint8_t> expected = {
@@ -142,9 +145,19 @@ TEST(RunExchange, MachineReceivesTheExactBytes) {
     }
 }
 
-// Noise between the replies is dropped by the waits; the machine still gets
-// every packet, in order, each right after its 27.
-TEST(RunExchange, NoiseIsDroppedByTheReadyWait) {
+// The packets of a run of `count` moves, the last one the end packet.
+std::vector<MovePacket> RunPackets(int count) {
+    std::vector<MovePacket> packets;
+    for (int i = 0; i < count; ++i) {
+        const int type = i == count - 1 ? MOVE_END : MOVE_PLAIN;
+        packets.push_back(*BuildMovePacket(i * 10, -i, type, 76, false));
+    }
+    return packets;
+}
+
+// Noise between the replies is dropped by the run's sender; the machine
+// still gets every packet, in order, each right after its 27, and then 140.
+TEST(RunExchange, NoiseIsDroppedByTheRunsSender) {
     machinesim::Options options;
     options.noise = true;
     options.noiseSeed = 7;
@@ -153,117 +166,74 @@ TEST(RunExchange, NoiseIsDroppedByTheReadyWait) {
     ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
     constexpr int PACKETS = 60;
     SendSettingsBlock(link.machine, SampleValues(PACKETS));
-    uint8_t reply = 0;
+    const std::vector<MovePacket> packets = RunPackets(PACKETS);
+    RunSender sender(link.machine, packets);
+    ASSERT_TRUE(sender.Start());
+    ASSERT_TRUE(sender.Join(5000ms));
+    EXPECT_EQ(sender.Result(), RunSender::Outcome::Finished);
+    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.workEnds == 1; }, 5000ms));
     std::vector<uint8_t> expected;
-    for (int i = 0; i < PACKETS; ++i) {
-        const int type = i == PACKETS - 1 ? MOVE_END : MOVE_PLAIN;
-        ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready) << i;
-        ASSERT_TRUE(SendMovePacket(link.machine, i * 10, -i, type, 76, false));
-        const MovePacket packet = *BuildMovePacket(i * 10, -i, type, 76, false);
+    for (const MovePacket& packet : packets)
         expected.insert(expected.end(), packet.begin(), packet.end());
-    }
-    ASSERT_TRUE(
-        link.sim.waitFor([](const SimState& s) { return s.movePackets == PACKETS; }, 5000ms));
+    expected.push_back(CMD_WORK_END);
     const std::vector<uint8_t> received = link.sim.received();
     ASSERT_EQ(received.size(), 1 + 19 + expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin() + 20));
+    const SimState state = link.sim.state();
+    EXPECT_EQ(state.readyBytesSent, PACKETS);
+    EXPECT_GT(state.sent.size(), static_cast<size_t>(1 + PACKETS)) << "the machine sent noise";
 }
 
-TEST(ReadyWait, GivesUpWhenTheCallerAsks) {
-    machinesim::Options options;
-    options.stopReadyAfter = 1;
-    SimLink link(options);
-    ASSERT_TRUE(link.connect()) << link.error;
-    SendSettingsBlock(link.machine, SampleValues(5));
-    uint8_t reply = 0;
-    ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
-    ASSERT_TRUE(SendMovePacket(link.machine, 100, 100, MOVE_PLAIN, 76, false));
-    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.movePackets == 1; }, 5000ms));
-
-    // The operator gives up once the wait has asked twice (or after the
-    // helper's time-out, which then fails the count below).
-    std::atomic<bool> operatorGaveUp{false};
-    std::atomic<int> checks{0};
-    std::thread operatorSide([&] {
-        linktest::WaitUntil([&] { return checks.load() >= 2; });
-        operatorGaveUp = true;
-    });
-    const ReadyWaitResult result = WaitForReadyByte(link.machine, reply, [&] {
-        ++checks;
-        return operatorGaveUp.load();
-    });
-    operatorSide.join();
-    EXPECT_EQ(result, ReadyWaitResult::Abandoned);
-    EXPECT_NE(reply, RPL_NEXT_MOVE);
-    EXPECT_GE(checks.load(), 2) << "asked repeatedly while waiting";
-    EXPECT_EQ(link.sim.state().movePackets, 1);
-}
-
-// The settings block clears the receive queue before it begins, so a 27 left
-// over from an earlier exchange does not release the first packet before the
-// machine asks for it.
-TEST(ReadyWait, AStaleReadyByteDoesNotReleaseTheFirstPacket) {
-    machinesim::Options options;
-    options.stopReadyAfter = 0; // the machine never asks
-    SimLink link(options);
-    ASSERT_TRUE(link.connect()) << link.error;
-    link.port.m_rxQueue.Push(RPL_NEXT_MOVE);
-    SendSettingsBlock(link.machine, SampleValues(5));
-    EXPECT_EQ(link.port.m_rxQueue.Count(), 0);
-    uint8_t reply = 0;
-    int checks = 0;
-    EXPECT_EQ(WaitForReadyByte(link.machine, reply, [&] { return ++checks > 3; }),
-              ReadyWaitResult::Abandoned);
-    EXPECT_TRUE(link.sim.waitFor([](const SimState& s) { return s.settingsBlocks == 1; }, 5000ms));
-}
-
-// After a run given up half-way the machine answers the next status query
-// and takes a new run.
-TEST(ReadyWait, AGivenUpRunCanBeStartedAgain) {
+// A machine that stops asking leaves the run waiting until the operator
+// aborts; the abort sends nothing more (no packet, no 140), and after it the
+// machine answers the next status query and takes a new run.
+TEST(RunExchange, AnAbortedWaitSendsNothingMoreAndTheNextRunGoesOut) {
     machinesim::Options options;
     options.stopReadyAfter = 2;
     SimLink link(options);
     ASSERT_TRUE(link.connect()) << link.error;
-    uint8_t reply = 0;
     for (int run = 1; run <= 2; ++run) {
-        ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY) << "run " << run;
-        SendSettingsBlock(link.machine, SampleValues(5));
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
-            ASSERT_TRUE(SendMovePacket(link.machine, 10, 10, MOVE_PLAIN, 76, false));
-        }
-        int checks = 0;
-        EXPECT_EQ(WaitForReadyByte(link.machine, reply, [&] { return ++checks > 3; }),
-                  ReadyWaitResult::Abandoned);
+        SCOPED_TRACE(run);
+        ASSERT_EQ(linktest::AwaitStatusReply(link.machine), RPL_READY);
+        ASSERT_TRUE(SendSettingsBlock(link.machine, SampleValues(5)));
+        RunSender sender(link.machine, RunPackets(5));
+        ASSERT_TRUE(sender.Start());
+        ASSERT_TRUE(
+            link.sim.waitFor([&](const SimState& s) { return s.movePackets == 2 * run; }, 5000ms));
+        ASSERT_TRUE(linktest::WaitUntil([&] { return sender.WaitingForMachine(); }));
+        EXPECT_FALSE(sender.Done());
+        sender.Abort();
+        ASSERT_TRUE(sender.Join(5000ms));
+        EXPECT_EQ(sender.Result(), RunSender::Outcome::Aborted);
+        EXPECT_EQ(sender.Sent(), 2);
     }
-    ASSERT_TRUE(link.sim.waitFor([](const SimState& s) { return s.movePackets == 4; }, 5000ms));
-    const SimState state = link.sim.state();
-    EXPECT_EQ(state.settingsBlocks, 2);
-    EXPECT_EQ(state.statusQueries, 2);
+    // Nothing went out between an abort and the next status query.
+    using Kind = machinesim::Event::Kind;
+    const std::vector<Kind> oneRun = {Kind::StatusQuery, Kind::SettingsBlock, Kind::MovePacket,
+                                      Kind::MovePacket};
+    std::vector<Kind> expected = oneRun;
+    expected.insert(expected.end(), oneRun.begin(), oneRun.end());
+    std::vector<Kind> seen;
+    for (const machinesim::Event& event : link.sim.state().events)
+        seen.push_back(event.kind);
+    EXPECT_EQ(seen, expected);
 }
 
-TEST(ReadyWait, EndsWhenTheMachineHangsUp) {
+TEST(RunExchange, AHangUpEndsTheRunAsLineLost) {
     machinesim::Options options;
     options.hangUpAfter = 3;
     SimLink link(options);
     ASSERT_TRUE(link.connect()) << link.error;
-    SendSettingsBlock(link.machine, SampleValues(10));
-    uint8_t reply = 0;
-    int sent = 0;
-    ReadyWaitResult result = ReadyWaitResult::Ready;
-    for (int i = 0; i < 10; ++i) {
-        result = WaitForReadyByte(link.machine, reply);
-        if (result != ReadyWaitResult::Ready) {
-            break;
-        }
-        ASSERT_TRUE(SendMovePacket(link.machine, 50, 50, MOVE_PLAIN, 76, false));
-        ++sent;
-    }
-    EXPECT_EQ(result, ReadyWaitResult::Disconnected);
-    EXPECT_EQ(sent, 3);
+    ASSERT_TRUE(SendSettingsBlock(link.machine, SampleValues(10)));
+    RunSender sender(link.machine, RunPackets(10));
+    ASSERT_TRUE(sender.Start());
+    ASSERT_TRUE(sender.Join(5000ms));
+    EXPECT_EQ(sender.Result(), RunSender::Outcome::LineLost);
+    EXPECT_EQ(sender.Sent(), 3);
     EXPECT_TRUE(link.port.HasHungUp());
-    EXPECT_TRUE(linktest::WaitUntil([&] { return !link.port.IsReceiving(); }));
+    EXPECT_FALSE(link.port.IsReceiving());
     EXPECT_TRUE(link.sim.state().hungUp);
+    EXPECT_EQ(link.sim.state().movePackets, 3);
 }
 
 // The machine hangs up while packets are going out, without waiting for its

@@ -6,7 +6,7 @@
 #include "LinkTestSupport.h"
 #include "StitchBuilders.h"
 #include "link/MachineProtocol.h"
-#include "link/MachineStatus.h"
+#include "link/RunSender.h"
 #include "link/PacketSending.h"
 #include "run/ResumedTransfer.h"
 #include "run/RunSettings.h"
@@ -85,28 +85,33 @@ protected:
         const int packetsBefore = link.sim.state().movePackets;
         const int readyBefore = link.sim.state().readyBytesSent;
         ASSERT_TRUE(SendSettingsBlock(link.machine, values));
-        const int count = packets < 0 ? static_cast<int>(transfer.packets.size()) : packets;
-        for (int i = 0; i < count; ++i) {
-            std::uint8_t reply = 0;
-            ASSERT_EQ(WaitForReadyByte(link.machine, reply), ReadyWaitResult::Ready);
+        if (packets < 0) {
+            // The whole transfer goes out as a run sends it.
+            std::vector<MovePacket> all;
+            for (const ResumedPacket& p : transfer.packets)
+                all.push_back(p.planned.packet);
+            RunSender sender(link.machine, std::move(all));
+            ASSERT_TRUE(sender.Start());
+            ASSERT_TRUE(sender.Join(5000ms));
+            ASSERT_EQ(sender.Result(), RunSender::Outcome::Finished);
+            ASSERT_TRUE(
+                link.sim.waitFor([](const SimState& s) { return s.workEnds == 1; }, 5000ms));
+            return;
+        }
+        // Cut off: each of `packets` after its 27; then the machine has taken
+        // them and asks for the next one, which the PC leaves unanswered.
+        for (int i = 0; i < packets; ++i) {
+            ASSERT_TRUE(linktest::AwaitReply(link.machine, RPL_NEXT_MOVE));
             ASSERT_TRUE(SendPreparedPacket(
                 link.machine, transfer.packets[static_cast<size_t>(i)].planned.packet));
         }
-        if (packets < 0) {
-            link.machine.SendByte(CMD_WORK_END);
-            ASSERT_TRUE(
-                link.sim.waitFor([](const SimState& s) { return s.workEnds == 1; }, 5000ms));
-        } else {
-            // The machine has taken the packets and asks for the next one;
-            // the PC leaves that 27 unanswered.
-            ASSERT_TRUE(link.sim.waitFor(
-                [&](const SimState& s) {
-                    return s.movePackets == packetsBefore + count &&
-                           s.readyBytesSent == readyBefore + count + 1;
-                },
-                5000ms));
-            ASSERT_TRUE(linktest::WaitUntil([&] { return link.machine.Queue().Count() > 0; }));
-        }
+        ASSERT_TRUE(link.sim.waitFor(
+            [&](const SimState& s) {
+                return s.movePackets == packetsBefore + packets &&
+                       s.readyBytesSent == readyBefore + packets + 1;
+            },
+            5000ms));
+        ASSERT_TRUE(linktest::WaitUntil([&] { return link.machine.Queue().Count() > 0; }));
     }
 
     static MachineEnd EndOf(const SimLink& link) {

@@ -1,7 +1,9 @@
 // The Machine line command of the view against the machine emulator: a line
 // opened from the dialog is asked for the machine at once and kept for the
-// next start; --port and TESSARO_PORT keep this session's line; a line that
-// cannot serve keeps the dialog open with the whole explanation.
+// next start once the machine answered on it; under --port or TESSARO_PORT
+// it serves this session and those still win at the next start; a line that
+// cannot serve keeps the dialog open with the whole explanation and the line
+// before.
 #include "ShellGuiSupport.h"
 
 #include "dialogs/MachineLine.h"
@@ -11,6 +13,7 @@
 #include "platform/config/ConfigPaths.h"
 #include "platform/config/MachineLineFile.h"
 #include "platform/dialog/DialogBase.h"
+#include "platform/dialog/MessageBox.h"
 #include "platform/serial/PortNames.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -40,6 +45,7 @@ protected:
         ASSERT_TRUE(shelltest::WaitUntil([this] { return m_view->ClientWidth() == 800; }));
         m_view->CloseMachinePort();
         unsetenv("TESSARO_PORT");
+        platform::SetSessionPortDevice("");
         platform::SetRememberedPortDevice("");
         std::filesystem::remove(platform::MachineLinePath());
     }
@@ -47,6 +53,7 @@ protected:
         m_view->CloseMachinePort();
         m_frame->Destroy();
         shelltest::Pump(10ms);
+        platform::SetSessionPortDevice("");
         platform::SetRememberedPortDevice("");
         std::filesystem::remove(platform::MachineLinePath());
         setenv("TESSARO_PORT", shelltest::NO_MACHINE, 1);
@@ -103,21 +110,61 @@ TEST_F(MachineLineCommandTest, ChosenLineOpensAtOnceAndIsKeptForTheNextStart) {
     });
 }
 
-TEST_F(MachineLineCommandTest, EnvironmentLineStaysForThisSessionWhileTheChoiceIsKept) {
+TEST_F(MachineLineCommandTest,
+       UnderTessaroPortTheChosenLineServesThisSessionAndTheNextStartIsSaid) {
     machinesim::MachineSim inUse;
     machinesim::MachineSim chosen;
     std::string error;
     ASSERT_TRUE(inUse.start(error)) << error;
     ASSERT_TRUE(chosen.start(error)) << error;
     setenv("TESSARO_PORT", inUse.slavePath().c_str(), 1);
+    std::vector<std::string> boxes;
+    ScopedMessageBoxHook answer([&](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return MessageBoxAnswer::Ok;
+    });
     const int result = RunCommand([&](DialogBase& live) {
         EXPECT_EQ(live.GetControlText(D::IDC_CURRENT), inUse.slavePath() + " (TESSARO_PORT)");
         OpenUntilEnded(live, chosen.slavePath());
     });
     EXPECT_EQ(result, IDOK);
+    EXPECT_GE(chosen.state().statusQueries, 1) << "the chosen line was opened and asked";
+    EXPECT_EQ(m_view->m_bMachineReady, 1);
     EXPECT_EQ(platform::ReadMachineLineChoice(platform::MachineLinePath()), chosen.slavePath());
-    EXPECT_EQ(platform::ResolvePortName(MACHINE_PORT_NAME).path, inUse.slavePath());
-    EXPECT_EQ(chosen.state().slaveOpens, 0) << "the chosen line was opened in this session";
+    const platform::PortDevice device = platform::ResolvePortName(MACHINE_PORT_NAME);
+    EXPECT_EQ(device.path, chosen.slavePath());
+    EXPECT_EQ(device.source, platform::PortDeviceSource::Session);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("At the next start TESSARO_PORT still chooses " + inUse.slavePath()),
+              std::string::npos)
+        << boxes[0];
+}
+
+// A line that opens but where no machine answers is not kept: the choice and
+// the line before stay.
+TEST_F(MachineLineCommandTest, ALineWithoutAnAnswerKeepsTheChoiceBefore) {
+    machinesim::MachineSim before;
+    machinesim::Options silentOptions;
+    silentOptions.status = machinesim::StatusReply::Silent;
+    machinesim::MachineSim silent(silentOptions);
+    std::string error;
+    ASSERT_TRUE(before.start(error)) << error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    RunCommand([&](DialogBase& live) { OpenUntilEnded(live, before.slavePath()); });
+    ASSERT_EQ(platform::ReadMachineLineChoice(platform::MachineLinePath()), before.slavePath());
+    const int result = RunCommand([&](DialogBase& live) {
+        live.SetEditText(D::IDC_LINE_PATH, silent.slavePath());
+        live.PressButton(D::IDC_OPEN);
+        ASSERT_TRUE(live.IsRunning());
+        EXPECT_EQ(live.GetControlText(D::IDC_CURRENT), before.slavePath() + " (chosen here)");
+        EXPECT_NE(live.GetControlText(D::IDC_EXPLANATION).find("is not kept"), std::string::npos);
+        live.PressButton(D::IDC_CLOSE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_GE(silent.state().statusQueries, 1);
+    EXPECT_EQ(platform::ReadMachineLineChoice(platform::MachineLinePath()), before.slavePath());
+    EXPECT_EQ(platform::ResolvePortName(MACHINE_PORT_NAME).path, before.slavePath());
+    EXPECT_TRUE(m_view->MachinePort().IsConnected());
 }
 
 TEST_F(MachineLineCommandTest, ALineThatCannotServeKeepsTheDialogWithTheWholeExplanation) {
@@ -125,15 +172,16 @@ TEST_F(MachineLineCommandTest, ALineThatCannotServeKeepsTheDialogWithTheWholeExp
         live.SetEditText(D::IDC_LINE_PATH, "/nonexistent/ttyUSB9");
         live.PressButton(D::IDC_OPEN);
         ASSERT_TRUE(live.IsRunning());
-        EXPECT_EQ(live.GetControlText(D::IDC_CURRENT), "/nonexistent/ttyUSB9 (chosen here)");
+        EXPECT_EQ(live.GetControlText(D::IDC_CURRENT), "/dev/ttyS0 (COM1, the default)");
         EXPECT_EQ(live.GetControlText(D::IDC_EXPLANATION),
                   "the machine's line /nonexistent/ttyUSB9 does not exist: choose the machine's "
                   "line with \"Machine line...\", --port DEVICE or TESSARO_PORT=DEVICE (USB "
-                  "serial adapters are usually /dev/ttyUSB0 or /dev/ttyACM0)");
+                  "serial adapters are usually /dev/ttyUSB0 or /dev/ttyACM0)\n\n"
+                  "/nonexistent/ttyUSB9 is not kept: the line in use before, /dev/ttyS0, stays.");
         live.PressButton(D::IDC_CLOSE);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_FALSE(m_view->MachinePort().IsConnected());
+    EXPECT_EQ(platform::ResolvePortName(MACHINE_PORT_NAME).path, "/dev/ttyS0");
     EXPECT_EQ(m_view->m_bMachineReady, 0);
 }
 

@@ -140,10 +140,10 @@ TEST(MainFrame, ToolBarButtonsSeparatorsAndTips) {
     EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DISPLAY_SETTING)), "Display Setting");
 }
 
-TEST(MainFrame, StatusBarHasMessageMachineStatePortReportAndThreeIndicatorPanes) {
+TEST(MainFrame, StatusBarHasMessageMachineStateNoticePortReportAndThreeIndicatorPanes) {
     wxStatusBar* bar = Frame().GetStatusBarWindow();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetFieldsCount(), 6);
+    EXPECT_EQ(bar->GetFieldsCount(), 7);
     EXPECT_EQ(bar->GetStatusText(0), "Ready");
     MainView().SetStatusBarText("File name: x");
     EXPECT_EQ(bar->GetStatusText(0), "File name: x");
@@ -179,11 +179,11 @@ TEST(MainFrame, PortReportPaneWidensForItsTextAndCollapsesWithoutDrawingErrors) 
         for (int round = 0; round < 2; ++round) {
             Frame().ShowPortReport("the machine's line /dev/ttyUSB9 does not exist");
             EXPECT_EQ(Frame().PortReport(), "the machine's line /dev/ttyUSB9 does not exist");
-            EXPECT_GT(bar->GetStatusWidth(2), 0);
+            EXPECT_GT(bar->GetStatusWidth(3), 0);
             shelltest::HandleQueuedEvents();
             Frame().ShowPortReport("");
             EXPECT_EQ(Frame().PortReport(), "");
-            EXPECT_EQ(bar->GetStatusWidth(2), 0);
+            EXPECT_EQ(bar->GetStatusWidth(3), 0);
             shelltest::HandleQueuedEvents();
         }
     });
@@ -245,8 +245,9 @@ TEST(MainFrame, LaunchersLiftTheBlockLeaveTheViewDisabledAndTheMenuUsable) {
 }
 
 TEST(MainFrame, DesignLoadReachesTheViewAndWaitsForAReadyMachine) {
-    // No machine answered: no dialog opens, a box says why, and the view
-    // is blackened at its next paint.
+    // The machine's line could not be opened: no dialog opens, a box names
+    // that cause and where to choose the line, and the view is blackened at
+    // its next paint.
     DialogRecorder dialogs;
     std::vector<std::string> boxes;
     ScopedMessageBoxHook answer([&](const MessageBoxRequest& request) {
@@ -258,7 +259,9 @@ TEST(MainFrame, DesignLoadReachesTheViewAndWaitsForAReadyMachine) {
     Frame().RouteCommand(ID_DESIGN_LOAD);
     EXPECT_TRUE(dialogs.opened.empty());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("not ready"), std::string::npos);
+    EXPECT_NE(boxes[0].find("the machine's line cannot serve"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Machine line..."), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("cable"), std::string::npos) << boxes[0];
     EXPECT_EQ(g_startupState, 2);
     EXPECT_TRUE(CTessaroView::HandlesCommand(ID_DESIGN_LOAD));
     g_startupState = state;

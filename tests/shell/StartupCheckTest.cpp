@@ -187,9 +187,11 @@ TEST_F(StartupCheckTest, DesignNamedAtStartIsLoadedOnceTheMachineIsReady) {
     const std::string design = folder.File("Cake_3.dst");
     std::filesystem::copy_file(SAMPLES_DIR "/Cake_3.dst", design);
     int setups = 0;
+    std::string loadedName;
     ScopedModalHook dialogs([&](DialogBase& dialog) {
         if (dynamic_cast<CDesigned_INIT*>(&dialog) != nullptr) {
             ++setups;
+            loadedName = g_designFileName;
             dialog.PressButton(CDesigned_INIT::IDC_EXIT);
         } else {
             dialog.PressEscape();
@@ -209,7 +211,8 @@ TEST_F(StartupCheckTest, DesignNamedAtStartIsLoadedOnceTheMachineIsReady) {
     for (int round = 0; round < 100 && setups == 0; ++round)
         shelltest::HandleQueuedEvents();
     EXPECT_EQ(setups, 1);
-    EXPECT_EQ(g_designFileName, "Cake_3.dst");
+    EXPECT_EQ(loadedName, "Cake_3.dst");
+    EXPECT_EQ(g_designFileName, "") << "the name goes with the closed design";
 }
 
 TEST_F(StartupCheckTest, ProgramMismatchShowsTwoGreyLinesOnEveryPaint) {

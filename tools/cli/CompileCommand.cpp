@@ -30,6 +30,7 @@ int RunCompile(const std::vector<std::string>& given) {
                     WithUnterminatedHint(exported.stitch, exported.result).Describe());
         return EXIT_REFUSED;
     }
+    ReportStitchKindDoubt(args[0], exported.stitch);
     if (exported.stitch.unterminated.found)
         ReportError("compile: " + args[0] + " taken up to its last whole record: " +
                     DescribeUnterminated(exported.stitch.unterminated));

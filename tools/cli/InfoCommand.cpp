@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 
 #include "cli/DesignSummary.h"
+#include "link/SettingsBlock.h"
 
 #include <cstdio>
 #include <iostream>
@@ -41,6 +42,7 @@ void PrintJson(const DesignSummary& d) {
               << ", \"min_x\": " << s.minX << ", \"max_x\": " << s.maxX << ", \"min_y\": " << s.minY
               << ", \"max_y\": " << s.maxY << ", \"design_width\": " << d.designWidth
               << ", \"design_height\": " << d.designHeight << ", \"moves\": " << s.moves
+              << ", \"settings_move_count\": " << (s.moves & SETTINGS_BLOCK_MOVE_COUNT_MAX)
               << ", \"unit_sizes\": [" << JoinInts(d.unitSize, UNIT_COUNT) << "]"
               << ", \"tape_cm\": [" << JoinInts(d.tapeLength, UNIT_COUNT) << "]"
               << ", \"tape_total_cm\": " << d.tapeLengthTotal << "}" << std::endl;
@@ -76,8 +78,12 @@ void PrintText(const std::string& path, const DesignSummary& d) {
         std::cout << "Unterminated:  taken up to its last whole record: " << d.unterminatedText
                   << "\n";
     std::cout << "Records:       " << s.records << " (end record included)\n"
-              << "Moves sent:    " << s.moves << "\n"
-              << "Colour blocks: " << s.colourBlocks << "\n"
+              << "Moves sent:    " << s.moves << "\n";
+    const std::string countNote = DescribeTruncatedMoveCount(s.moves);
+    if (!countNote.empty())
+        std::cout << "Move count:    " << (s.moves & SETTINGS_BLOCK_MOVE_COUNT_MAX)
+                  << " in the settings block: " << countNote << "\n";
+    std::cout << "Colour blocks: " << s.colourBlocks << "\n"
               << "X size:        " << wholeMm(d.designWidth) << " mm (" << Millimetres(s.minX)
               << " .. " << Millimetres(s.maxX) << " mm)\n"
               << "Y size:        " << wholeMm(d.designHeight) << " mm (" << Millimetres(s.minY)

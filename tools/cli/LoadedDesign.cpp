@@ -1,5 +1,7 @@
 #include "cli/LoadedDesign.h"
 
+#include "cli/CliCommand.h"
+
 #include "design/CompiledDesign.h"
 #include "design/DesignInput.h"
 #include "design/DesignReplace.h"
@@ -9,11 +11,16 @@
 #include <fcntl.h>
 
 DesignResult WithUnterminatedHint(const StitchConversion& stitch, DesignResult result) {
-    if (!result.ok && stitch.unterminated.found &&
-        result.message.find("without an end code") != std::string::npos)
+    if (!result.ok && stitch.endCodeMissing)
         result.message = DescribeUnterminated(stitch.unterminated) +
                          "; --accept-unterminated takes the design up to its last whole record";
     return result;
+}
+
+void ReportStitchKindDoubt(const std::string& path, const StitchConversion& stitch) {
+    const std::string doubt = DescribeDstDespiteDsbName(stitch);
+    if (!doubt.empty())
+        ReportError(path + ": " + doubt);
 }
 
 DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design, DesignCopy copy,
@@ -67,5 +74,6 @@ DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design, D
     if (!result.ok)
         return InTermsOfSource(path, design, result);
     ApplyDesignStatistics(design.stats);
+    ReportStitchKindDoubt(path, design.stitch);
     return DesignResult::Ok();
 }

@@ -35,10 +35,14 @@ enum class DesignCopy { WhenCompiling, Always };
 
 // Opens `path` as a load does; refuses what compile and the load refuse.
 // A file without its end code is refused unless `acceptUnterminated`, with a
-// message that names --accept-unterminated.
+// message that names --accept-unterminated. A ".dsb" file read as DST is
+// said on standard error.
 DesignResult LoadDesignForTools(const std::string& path, LoadedDesign& design,
                                 DesignCopy copy = DesignCopy::WhenCompiling,
                                 bool acceptUnterminated = false);
+
+// One line on standard error when a ".dsb" file was read as DST.
+void ReportStitchKindDoubt(const std::string& path, const StitchConversion& stitch);
 
 // The refusal of a file without its end code, with the option that takes it.
 DesignResult WithUnterminatedHint(const StitchConversion& stitch, DesignResult result);

@@ -13,6 +13,7 @@
 #include "cli/LoadedDesign.h"
 #include "link/MachineProtocol.h"
 #include "link/MovePacket.h"
+#include "link/SettingsBlock.h"
 #include "run/PassStepper.h"
 #include "run/ResumedTransfer.h"
 #include "run/RunPlan.h"
@@ -148,6 +149,9 @@ int RunPackets(const std::vector<std::string>& given) {
         ReportError(path + ": " + result.Describe());
         return EXIT_REFUSED;
     }
+    const std::string countNote = DescribeTruncatedMoveCount(design.stats.moves);
+    if (!countNote.empty())
+        ReportError(path + ": " + countNote);
     std::string error;
     if (!CopyToStandardOutput(bytes.Get(), error)) {
         ReportError(error);

@@ -126,17 +126,20 @@ bool MainWindowSequins(Harness& harness) {
     if (!StartupCheckDone(harness))
         return Refuse("main-window-sequins", "the view was never painted");
     CTessaroView& view = harness.view;
-    view.m_plotScale = 0.12;
-    view.m_bStartMarked = 0;
     const int y = view.ClientHeight() / 2 + 170;
     const int left = view.ClientWidth() / 2 - 250;
-    view.DrawSequin(left, y, false);
-    view.m_bStartMarked = 1;
-    for (int i = 1; i < 5; ++i)
-        view.DrawSequin(left + i * 24, y, false);
+    SequinMark mark{left, y, false, PREVIEW_MARK_COLOUR, 0, 0.12, g_currentSize};
+    view.DrawSequin(mark);
+    mark.startMarked = 1;
+    for (int i = 1; i < 5; ++i) {
+        mark.x = left + i * 24;
+        view.DrawSequin(mark);
+    }
+    mark.filled = true;
     for (int unit = 1; unit <= 10; ++unit) {
-        view.m_markColor = UnitColour(unit);
-        view.DrawSequin(left + 100 + unit * 40, y, true);
+        mark.x = left + 100 + unit * 40;
+        mark.colour = UnitColour(unit);
+        view.DrawSequin(mark);
     }
     return harness.camera.SaveMainWindow("main-window-sequins");
 }
@@ -156,7 +159,7 @@ bool Demo(Harness& harness) {
                 saved = harness.camera.SaveMainWindow("demo-preview") && saved;
                 std::printf("tessaro-harness: %s previewed, %ld sequins; SEND\n",
                             g_designFileName.c_str(),
-                            static_cast<long>(harness.view.m_stitchCount));
+                            static_cast<long>(harness.view.RunControl().StitchCount()));
                 std::fflush(stdout);
                 dialog.PressButton(CDesigned_INIT::IDC_SEND);
             } else {
@@ -204,11 +207,11 @@ bool TransferCompleted(Harness& harness) {
 }
 
 bool CommunicationError(Harness& harness) {
-    ScopedValue<std::int32_t> code(g_commErrorCode, HARNESS_COMM_ERROR_CODE);
-    ScopedValue<std::string> line1(g_commErrorLine1, std::string(HARNESS_COMM_ERROR_LINE1));
-    ScopedValue<std::string> line2(g_commErrorLine2, std::string(HARNESS_COMM_ERROR_LINE2));
+    const CommErrorReport report{HARNESS_COMM_ERROR_CODE, std::string(HARNESS_COMM_ERROR_LINE1),
+                                 std::string(HARNESS_COMM_ERROR_LINE2)};
+    RunWindow& window = harness.view;
     return harness.camera.SaveDialogOpenedBy("communication-error",
-                                             [&] { harness.view.OnCommError(); });
+                                             [&] { window.ShowCommErrorDialog(report); });
 }
 
 bool DisplaySetting(Harness& harness) {

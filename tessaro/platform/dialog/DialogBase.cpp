@@ -1,5 +1,6 @@
 #include "platform/dialog/DialogBase.h"
 
+#include "platform/dialog/DialogPlacement.h"
 #include "platform/dialog/DialogStyle.h"
 
 #include <wx/button.h>
@@ -7,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
@@ -169,15 +171,16 @@ int DialogBase::DoModal() {
     }
     CreateWindow();
     m_ended = false;
+    m_placed = false;
     m_result = IDCANCEL;
     OnInitDialog();
+    PlaceWindow();
     if (!m_ended) {
         if (const ModalHook& hook = CurrentModalHook()) {
             ModalHook running = hook; // the hook may replace itself
             running(*this);
         } else {
             m_modalLoop = true;
-            m_window->CentreOnScreen();
             m_window->ShowModal();
             m_modalLoop = false;
         }
@@ -411,8 +414,30 @@ void DialogBase::DispatchCommand(int id) {
     }
 }
 
+void DialogBase::EnableControl(int id, bool enable) {
+    if (wxWindow* control = FindControl(id)) {
+        control->Enable(enable);
+    }
+}
+
+bool DialogBase::IsControlEnabled(int id) const {
+    const wxWindow* control = FindControl(id);
+    return control != nullptr && control->IsThisEnabled();
+}
+
+void DialogBase::SetControlToolTip(int id, const std::string& text) {
+    if (wxWindow* control = FindControl(id)) {
+        control->SetToolTip(wxString::FromUTF8(text));
+    }
+}
+
+std::string DialogBase::GetControlToolTip(int id) const {
+    const wxWindow* control = FindControl(id);
+    return control != nullptr ? control->GetToolTipText().utf8_string() : std::string();
+}
+
 void DialogBase::PressButton(int id) {
-    if (!IsRunning()) {
+    if (!IsRunning() || !IsControlEnabled(id)) {
         return;
     }
     wxWindow* control = FindControl(id);
@@ -436,7 +461,7 @@ bool DialogBase::GetCheck(int id) const {
 }
 
 void DialogBase::SelectComboItem(int id, int index) {
-    if (!IsRunning()) {
+    if (!IsRunning() || !IsControlEnabled(id)) {
         return;
     }
     auto* choice = dynamic_cast<wxChoice*>(FindControl(id));
@@ -530,6 +555,43 @@ PixelRect DialogBase::GetClientRect() const {
     const wxPoint origin = static_cast<DialogWindow*>(m_window)->origin;
     const wxSize size = m_window->GetClientSize();
     return {0, 0, size.x - 2 * origin.x, size.y - 2 * origin.y};
+}
+
+PixelRect DialogBase::GetScreenRect() const {
+    if (m_window == nullptr) {
+        return {};
+    }
+    const wxRect rect = m_window->GetScreenRect();
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+void DialogBase::KeepClearOf(const PixelRect& screenArea) {
+    m_keepClear = screenArea;
+    if (m_placed) {
+        PlaceWindow();
+    }
+}
+
+void DialogBase::PlaceWindow() {
+    if (m_window == nullptr) {
+        return;
+    }
+    if (!m_placed) {
+        m_window->CentreOnScreen();
+        m_placed = true;
+    }
+    if (m_keepClear.width <= 0 || m_keepClear.height <= 0) {
+        return;
+    }
+    // The screen that shows what the dialog must not hide.
+    const wxPoint centre(m_keepClear.x + m_keepClear.width / 2,
+                         m_keepClear.y + m_keepClear.height / 2);
+    const int found = wxDisplay::GetFromPoint(centre);
+    const wxRect work =
+        wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+    const PixelRect placed =
+        PlaceClearOf(GetScreenRect(), m_keepClear, {work.x, work.y, work.width, work.height});
+    m_window->Move(placed.x, placed.y);
 }
 
 ScopedModalHook::ScopedModalHook(DialogBase::ModalHook hook)

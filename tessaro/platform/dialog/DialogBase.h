@@ -66,6 +66,13 @@ public:
     void SetEditText(int id, const std::string& text);
     // Text of an edit, button, check box, or the selected combo item.
     std::string GetControlText(int id) const;
+    // A disabled control takes no clicks (PressButton, SetCheck and
+    // SelectComboItem do nothing to it either).
+    void EnableControl(int id, bool enable);
+    bool IsControlEnabled(int id) const;
+    // The text shown while the pointer rests on the control (disabled ones too).
+    void SetControlToolTip(int id, const std::string& text);
+    std::string GetControlToolTip(int id) const;
     // The Escape key: the cancel handler.
     void PressEscape();
     // The Enter key: presses the default button; without one it does nothing.
@@ -78,6 +85,13 @@ public:
     // A control's place in pixels in the client area (of the first control with the id).
     PixelRect GetControlRect(int id) const;
     PixelRect GetClientRect() const;
+    // The window's place on the screen, its frame included (empty without a window).
+    PixelRect GetScreenRect() const;
+
+    // Keeps the window clear of `screenArea` (screen pixels) from now on: it
+    // opens centred on the screen, and moves beside the area whenever it
+    // would cover it (see DialogPlacement.h).
+    void KeepClearOf(const PixelRect& screenArea);
     DialogBaseUnits GetBaseUnits() const { return m_units; }
     const DialogTemplate& GetTemplate() const { return m_template; }
     // The live window while DoModal runs, else nullptr.
@@ -96,6 +110,8 @@ private:
     int FocusedButtonId() const;
     void CreateWindow();
     void DestroyWindow();
+    // Centres the window on its first placement, then keeps it clear of m_keepClear.
+    void PlaceWindow();
     void DispatchCommand(int id);
     void BindCombo(int id, ComboBoxControl& control);
     void UnbindCombos();
@@ -108,6 +124,8 @@ private:
     std::vector<ComboBoxControl*> m_boundCombos;
     bool m_ended = false;
     bool m_modalLoop = false;
+    bool m_placed = false;
+    PixelRect m_keepClear;
     int m_result = IDCANCEL;
 };
 

@@ -32,6 +32,11 @@ std::string& CommandLineDevice() {
     return device;
 }
 
+std::string& SessionDevice() {
+    static std::string device;
+    return device;
+}
+
 std::string& RememberedDevice() {
     static std::string device;
     return device;
@@ -41,6 +46,14 @@ std::string& RememberedDevice() {
 
 void SetCommandLinePortDevice(const std::string& devicePath) {
     CommandLineDevice() = devicePath;
+}
+
+void SetSessionPortDevice(const std::string& devicePath) {
+    SessionDevice() = devicePath;
+}
+
+const std::string& SessionPortDevice() {
+    return SessionDevice();
 }
 
 void SetRememberedPortDevice(const std::string& devicePath) {
@@ -54,6 +67,9 @@ PortDevice ResolvePortName(const std::string& portName) {
     int number = ComPortNumber(portName);
     if (number < 1) {
         return {};
+    }
+    if (!SessionDevice().empty()) {
+        return {SessionDevice(), PortDeviceSource::Session};
     }
     if (!CommandLineDevice().empty()) {
         return {CommandLineDevice(), PortDeviceSource::CommandLine};

@@ -8,6 +8,7 @@ namespace platform {
 // Where the device of a port name comes from, in the order they win.
 enum class PortDeviceSource {
     AbsolutePath, // the name is a device path itself
+    Session,      // the line opened in the window over --port or TESSARO_PORT
     CommandLine,  // tessaro --port DEVICE
     Environment,  // $TESSARO_PORT
     Remembered,   // the line chosen in the window, kept in the configuration
@@ -20,7 +21,8 @@ struct PortDevice {
     PortDeviceSource source = PortDeviceSource::None;
 };
 
-// "COMn" (any letter case, n >= 1) maps to the device chosen on the command
+// "COMn" (any letter case, n >= 1) maps to the line opened in the window for
+// this session when there is one, else to the device chosen on the command
 // line (--port) when there is one, else to $TESSARO_PORT when that is set and
 // not empty, else to the remembered line when there is one, else to
 // /dev/ttyS(n-1). A name that already is an absolute path is used as it
@@ -30,6 +32,10 @@ std::string DevicePathForPortName(const std::string& portName);
 
 // The device of `tessaro --port DEVICE`; an empty path takes the choice back.
 void SetCommandLinePortDevice(const std::string& devicePath);
+// The line opened in the window while --port or TESSARO_PORT chooses another:
+// it serves this session only; an empty path takes it back.
+void SetSessionPortDevice(const std::string& devicePath);
+const std::string& SessionPortDevice();
 // The line chosen in the window (read from the configuration at start, set
 // again by each new choice); an empty path takes the choice back.
 void SetRememberedPortDevice(const std::string& devicePath);

@@ -21,7 +21,8 @@ struct FileDialogRequest {
 
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 
-// The chosen file, or nullopt when the operator cancelled.
+// The chosen file, or nullopt when the operator cancelled. The dialog fits
+// the work area of the screen it opens on.
 std::optional<std::string> ChooseFileToOpen(wxWindow* parent, const std::string& filter);
 // The chosen file name; an existing file is confirmed before it is chosen.
 std::optional<std::string> ChooseFileToSave(wxWindow* parent, const std::string& filter,

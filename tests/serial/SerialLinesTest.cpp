@@ -2,7 +2,7 @@
 // tree and a sysfs tree made for the test.
 #include "platform/serial/SerialLines.h"
 
-#include "LinkTestSupport.h"
+#include "SerialTestSupport.h"
 #include "platform/serial/SerialDiagnosis.h"
 
 #include "TestFiles.h"
@@ -124,7 +124,7 @@ TEST_F(SerialLinesTest, EmptyOrMissingTreesListNothing) {
 // the device behind it): a pseudo-terminal is fine to try, a file is no
 // line, a missing device is named as such.
 TEST_F(SerialLinesTest, PickedLinesAreCheckedWithoutOpeningThem) {
-    linktest::PtyPair pty;
+    serialtest::PtyPair pty;
     ASSERT_FALSE(pty.slavePath.empty());
     EXPECT_EQ(platform::CheckLineBeforeOpening(pty.slavePath), "");
     Device("ttyUSB0");

@@ -1,6 +1,6 @@
 // What the operator is told when the machine's line cannot serve: each case
 // with a device made for it, and the UART rate arithmetic as a table.
-#include "LinkTestSupport.h"
+#include "SerialTestSupport.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/serial/SerialDiagnosis.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-using linktest::PtyPair;
+using serialtest::PtyPair;
 
 const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
                                                 platform::Parity::None};

@@ -2,7 +2,7 @@
 // the program hands it back when a termination signal ends it, the emulator
 // hands it back after a program that was killed outright, and a line left
 // locked anyway is explained as such.
-#include "LinkTestSupport.h"
+#include "SerialTestSupport.h"
 #include "link/MachineProtocol.h"
 #include "machine-sim/MachineSim.h"
 #include "platform/serial/LineHolders.h"
@@ -28,7 +28,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using linktest::PtyPair;
+using serialtest::PtyPair;
 
 const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
                                                 platform::Parity::None};
@@ -151,13 +151,16 @@ TEST(LineRelease, EmulatorHandsTheLineBackAfterItsProgramWasKilled) {
     ASSERT_TRUE(sim.waitFor([](const machinesim::SimState& s) { return s.exclusiveHandBacks == 1; },
                             5000ms));
 
-    CommPort port;
-    ASSERT_TRUE(
-        port.Open(sim.slavePath(), 76800, 8, platform::StopBits::Two, platform::Parity::None))
-        << port.LastError();
-    CMachinePort machine(port);
-    EXPECT_EQ(linktest::AwaitStatusReply(machine), RPL_READY);
-    port.Close();
+    {
+        platform::SerialDevice device;
+        ASSERT_TRUE(device.open(sim.slavePath(), MACHINE_LINE, error)) << error;
+        ASSERT_EQ(device.write(&CMD_STATUS_QUERY, 1), 1u);
+        ASSERT_EQ(device.waitReadable(), platform::SerialDevice::WaitResult::Readable);
+        uint8_t reply = 0;
+        size_t got = 0;
+        EXPECT_EQ(device.read(&reply, 1, got), platform::SerialDevice::ReadResult::Data);
+        EXPECT_EQ(reply, RPL_READY);
+    }
 
     // A program that closes the line itself hands it back on its own.
     ASSERT_TRUE(
