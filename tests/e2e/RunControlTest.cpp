@@ -71,7 +71,12 @@ protected:
         if (options.status != machinesim::StatusReply::Ready)
             View().m_bMachineReady = 1;
         ASSERT_EQ(View().m_bMachineReady, 1);
-        ASSERT_TRUE(m_sim->waitFor([](const SimState& s) { return s.statusQueries >= 1; }, 2s));
+        // No start-up check may come in between: it would query once more.
+        g_startupState = 0;
+        // Bytes reach the emulator in the order they were sent: once a marker
+        // sent now has arrived, everything the connect step sent has too.
+        View().SendByte(CMD_WORK_END);
+        ASSERT_TRUE(m_sim->waitFor([](const SimState& s) { return s.workEnds >= 1; }, 2s));
         m_sim->clearRecord();
     }
 
