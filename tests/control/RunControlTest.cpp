@@ -21,10 +21,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 
 using namespace std::chrono_literals;
 using controltest::Dialog;
@@ -467,11 +467,22 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
 // run's numbering, in a run from the start and in a resumed one (whose own
 // transfer starts with colour changes that are no sequins).
 TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
-    const auto counted = [](const std::string& text, const char* pattern) {
-        std::smatch match;
-        EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
-        return match.size() == 3 ? std::make_pair(std::stoi(match[1]), std::stoi(match[2]))
-                                 : std::make_pair(-1, -1);
+    // The numbers of the "N of M" that stands before `tail` (empty: the
+    // first one in the text); -1, -1 when there is none. (No std::regex:
+    // GCC 12 warns falsely inside it in the sanitizer build.)
+    const auto counted = [](const std::string& text, const std::string& tail) {
+        const std::size_t end = text.find(tail);
+        const std::size_t of = tail.empty() ? text.find(" of ") : text.rfind(" of ", end);
+        if (end == std::string::npos || of == std::string::npos || of == 0 ||
+            !std::isdigit(static_cast<unsigned char>(text[of - 1]))) {
+            ADD_FAILURE() << "no count in: " << text;
+            return std::make_pair(-1, -1);
+        }
+        std::size_t start = of;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])))
+            --start;
+        return std::make_pair(std::stoi(text.substr(start, of - start)),
+                              std::stoi(text.substr(of + 4)));
     };
     const std::string path = Write("star.dst", SequinDst());
     machinesim::Options stops;
@@ -481,9 +492,9 @@ TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
     m_window.abortOnNotice = true;
     Load(path);
     ASSERT_FALSE(m_window.notices.empty());
-    const auto first = counted(m_window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    const auto first = counted(m_window.notices.back(), " sequins sent");
     EXPECT_EQ(first.first, 20);
-    EXPECT_EQ(counted(LastRunText(m_window), "Sequin ([0-9]+) of ([0-9]+)"), first);
+    EXPECT_EQ(counted(LastRunText(m_window), ""), first);
     m_machine.CloseMachinePort();
 
     stops.stopReadyAfter = 10;
@@ -498,11 +509,11 @@ TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
     };
     restarted.OnDesignLoad();
     ASSERT_FALSE(window.notices.empty());
-    const auto resumed = counted(window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    const auto resumed = counted(window.notices.back(), " sequins sent");
     EXPECT_GT(resumed.first, 20) << "counted from sequin 20 on, not from the transfer's start";
     EXPECT_LE(resumed.first, 30);
     EXPECT_EQ(resumed.second, first.second);
-    EXPECT_EQ(counted(LastRunText(window), "Sequin ([0-9]+) of ([0-9]+)"), resumed);
+    EXPECT_EQ(counted(LastRunText(window), ""), resumed);
 }
 
 // With Colour-Stop on, a machine silent after a colour change is stopped
