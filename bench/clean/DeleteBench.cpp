@@ -4,6 +4,7 @@
 //   bench-clean-delete [ROUNDS] [FOLDERS] [FILES_PER_FOLDER]
 // Each round builds both trees first, then times the two deletions in
 // alternating order; the medians are compared.
+#include "BenchCommandLine.h"
 #include "scratch/ScratchFolder.h"
 #include "support/ShellUtils.h"
 #include "platform/Text.h"
@@ -108,6 +109,16 @@ double Median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-clean-delete [ROUNDS] [FOLDERS] [FILES_PER_FOLDER]\n"
+         "Deletes a tree of FOLDERS (1000) folders of FILES_PER_FOLDER (100) small files\n"
+         "with DeleteFolderTree and the same tree with rm -rf, ROUNDS (3) times, and prints\n"
+         "the median times and their ratio (target: at most 1.2).\n",
+         {},
+         3});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const int folders = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int files = argc > 3 ? std::atoi(argv[3]) : 100;

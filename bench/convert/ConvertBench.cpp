@@ -6,6 +6,7 @@
 // design back to a DST file against copying that compiled design. Each
 // operation runs in a child process of its own so its peak resident memory
 // (VmHWM) is its own.
+#include "BenchCommandLine.h"
 #include "scratch/ScratchFolder.h"
 #include "design/DesignFileIO.h"
 #include "design/DesignReplace.h"
@@ -177,6 +178,14 @@ void ReportExport(const std::string& folder, long records) {
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child")
         return RunChild(argv[2], argv[3], argv[4]);
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-convert\n"
+         "Converts stitch files of 1,000,000 and 10,000,000 records and exports the first\n"
+         "compiled design back to DST, against copying its input and copying its output,\n"
+         "with the peak memory of each.\n"});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
 
     const ScratchFolder scratch("bench-convert");
     if (!scratch.Ok()) {

@@ -8,6 +8,7 @@
 //           packet in one write at once, followed by the pacing spin.
 //
 // Usage: bench-link [round trips] (default 20000).
+#include "BenchCommandLine.h"
 #include "RunFigures.h"
 
 #include "link/MachineProtocol.h"
@@ -81,6 +82,15 @@ double SpinMicros() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-link [ROUND_TRIPS]\n"
+         "Times ROUND_TRIPS (20000) round trips from the emulator's 27 to the whole move\n"
+         "packet read: bare readers (floor, floor1) against the run's sender (link).\n",
+         {},
+         1});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
     const int total = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20000;
     std::vector<double> floorMicros, bytewiseMicros, linkMicros;
     if (!RunFloor(total, MOVE_PACKET_SIZE, floorMicros) || !RunFloor(total, 1, bytewiseMicros) ||

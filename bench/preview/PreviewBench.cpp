@@ -5,6 +5,7 @@
 // stamped) against the same baseline; and the whole load of the
 // million-sequin DST file: compile in place, statistics walk, preview pass.
 // The stamped and the cairo image must be the same pixels, or the bench fails.
+#include "BenchCommandLine.h"
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
@@ -181,7 +182,15 @@ std::string CompareMarks(const std::string& folder, int sequins, int columns) {
     return dstPath;
 }
 
-int main() {
+int main(int argc, char** argv) {
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-preview\n"
+         "Draws the marks of 100,000- and 1,000,000-record designs from prepared stamps\n"
+         "against cairo paths (the two images must agree), the whole preview pass, and the\n"
+         "whole load of the million-sequin DST file.\n"});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
     const ScratchFolder scratch("bench-preview");
     if (!scratch.Ok())
         Fail(scratch.Error());

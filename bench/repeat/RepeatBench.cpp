@@ -3,6 +3,7 @@
 // (same buffered blocks, same sync and rename), with the peak memory of
 // both. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own. The goal is a time ratio of at most 3.
+#include "BenchCommandLine.h"
 #include "scratch/ScratchFolder.h"
 #include "design/DesignReplace.h"
 #include "FileBaselines.h"
@@ -195,6 +196,13 @@ void Report(const std::string& folder, long records, int colourBlocks) {
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child")
         return RunChild(argv[2], argv[3], argv[4]);
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-repeat\n"
+         "Times the repeat step building 8 x 8 arrangements against copying the file it\n"
+         "produces, with the peak memory of both (target: a time ratio of at most 3).\n"});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
 
     const ScratchFolder scratch("bench-repeat");
     if (!scratch.Ok()) {

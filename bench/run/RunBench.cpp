@@ -23,6 +23,7 @@
 //        (default 300 records a block, 8 pairs flat out; 1000 records when
 //        paced).
 #include "FloorBlocks.h"
+#include "BenchCommandLine.h"
 #include "RunFigures.h"
 
 #include "dialogs/Designed_INIT.h"
@@ -333,6 +334,19 @@ void PrintFirst(const char* name, const std::vector<BlockTimes>& blocks) {
 }
 
 int main(int argc, char** argv) {
+    const int status = benchsupport::CheckBenchCommandLine(
+        argc, argv,
+        {"usage: bench-run [RECORDS] [--pairs N] [--load N] [--paced MS] [--broker HOST[:PORT]]\n"
+         "A whole run of the operator program over the emulator against two floors (the\n"
+         "packet's bytes one by one with the pacing, and in one write), as alternating\n"
+         "blocks of RECORDS (300) records, N (8) pairs over; or taking MS milliseconds a\n"
+         "move (1000 records). --load N adds N busy processes; --broker publishes the run\n"
+         "to that MQTT broker. Needs a display.\n",
+         {"--pairs", "--load", "--paced"},
+         1,
+         {"--broker"}});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
     int records = 0;
     int pairs = 8;
     int load = 0;

@@ -3,6 +3,8 @@
 // on a pseudo-terminal, with the emulator's byte log compared.
 #include "TestRunWindow.h"
 
+#include "RunModel.h"
+#include "RunScenarios.h"
 #include "RunTestDesigns.h"
 #include "StitchBuilders.h"
 #include "TestFiles.h"
@@ -12,22 +14,17 @@
 #include "design/DesignReplace.h"
 #include "link/CommPort.h"
 #include "link/MachineProtocol.h"
-#include "link/MovePacket.h"
 #include "machine-sim/MachineSim.h"
-#include "run/DesignStatistics.h"
-#include "run/PassStepper.h"
-#include "run/ResumedTransfer.h"
-#include "run/RunPlan.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 
 using namespace std::chrono_literals;
 using controltest::Dialog;
@@ -38,8 +35,29 @@ using machinesim::SimState;
 namespace {
 
 using runtest::BoxDesign;
-using runtest::ExpectedRun;
+using runtest::ModelRun;
 using runtest::SequinDst;
+
+// The transfer that takes a run up after packet `after`, from the bytes of
+// the full run: the machine starts at unit 1, so one colour change without
+// movement for each one the full run had sent, at the speed of the next
+// packet; then the full run's packets from there on. The block counts what
+// this transfer sends.
+Bytes ResumedAfter(const Bytes& full, int after) {
+    constexpr std::size_t BLOCK = 19, PACKET = 7;
+    const auto packet = [&](int i) { return full.begin() + BLOCK + PACKET * i; };
+    int changes = 0;
+    for (int i = 0; i < after; ++i)
+        changes += (packet(i)[5] & 0x30) == 0x10;
+    const int count = (full[15] | full[16] << 8) - after + changes;
+    Bytes bytes(full.begin(), full.begin() + BLOCK);
+    bytes[15] = static_cast<std::uint8_t>(count & 0xFF);
+    bytes[16] = static_cast<std::uint8_t>(count >> 8 & 0xFF);
+    for (int i = 0; i < changes; ++i)
+        bytes.insert(bytes.end(), {0xE9, 0, 0, 0, 0, 0x10, packet(after)[6]});
+    bytes.insert(bytes.end(), packet(after), full.end());
+    return bytes;
+}
 
 class RunControlTest : public ::testing::Test {
 protected:
@@ -130,7 +148,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front(), CMD_STATUS_QUERY);
     EXPECT_EQ(HeaderOf(path).tSensor, 0);
-    const Bytes expectedRun = ExpectedRun(path);
+    const Bytes expectedRun = ModelRun(path);
     const Bytes sentRun(received.begin() + 1, received.end());
     EXPECT_EQ(sentRun, expectedRun);
     const auto differ =
@@ -156,54 +174,16 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     EXPECT_EQ(m_window.statusTexts.back(), "Ready");
 }
 
-TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
+// Each trace move is shown with its length on the status bar.
+TEST_F(RunControlTest, TraceSaysEachMoveOnTheStatusBar) {
     Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.On(Dialog::Setup, [] {
-        g_simulation = 1;
-        g_setupAction = SETUP_SEND;
-    });
-    Load(path);
-    ASSERT_TRUE(WaitForWorkEnds(1));
-    EXPECT_EQ(m_sim->received(), Bytes{CMD_WORK_END});
-    // Simulation draws every record, the first one included.
-    EXPECT_EQ(m_control.StitchCount(), 5);
-}
-
-TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.Setup(SETUP_MIDDLE).Setup(SETUP_EDGE).Setup(SETUP_TRACE);
-    Load(path);
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 4);
-    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
-
-    // Middle (15900, 400) and Edge, each after going home; then the trace
-    // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
-    Bytes expected = {CMD_GO_HOME, 233, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 54,
-                      CMD_GO_HOME, 233, 0x58, 0x02, 0x90, 0x01, 0xC8, 54};
-    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300}, {3000, 0}, {0, 1000},
-                                      {-3000, 0}, {0, -700}, {500, 0}};
-    for (const auto& move : trace) {
-        const auto packet = BuildMovePacket(move[0], move[1], MOVE_PLAIN, 0, true);
-        expected.insert(expected.end(), packet->begin(), packet->end());
-    }
-    EXPECT_EQ(m_sim->received(), expected);
-    EXPECT_NE(std::find(m_window.statusTexts.begin(), m_window.statusTexts.end(),
-                        "  Trace Move count:   500    "),
-              m_window.statusTexts.end());
-}
-
-TEST_F(RunControlTest, StoppedMachineEndsTheTrace) {
-    machinesim::Options options;
-    options.stopOnMovement = 2;
-    Connect(options);
     m_window.Setup(SETUP_TRACE);
     Load(Write("box.dat", BoxDesign()));
-    // 177 for the second move: the trace ends there, the set-up dialog returns.
-    EXPECT_EQ(m_sim->state().movements, 2);
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
-    EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
+    for (const char* text : {"  Trace Move count:   500    ", "  Trace Move count:  3000    ",
+                             "  Trace Move count:   700    "})
+        EXPECT_NE(std::find(m_window.statusTexts.begin(), m_window.statusTexts.end(), text),
+                  m_window.statusTexts.end())
+            << text;
 }
 
 TEST_F(RunControlTest, SilentMachineGetsTheErrorDialogAndTheLineIsReset) {
@@ -244,27 +224,6 @@ TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
     EXPECT_TRUE(m_sim->received().empty());
 }
 
-TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
-    m_window.On(Dialog::WorkEnd, [] { g_stopChoice = STOP_RUN_AGAIN; });
-    Load(path);
-    EXPECT_EQ(m_window.shown,
-              (std::vector<Dialog>{Dialog::Preferences, Dialog::Setup, Dialog::WorkEnd,
-                                   Dialog::Setup, Dialog::WorkEnd}));
-    ASSERT_TRUE(WaitForWorkEnds(2));
-    const SimState state = m_sim->state();
-    EXPECT_EQ(state.settingsBlocks, 2);
-    EXPECT_EQ(state.statusQueries, 2);
-    // Both runs are the same bytes: the speed control carries over unchanged.
-    const Bytes received = m_sim->received();
-    const Bytes one = ExpectedRun(path);
-    ASSERT_EQ(received.size(), 2 * (one.size() + 1));
-    EXPECT_EQ(Bytes(received.begin() + 1, received.begin() + 1 + one.size()), one);
-    EXPECT_EQ(Bytes(received.begin() + 2 + one.size(), received.end()), one);
-}
-
 TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     Connect();
     const Bytes original = BoxDesign();
@@ -293,28 +252,10 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     ASSERT_TRUE(WaitForWorkEnds(1));
     const Bytes received = m_sim->received();
     ASSERT_FALSE(received.empty());
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(arrangedCopy));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ModelRun(arrangedCopy));
     const Bytes restored = ReadWholeFile(path);
     ASSERT_EQ(restored.size(), original.size());
     EXPECT_TRUE(std::equal(restored.begin() + 512, restored.end(), original.begin() + 512));
-}
-
-TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
-    machinesim::Options options;
-    options.stopReadyAfter = 5;
-    Connect(options);
-    m_window.Setup(SETUP_SEND);
-    m_window.abortOnNotice = true;
-    Load(Write("star.dst", SequinDst()));
-    ASSERT_FALSE(m_window.notices.empty());
-    EXPECT_NE(m_window.notices.front().find("5 of"), std::string::npos) << m_window.notices.front();
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
-    EXPECT_EQ(m_window.Count(Dialog::WorkEnd), 0);
-    const SimState state = m_sim->state();
-    EXPECT_EQ(state.runPackets, 5);
-    EXPECT_EQ(state.workEnds, 0);
-    // The screen caught up with the machine before the notice came.
-    EXPECT_EQ(m_control.StitchCount(), 5);
 }
 
 // The last status text a run showed (the set-up loop shows its own after).
@@ -348,35 +289,6 @@ TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
     EXPECT_LE(m_sim->state().runPackets, 6);
     EXPECT_EQ(m_window.machineStates,
               (std::vector<MachineState>{MachineState::Connected, MachineState::LineLost}));
-}
-
-TEST_F(RunControlTest, MachineNotReadyAtSendGetsNoSettingsBlock) {
-    machinesim::Options options;
-    options.status = machinesim::StatusReply::Silent;
-    Connect(options);
-    m_window.Setup(SETUP_SEND);
-    Load(Write("box.dat", BoxDesign()));
-    EXPECT_EQ(m_sim->received(), Bytes{CMD_STATUS_QUERY});
-    EXPECT_EQ(m_window.Count(Dialog::Setup), 2);
-    // The operator is told, and the status bar says what was found.
-    ASSERT_EQ(m_window.messages.size(), 1u);
-    EXPECT_NE(m_window.messages[0].find("did not answer"), std::string::npos);
-    EXPECT_EQ(m_window.machineStates, std::vector<MachineState>{MachineState::NotConnected});
-}
-
-TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    m_window.On(Dialog::Preferences, [] {
-        g_unitSize[0] = 5;
-        g_unitSize[1] = 5;
-    });
-    m_window.Setup(SETUP_MACHINE);
-    m_window.Setup(SETUP_SEND);
-    Load(path);
-    ASSERT_EQ(m_window.messages.size(), 1u);
-    EXPECT_NE(m_window.messages[0].find("unit 1"), std::string::npos);
-    EXPECT_TRUE(m_sim->received().empty());
 }
 
 TEST_F(RunControlTest, SendWithUnitOneSizedNoneSaysWhatItWillDo) {
@@ -541,18 +453,7 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
     EXPECT_EQ(window.Count(Dialog::WorkEnd), 1);
     ASSERT_TRUE(WaitForWorkEnds(1));
 
-    DesignResult result;
-    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-    DesignHeader header;
-    ASSERT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
-    ApplyDesignHeader(header);
-    RunPlan full;
-    RunSpeed fresh;
-    ASSERT_TRUE(PlanRun(fd.Get(), true, fresh, full).ok);
-    ResumedTransfer transfer;
-    ASSERT_TRUE(BuildResumedTransfer(full, 20, transfer));
-    const Bytes expected =
-        ResumedTransferBytes(transfer, SettingsBlockFromRunSettings(full.MoveCount()));
+    const Bytes expected = ResumedAfter(ModelRun(path), 20);
     const Bytes received = m_sim->received();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(Bytes(received.begin() + 1, received.end()), expected);
@@ -567,11 +468,22 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
 // run's numbering, in a run from the start and in a resumed one (whose own
 // transfer starts with colour changes that are no sequins).
 TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
-    const auto counted = [](const std::string& text, const char* pattern) {
-        std::smatch match;
-        EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
-        return match.size() == 3 ? std::make_pair(std::stoi(match[1]), std::stoi(match[2]))
-                                 : std::make_pair(-1, -1);
+    // The numbers of the "N of M" that stands before `tail` (empty: the
+    // first one in the text); -1, -1 when there is none. (No std::regex:
+    // GCC 12 warns falsely inside it in the sanitizer build.)
+    const auto counted = [](const std::string& text, const std::string& tail) {
+        const std::size_t end = text.find(tail);
+        const std::size_t of = tail.empty() ? text.find(" of ") : text.rfind(" of ", end);
+        if (end == std::string::npos || of == std::string::npos || of == 0 ||
+            !std::isdigit(static_cast<unsigned char>(text[of - 1]))) {
+            ADD_FAILURE() << "no count in: " << text;
+            return std::make_pair(-1, -1);
+        }
+        std::size_t start = of;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1])))
+            --start;
+        return std::make_pair(std::stoi(text.substr(start, of - start)),
+                              std::stoi(text.substr(of + 4)));
     };
     const std::string path = Write("star.dst", SequinDst());
     machinesim::Options stops;
@@ -581,9 +493,9 @@ TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
     m_window.abortOnNotice = true;
     Load(path);
     ASSERT_FALSE(m_window.notices.empty());
-    const auto first = counted(m_window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    const auto first = counted(m_window.notices.back(), " sequins sent");
     EXPECT_EQ(first.first, 20);
-    EXPECT_EQ(counted(LastRunText(m_window), "Sequin ([0-9]+) of ([0-9]+)"), first);
+    EXPECT_EQ(counted(LastRunText(m_window), ""), first);
     m_machine.CloseMachinePort();
 
     stops.stopReadyAfter = 10;
@@ -598,11 +510,11 @@ TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
     };
     restarted.OnDesignLoad();
     ASSERT_FALSE(window.notices.empty());
-    const auto resumed = counted(window.notices.back(), "([0-9]+) of ([0-9]+) sequins sent");
+    const auto resumed = counted(window.notices.back(), " sequins sent");
     EXPECT_GT(resumed.first, 20) << "counted from sequin 20 on, not from the transfer's start";
     EXPECT_LE(resumed.first, 30);
     EXPECT_EQ(resumed.second, first.second);
-    EXPECT_EQ(counted(LastRunText(window), "Sequin ([0-9]+) of ([0-9]+)"), resumed);
+    EXPECT_EQ(counted(LastRunText(window), ""), resumed);
 }
 
 // With Colour-Stop on, a machine silent after a colour change is stopped
@@ -614,15 +526,11 @@ TEST_F(RunControlTest, StopAtAColourChangeIsExplainedNotAlarmed) {
     {
         WriteWholeFile(m_dir.File("probe.dst"), SequinDst());
         ASSERT_TRUE(CompileDesignInPlace(m_dir.File("probe.dst"), {}).result.ok);
-        DesignResult result;
-        UniqueFd fd = OpenDesignPath(m_dir.File("probe.dst"), O_RDONLY, result);
-        RunPlan plan;
-        RunSpeed speed;
-        ASSERT_TRUE(PlanRun(fd.Get(), true, speed, plan).ok);
+        const Bytes run = ModelRun(m_dir.File("probe.dst"));
         int at = 0;
-        for (std::size_t i = 0; i < plan.packets.size() && at == 0; ++i)
-            if (plan.packets[i].step.moveType == MOVE_COLOR_CHANGE)
-                at = static_cast<int>(i) + 1;
+        for (std::size_t i = 19; i + 7 <= run.size() && at == 0; i += 7)
+            if ((run[i + 5] & 0x30) == 0x10)
+                at = static_cast<int>(i - 19) / 7 + 1;
         ASSERT_GT(at, 0);
         options.stopReadyAfter = at;
     }
@@ -715,17 +623,16 @@ TEST_P(SettingsBlockCountTest, CountsTheWholeTransferAfterAnEarlyEnd) {
     m_window.Setup(SETUP_SEND).Setup(SETUP_SEND);
     const std::string path = Write("star.dst", SequinDst());
     Load(path);
-    DesignResult result;
-    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-    DesignStatistics stats;
-    ASSERT_TRUE(WalkDesignStatistics(fd.Get(), stats).ok);
+    const Bytes full = ModelRun(path);
+    ASSERT_GT(full.size(), 19u);
+    const int moves = full[15] | full[16] << 8;
     std::vector<int> counts = SettingsBlockCounts();
     for (const machinesim::Event& event : next.state().events)
         if (event.kind == machinesim::Event::Kind::SettingsBlock)
             counts.push_back(event.bytes[15] | event.bytes[16] << 8);
     ASSERT_EQ(counts.size(), 2u);
-    EXPECT_EQ(counts[0], stats.moves);
-    EXPECT_EQ(counts[1], stats.moves);
+    EXPECT_EQ(counts[0], moves);
+    EXPECT_EQ(counts[1], moves);
 }
 
 INSTANTIATE_TEST_SUITE_P(AbortedOrLineLost, SettingsBlockCountTest, ::testing::Values(0, 1, 2));
@@ -859,13 +766,99 @@ TEST_F(RunControlTest, TheRecordHearsOfAColourStopAndALostLine) {
     control.OnDesignLoad();
     // At the sequin the notice counted.
     ASSERT_FALSE(window.notices.empty());
-    std::smatch counted;
-    ASSERT_TRUE(std::regex_search(window.notices.front(), counted, std::regex("(\\d+) of 62")))
-        << window.notices.front();
-    const std::string at = counted[1];
+    const std::string& notice = window.notices.front();
+    const std::size_t of = notice.find(" of 62");
+    ASSERT_NE(of, std::string::npos) << notice;
+    std::size_t from = of;
+    while (from > 0 && std::isdigit(static_cast<unsigned char>(notice[from - 1])))
+        --from;
+    const std::string at = notice.substr(from, of - from);
+    ASSERT_FALSE(at.empty()) << notice;
     EXPECT_EQ(recorder.calls,
               (std::vector<std::string>{"start leaf.dst 62 3 after -",
                                         "colour stop " + at + " unit 2", "end aborted " + at}));
 }
+
+// The scenarios of the run control, played through the window-free test
+// window; the test at the real window plays the same table.
+class RunScenarioTest : public RunControlTest,
+                        public ::testing::WithParamInterface<runtest::RunScenario> {};
+
+Dialog DialogOf(runtest::RunDialog dialog) {
+    switch (dialog) {
+    case runtest::RunDialog::Preferences:
+        return Dialog::Preferences;
+    case runtest::RunDialog::Setup:
+        return Dialog::Setup;
+    case runtest::RunDialog::Repeat:
+        return Dialog::Repeat;
+    case runtest::RunDialog::WorkEnd:
+        return Dialog::WorkEnd;
+    case runtest::RunDialog::CommError:
+        break;
+    }
+    return Dialog::CommError;
+}
+
+std::int32_t ActionOf(runtest::SetupAnswer::Button button) {
+    using Button = runtest::SetupAnswer::Button;
+    switch (button) {
+    case Button::Send:
+        return SETUP_SEND;
+    case Button::Edge:
+        return SETUP_EDGE;
+    case Button::Middle:
+        return SETUP_MIDDLE;
+    case Button::Trace:
+        return SETUP_TRACE;
+    case Button::Exit:
+        break;
+    }
+    return SETUP_EXIT;
+}
+
+TEST_P(RunScenarioTest, PlaysAsWritten) {
+    const runtest::RunScenario& scenario = GetParam();
+    Connect(scenario.machine);
+    for (const runtest::SetupAnswer& answer : scenario.setup)
+        m_window.On(Dialog::Setup, [answer] {
+            if (answer.simulation)
+                g_simulation = 1;
+            g_setupAction = ActionOf(answer.button);
+        });
+    for (bool again : scenario.runAgain)
+        m_window.On(Dialog::WorkEnd, [again] { g_stopChoice = again ? STOP_RUN_AGAIN : STOP_END; });
+    m_window.abortOnNotice = scenario.abortAtNotice;
+    Load(Write("design.dat", scenario.design));
+
+    const std::size_t size = scenario.received.size();
+    EXPECT_TRUE(
+        m_sim->waitFor([size](const SimState& s) { return s.received.size() >= size; }, 5s));
+    EXPECT_EQ(m_sim->received(), scenario.received);
+    std::vector<Dialog> dialogs;
+    for (runtest::RunDialog dialog : scenario.dialogs)
+        dialogs.push_back(DialogOf(dialog));
+    EXPECT_EQ(m_window.shown, dialogs);
+    ASSERT_EQ(static_cast<int>(m_window.messages.size()), scenario.operatorMessages);
+    if (!scenario.messageHas.empty()) {
+        EXPECT_NE(m_window.messages[0].find(scenario.messageHas), std::string::npos)
+            << m_window.messages[0];
+    }
+    if (!scenario.noticeHas.empty()) {
+        ASSERT_FALSE(m_window.notices.empty());
+        EXPECT_NE(m_window.notices[0].find(scenario.noticeHas), std::string::npos)
+            << m_window.notices[0];
+    }
+    if (!scenario.machineState.empty()) {
+        ASSERT_FALSE(m_window.machineStates.empty());
+        EXPECT_EQ(MachineStateText(m_window.machineStates.back()), scenario.machineState);
+    }
+    if (scenario.marks >= 0) {
+        EXPECT_EQ(m_control.StitchCount(), scenario.marks);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RunScenarioTest, ::testing::ValuesIn(runtest::RunScenarios()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -13,10 +13,10 @@
 #include "machine-sim/MachineSim.h"
 #include "dialogs/ModalCal.h"
 #include "dialogs/RepeatSet.h"
-#include "link/MovePacket.h"
-#include "run/PassStepper.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
+#include "RunModel.h"
+#include "RunScenarios.h"
 #include "RunTestDesigns.h"
 #include "StitchBuilders.h"
 #include "dialogs/WorkEND.h"
@@ -37,7 +37,7 @@ using machinesim::SimState;
 namespace {
 
 using runtest::BoxDesign;
-using runtest::ExpectedRun;
+using runtest::ModelRun;
 using runtest::SequinDst;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -64,10 +64,19 @@ protected:
         setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
         // A loaded machine may answer after the program's single look: ask again.
         View().m_bMachineReady = 0;
-        for (int attempt = 0; attempt < 5 && View().m_bMachineReady != 1; ++attempt)
+        const int attempts = options.status == machinesim::StatusReply::Ready ? 5 : 1;
+        for (int attempt = 0; attempt < attempts && View().m_bMachineReady != 1; ++attempt)
             View().OnInitialize();
+        // One that does not answer ready now did at the start.
+        if (options.status != machinesim::StatusReply::Ready)
+            View().m_bMachineReady = 1;
         ASSERT_EQ(View().m_bMachineReady, 1);
-        ASSERT_TRUE(m_sim->waitFor([](const SimState& s) { return s.statusQueries >= 1; }, 2s));
+        // No start-up check may come in between: it would query once more.
+        g_startupState = 0;
+        // Bytes reach the emulator in the order they were sent: once a marker
+        // sent now has arrived, everything the connect step sent has too.
+        View().SendByte(CMD_WORK_END);
+        ASSERT_TRUE(m_sim->waitFor([](const SimState& s) { return s.workEnds >= 1; }, 2s));
         m_sim->clearRecord();
     }
 
@@ -126,7 +135,7 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     // into the settings block and, at EXIT, into the header.
     const DesignHeader header = HeaderOf(path);
     EXPECT_EQ(header.tSensor, 0);
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(path));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ModelRun(path));
     const SimState state = m_sim->state();
     EXPECT_EQ(state.settingsBlocks, 1);
     EXPECT_EQ(state.workEnds, 1);
@@ -137,86 +146,27 @@ TEST_F(RunControlTest, SendRunsTheDesignByteForByteAndExitStoresTheSettings) {
     EXPECT_EQ(g_startupState, 2);
 }
 
-TEST_F(RunControlTest, SimulationSendsOnlyTheClosingByte) {
-    Connect();
+// The port is reset after the communication error dialog: a second line
+// shows the reopen.
+TEST_F(RunControlTest, SilentMachineGetsTheErrorDialogAndTheLineIsReset) {
+    machinesim::Options options;
+    options.noAck = true;
+    Connect(options);
     const std::string path = Write("box.dat", BoxDesign());
+    MachineSim next;
+    std::string error;
+    ASSERT_TRUE(next.start(error)) << error;
     OperatorScript script;
-    script.On(DialogKind::Setup, [](DialogBase& d) {
-        d.SetCheck(CDesigned_INIT::IDC_SIMULATION, true);
-        d.PressButton(CDesigned_INIT::IDC_SEND);
+    script.Setup(CDesigned_INIT::IDC_TRACE);
+    script.On(DialogKind::CommError, [&](DialogBase& d) {
+        setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
+        d.PressButton(CCommunicatorERROR::IDC_RESTART);
     });
     Load(path);
-    ASSERT_TRUE(WaitForWorkEnds(1));
-    EXPECT_EQ(m_sim->received(), Bytes{CMD_WORK_END});
-    // Simulation draws every record, the first one included.
-    EXPECT_EQ(View().RunControl().StitchCount(), 5);
-}
-
-TEST_F(RunControlTest, MiddleEdgeAndTraceMoveTheFrame) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    OperatorScript script;
-    script.Setup(CDesigned_INIT::IDC_MIDDLE)
-        .Setup(CDesigned_INIT::IDC_EDGE)
-        .Setup(CDesigned_INIT::IDC_TRACE);
-    Load(path);
-    EXPECT_EQ(script.Count(DialogKind::Setup), 4);
-    EXPECT_EQ(script.Count(DialogKind::CommError), 0);
-
-    const Bytes received = m_sim->received();
-    const Bytes middle = {CMD_GO_HOME, 233, 0x1C, 0x3E, 0x90, 0x01, 0xC8, 54};
-    const Bytes edge = {CMD_GO_HOME, 233, 0x58, 0x02, 0x90, 0x01, 0xC8, 54};
-    Bytes expected = middle;
-    expected.insert(expected.end(), edge.begin(), edge.end());
-    // (-500, 0), (0, -300), (3000, 0), (0, 1000), (-3000, 0), (0, -700), (500, 0).
-    const std::int32_t trace[7][2] = {{-500, 0},  {0, -300}, {3000, 0}, {0, 1000},
-                                      {-3000, 0}, {0, -700}, {500, 0}};
-    for (const auto& move : trace) {
-        const auto packet = BuildMovePacket(move[0], move[1], MOVE_PLAIN, 0, true);
-        expected.insert(expected.end(), packet->begin(), packet->end());
-    }
-    EXPECT_EQ(received, expected);
-}
-
-TEST_F(RunControlTest, StoppedOrSilentMachineEndsTheTrace) {
-    {
-        machinesim::Options options;
-        options.stopOnMovement = 2;
-        Connect(options);
-        const std::string path = Write("box.dat", BoxDesign());
-        OperatorScript script;
-        script.Setup(CDesigned_INIT::IDC_TRACE);
-        Load(path);
-        // 177 for the second move: the trace ends there, the set-up dialog returns.
-        EXPECT_EQ(m_sim->state().movements, 2);
-        EXPECT_EQ(script.Count(DialogKind::Setup), 2);
-        EXPECT_EQ(script.Count(DialogKind::CommError), 0);
-        View().CloseMachinePort();
-    }
-    {
-        machinesim::Options options;
-        options.noAck = true;
-        Connect(options);
-        const std::string path = Write("box2.dat", BoxDesign());
-        // The port is reset after the dialog: a second line shows the reopen.
-        MachineSim next;
-        std::string error;
-        ASSERT_TRUE(next.start(error)) << error;
-        OperatorScript script;
-        script.Setup(CDesigned_INIT::IDC_TRACE);
-        script.On(DialogKind::CommError, [&](DialogBase& d) {
-            setenv("TESSARO_PORT", next.slavePath().c_str(), 1);
-            d.PressButton(CCommunicatorERROR::IDC_RESTART);
-        });
-        Load(path);
-        // No answer: 300 polls, then the communication error dialog and a port reset.
-        EXPECT_EQ(m_sim->state().movements, 1);
-        ASSERT_EQ(script.commErrorTexts.size(), 1u);
-        EXPECT_EQ(script.commErrorTexts[0], "380| |Press the 'Rester' key.");
-        View().SendByte(CMD_STATUS_QUERY);
-        EXPECT_TRUE(next.waitFor([](const SimState& s) { return s.statusQueries == 1; }, 2s));
-        EXPECT_EQ(script.Count(DialogKind::Setup), 2);
-    }
+    ASSERT_EQ(script.commErrorTexts.size(), 1u);
+    EXPECT_EQ(script.commErrorTexts[0], "380| |Press the 'Rester' key.");
+    View().SendByte(CMD_STATUS_QUERY);
+    EXPECT_TRUE(next.waitFor([](const SimState& s) { return s.statusQueries == 1; }, 2s));
 }
 
 TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
@@ -234,22 +184,6 @@ TEST_F(RunControlTest, MachineSettingRewritesTheHeaderAndPreviewsAgain) {
                                                      DialogKind::Preferences, DialogKind::Setup}));
     EXPECT_EQ(HeaderOf(path).unitSize[3], 0);
     EXPECT_TRUE(m_sim->received().empty());
-}
-
-TEST_F(RunControlTest, EscapeOnTransferCompletedRunsAgain) {
-    Connect();
-    const std::string path = Write("box.dat", BoxDesign());
-    OperatorScript script;
-    script.Setup(CDesigned_INIT::IDC_SEND).Setup(CDesigned_INIT::IDC_SEND);
-    script.On(DialogKind::WorkEnd, e2e::Escape());
-    Load(path);
-    EXPECT_EQ(script.shown, (std::vector<DialogKind>{DialogKind::Preferences, DialogKind::Setup,
-                                                     DialogKind::WorkEnd, DialogKind::Setup,
-                                                     DialogKind::WorkEnd}));
-    ASSERT_TRUE(WaitForWorkEnds(2));
-    const SimState state = m_sim->state();
-    EXPECT_EQ(state.settingsBlocks, 2);
-    EXPECT_EQ(state.statusQueries, 2);
 }
 
 TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
@@ -289,32 +223,13 @@ TEST_F(RunControlTest, RepeatSettingArrangesSendsAndRestoresTheDesign) {
     ASSERT_TRUE(WaitForWorkEnds(1));
     const Bytes received = m_sim->received();
     ASSERT_FALSE(received.empty());
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ExpectedRun(arrangedCopy));
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), ModelRun(arrangedCopy));
     EXPECT_EQ(m_sim->state().runPackets, arrangedCount);
     // Restored: the original list again, only the settings slots may differ.
     const Bytes restored = ReadWholeFile(path);
     ASSERT_EQ(restored.size(), original.size());
     EXPECT_TRUE(std::equal(restored.begin() + 512, restored.end(), original.begin() + 512));
     EXPECT_EQ(HeaderOf(path).repeatApplied, 0);
-}
-
-TEST_F(RunControlTest, MachineThatStopsSendingReadyCanBeLeft) {
-    machinesim::Options options;
-    options.stopReadyAfter = 5;
-    Connect(options);
-    const std::string path = Write("star.dst", SequinDst());
-    OperatorScript script;
-    script.Setup(CDesigned_INIT::IDC_SEND);
-    script.AbortWhenNoticeShows();
-    Load(path);
-    ASSERT_FALSE(script.notices.empty());
-    EXPECT_NE(script.notices.front().find("5 of"), std::string::npos) << script.notices.front();
-    // The set-up dialog came back after the abort; nothing more was sent.
-    EXPECT_EQ(script.Count(DialogKind::Setup), 2);
-    EXPECT_EQ(script.Count(DialogKind::WorkEnd), 0);
-    const SimState state = m_sim->state();
-    EXPECT_EQ(state.runPackets, 5);
-    EXPECT_EQ(state.workEnds, 0);
 }
 
 TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
@@ -357,23 +272,6 @@ TEST_F(RunControlTest, SecondLoadShowsTheSettingsStoredAtTheFirstClose) {
         Load(path);
     }
     EXPECT_TRUE(shownOff);
-}
-
-TEST_F(RunControlTest, ColourChangeToUnitOneSizedNoneIsRefusedAtSend) {
-    Connect();
-    DesignHeader header = FreshDesignHeader(0);
-    header.unitSize[0] = SIZE_NONE;
-    header.unitSize[1] = SIZE_NONE;
-    CompiledBuilder design(header);
-    design.Origin().Move(10, 10).ColorChange(20, 0).Move(5, 5).End();
-    const std::string path = Write("none.dat", design.Data());
-    OperatorScript script;
-    script.Setup(CDesigned_INIT::IDC_SEND);
-    Load(path);
-    ASSERT_EQ(script.messageBoxes.size(), 1u);
-    EXPECT_NE(script.messageBoxes[0].find("unit 1"), std::string::npos);
-    EXPECT_EQ(script.Count(DialogKind::Setup), 2);
-    EXPECT_EQ(m_sim->state().settingsBlocks, 0);
 }
 
 TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
@@ -422,5 +320,88 @@ TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
     EXPECT_NE(quiet.messageBoxes[0].find("not ready"), std::string::npos);
     EXPECT_EQ(m_filters.size(), 3u);
 }
+
+// The scenarios of the run control, played by the scripted operator at the
+// real window; the window-free test plays the same table.
+class RunScenarioTest : public RunControlTest,
+                        public ::testing::WithParamInterface<runtest::RunScenario> {};
+
+DialogKind KindOf(runtest::RunDialog dialog) {
+    switch (dialog) {
+    case runtest::RunDialog::Preferences:
+        return DialogKind::Preferences;
+    case runtest::RunDialog::Setup:
+        return DialogKind::Setup;
+    case runtest::RunDialog::Repeat:
+        return DialogKind::Repeat;
+    case runtest::RunDialog::WorkEnd:
+        return DialogKind::WorkEnd;
+    case runtest::RunDialog::CommError:
+        return DialogKind::CommError;
+    }
+    return DialogKind::Other;
+}
+
+int ButtonOf(runtest::SetupAnswer::Button button) {
+    using Button = runtest::SetupAnswer::Button;
+    switch (button) {
+    case Button::Send:
+        return CDesigned_INIT::IDC_SEND;
+    case Button::Edge:
+        return CDesigned_INIT::IDC_EDGE;
+    case Button::Middle:
+        return CDesigned_INIT::IDC_MIDDLE;
+    case Button::Trace:
+        return CDesigned_INIT::IDC_TRACE;
+    case Button::Exit:
+        break;
+    }
+    return CDesigned_INIT::IDC_EXIT;
+}
+
+TEST_P(RunScenarioTest, PlaysAsWritten) {
+    const runtest::RunScenario& scenario = GetParam();
+    Connect(scenario.machine);
+    OperatorScript script;
+    for (const runtest::SetupAnswer& answer : scenario.setup)
+        script.On(DialogKind::Setup, [answer](DialogBase& d) {
+            if (answer.simulation)
+                d.SetCheck(CDesigned_INIT::IDC_SIMULATION, true);
+            d.PressButton(ButtonOf(answer.button));
+        });
+    for (bool again : scenario.runAgain)
+        script.On(DialogKind::WorkEnd, again ? e2e::Escape() : e2e::Press(CWorkEND::IDC_EXIT));
+    if (scenario.abortAtNotice)
+        script.AbortWhenNoticeShows();
+    Load(Write("design.dat", scenario.design));
+
+    const std::size_t size = scenario.received.size();
+    EXPECT_TRUE(
+        m_sim->waitFor([size](const SimState& s) { return s.received.size() >= size; }, 5s));
+    EXPECT_EQ(m_sim->received(), scenario.received);
+    std::vector<DialogKind> dialogs;
+    for (runtest::RunDialog dialog : scenario.dialogs)
+        dialogs.push_back(KindOf(dialog));
+    EXPECT_EQ(script.shown, dialogs);
+    ASSERT_EQ(static_cast<int>(script.messageBoxes.size()), scenario.operatorMessages);
+    if (!scenario.messageHas.empty()) {
+        EXPECT_NE(script.messageBoxes[0].find(scenario.messageHas), std::string::npos)
+            << script.messageBoxes[0];
+    }
+    if (!scenario.noticeHas.empty()) {
+        ASSERT_FALSE(script.notices.empty());
+        EXPECT_NE(script.notices[0].find(scenario.noticeHas), std::string::npos)
+            << script.notices[0];
+    }
+    if (!scenario.machineState.empty()) {
+        EXPECT_EQ(shelltest::Frame().MachineState(), scenario.machineState);
+    }
+    if (scenario.marks >= 0) {
+        EXPECT_EQ(View().RunControl().StitchCount(), scenario.marks);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RunScenarioTest, ::testing::ValuesIn(runtest::RunScenarios()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

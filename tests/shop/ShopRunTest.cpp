@@ -31,7 +31,7 @@ TEST(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
 
     machinesim::Options options;
     options.flatOut = true;
-    options.runMoveTime = 20ms; // 62 sequins: a run of over a second
+    options.runMoveTime = 5ms; // 299 moves: a run of over a second
     machinesim::MachineSim sim(options);
     std::string error;
     ASSERT_TRUE(sim.start(error)) << error;
@@ -45,8 +45,8 @@ TEST(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
     controltest::TestRunWindow window(machine);
     window.machineReady = true;
     CRunControl control(window, machine, &recorder);
-    const std::string path = dir.File("star.dst");
-    WriteWholeFile(path, runtest::SequinDst());
+    const std::string path = dir.File("long.dat");
+    WriteWholeFile(path, runtest::LongDesign());
     window.chosenFile = path;
     window.Setup(SETUP_SEND);
 
@@ -60,8 +60,8 @@ TEST(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
     ASSERT_TRUE(sim.waitFor([](const machinesim::SimState& s) { return s.workEnds >= 1; }, 5s));
     const Bytes received = sim.received();
     ASSERT_FALSE(received.empty());
-    // After the status query: the run exactly as predicted.
-    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), runtest::ExpectedRun(path));
+    // After the status query: the run exactly as worked out from the rules.
+    EXPECT_EQ(Bytes(received.begin() + 1, received.end()), runtest::LongRun());
     EXPECT_FALSE(broker.Up());
     machine.CloseMachinePort();
     ResetRunSettings();
