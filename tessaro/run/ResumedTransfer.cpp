@@ -72,7 +72,8 @@ bool OutlineResumedTransfer(PlannedPackets& full, std::int32_t after, ResumedTra
     while (full.Next(packet)) {
         ++taken;
         ended = packet.step.kind == PassStep::Kind::End;
-        if (taken == after + 1)
+        // (`after` may be any number a caller was given: no `after + 1`.)
+        if (taken - 1 == after)
             out.resumeSpeed = packet.step.speed;
         if (taken > after)
             continue;
