@@ -167,8 +167,19 @@ TEST(ShopMachines, KilledProgramGoesOfflineWhileTheOtherWorksOn) {
     ASSERT_TRUE(broker.Up());
     const std::string design = dir.File("long.dat");
     WriteWholeFile(design, runtest::LongDesign());
-    // Forked before this process starts a thread of its own.
+    // Forked before this process starts a thread of its own; killed on
+    // every way out of the test, a failed check included.
     pid_t programs[2] = {0, 0};
+    const auto killAll = [&programs] {
+        for (pid_t& program : programs)
+            if (program > 0) {
+                kill(program, SIGKILL);
+                waitpid(program, nullptr, 0);
+                program = 0;
+            }
+    };
+    const std::unique_ptr<decltype(killAll), void (*)(decltype(killAll)*)> reaper(
+        &killAll, [](decltype(killAll)* kill) { (*kill)(); });
     const char* names[2] = {"head-7", "head-8"};
     for (int i = 0; i < 2; ++i) {
         programs[i] = fork();
@@ -183,6 +194,7 @@ TEST(ShopMachines, KilledProgramGoesOfflineWhileTheOtherWorksOn) {
             << name;
     kill(programs[0], SIGKILL);
     waitpid(programs[0], nullptr, 0);
+    programs[0] = 0;
     EXPECT_TRUE(watcher.WaitForLatest("tessaro/head-7/state", StateIs("offline")));
     // The other program finishes its run and stands ready.
     EXPECT_TRUE(watcher.WaitFor("tessaro/head-8/events", "\"event\": \"completed\""));
@@ -195,8 +207,6 @@ TEST(ShopMachines, KilledProgramGoesOfflineWhileTheOtherWorksOn) {
     const auto standing = late.WaitFor("tessaro/head-8/state", StateIs("connected"));
     ASSERT_TRUE(standing);
     EXPECT_TRUE(standing->retained);
-    kill(programs[1], SIGKILL);
-    waitpid(programs[1], nullptr, 0);
     ResetRunSettings();
 }
 
