@@ -33,6 +33,24 @@ std::int32_t MoveLength(std::int32_t dx, std::int32_t dy) {
     return static_cast<std::int32_t>(x > y ? x : y);
 }
 
+// A frame movement as the recorder hears it: it starts, and once the
+// control is done with it the frame stands, or may still be moving (the
+// operator stopped waiting).
+class FrameMovement {
+public:
+    FrameMovement(RunRecorder& recorder, const bool& mayBeMoving)
+        : m_recorder(recorder), m_mayBeMoving(mayBeMoving) {
+        m_recorder.FrameMoving(true);
+    }
+    ~FrameMovement() { m_recorder.FrameMoving(m_mayBeMoving); }
+    FrameMovement(const FrameMovement&) = delete;
+    FrameMovement& operator=(const FrameMovement&) = delete;
+
+private:
+    RunRecorder& m_recorder;
+    const bool& m_mayBeMoving;
+};
+
 } // namespace
 
 // The queue is emptied before the movement is asked for (SendFrameMove,
@@ -87,6 +105,7 @@ AckResult CRunControl::WaitForAck(std::int32_t n) {
         if (!m_port.IsConnected() && queue.Count() == 0)
             break;
     }
+    m_recorder.MachineAnswered(false);
     m_commError = {380, " ", "Press the 'Rester' key."}; // line 1: one space
     OnCommError();
     return AckResult::Stopped;
@@ -103,6 +122,7 @@ bool CRunControl::SendFrameMove(std::int32_t dx, std::int32_t dy) {
     }
     m_port.Queue().Clear();
     if (!SendMovePacket(m_port, dx, dy, MOVE_PLAIN, 0, true)) {
+        m_recorder.MachineAnswered(false);
         ReportLostLine();
         return false;
     }
@@ -112,6 +132,7 @@ bool CRunControl::SendFrameMove(std::int32_t dx, std::int32_t dy) {
 void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY, const char* where) {
     // The set-up dialog's image must not stay on the screen while the frame moves.
     m_window.RefreshViewNow();
+    const FrameMovement movement(m_recorder, m_frameMayBeMoving);
     m_window.SetStatusBarText("The frame goes to its reference position\u2026");
     m_port.Queue().Clear();
     m_port.SendByte(CMD_GO_HOME);
@@ -129,6 +150,7 @@ void CRunControl::PositionFrame(std::int32_t offsetX, std::int32_t offsetY, cons
 void CRunControl::TraceDesign(const DesignSession& session) {
     const DesignStatistics& s = session.stats;
     m_window.RefreshViewNow();
+    const FrameMovement movement(m_recorder, m_frameMayBeMoving);
     // The bounding rectangle from the origin and back to it.
     const std::int32_t moves[7][2] = {
         {s.minX, 0},          {0, s.minY},  {s.maxX - s.minX, 0}, {0, s.maxY - s.minY},

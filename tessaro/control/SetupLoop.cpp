@@ -117,6 +117,8 @@ bool CRunControl::StartRun(DesignSession& session) {
             m_frameMayBeMoving = false;
         m_window.ShowMachineState(m_frameMayBeMoving ? MachineState::FrameMoving
                                                      : MachineStateFromReply(m_reply));
+        m_recorder.FrameMoving(m_frameMayBeMoving);
+        m_recorder.MachineAnswered(m_reply == RPL_READY);
         if (m_reply != RPL_READY && m_frameMayBeMoving) {
             m_window.ShowOperatorMessage(
                 "The machine is still finishing a frame movement, so nothing was sent.\n"
@@ -133,6 +135,7 @@ bool CRunControl::StartRun(DesignSession& session) {
             return false;
         }
         if (!SendSettingsBlock(m_port, SettingsBlockFromRunSettings(session.plan.MoveCount()))) {
+            m_recorder.MachineAnswered(false);
             ReportLostLine();
             return false;
         }

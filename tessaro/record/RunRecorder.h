@@ -1,7 +1,8 @@
 // What the run control tells the production record, as it happens: a run
 // starts (perhaps resuming an earlier one), the machine stands (a stall or
-// a colour stop) and goes on, and the run ends. Every call returns at once;
-// the recording itself happens elsewhere.
+// a colour stop) and goes on, and the run ends; between runs, whether the
+// machine answers ready and whether its frame moves. Every call returns at
+// once; the recording itself happens elsewhere.
 #pragma once
 
 #include <chrono>
@@ -43,6 +44,11 @@ public:
                           std::optional<std::int64_t> secondsLeft) {
         (void)sequin, (void)total, (void)secondsLeft;
     }
+    // Outside a run: the machine answered the status query ready (its frame
+    // stands) or did not answer ready (switched off, unplugged, silent).
+    virtual void MachineAnswered(bool ready) { (void)ready; }
+    // Outside a run: a frame movement starts, or the frame stands again.
+    virtual void FrameMoving(bool moving) { (void)moving; }
 };
 
 // Tells every recorder of the list, in order.
@@ -74,6 +80,14 @@ public:
                   std::optional<std::int64_t> secondsLeft) override {
         for (RunRecorder* r : m_recorders)
             r->Progress(sequin, total, secondsLeft);
+    }
+    void MachineAnswered(bool ready) override {
+        for (RunRecorder* r : m_recorders)
+            r->MachineAnswered(ready);
+    }
+    void FrameMoving(bool moving) override {
+        for (RunRecorder* r : m_recorders)
+            r->FrameMoving(moving);
     }
 
 private:

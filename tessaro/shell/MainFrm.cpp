@@ -24,10 +24,11 @@
 namespace {
 
 constexpr int INDICATOR_PANE_WIDTH = 48;
-// The panes: message, machine state, the loaded design's notice and the
-// machine line's report (each without width while it has no text), Caps
+// The panes: message, machine state, the loaded design's notice, the
+// machine line's report, the production record's and the shop floor's
+// word (each of the last four without width while it has no text), Caps
 // Lock, Num Lock, Scroll Lock.
-constexpr int PANE_COUNT = 7;
+constexpr int PANE_COUNT = 9;
 constexpr int MESSAGE_PANE = 0;
 // What the program last learnt of the machine: connected, not connected,
 // another program, the line lost.
@@ -35,7 +36,10 @@ constexpr int MACHINE_STATE_PANE = 1;
 constexpr int MACHINE_STATE_PANE_WIDTH = 190;
 constexpr int DESIGN_NOTICE_PANE = 2;
 constexpr int PORT_REPORT_PANE = 3;
-constexpr int FIRST_INDICATOR_PANE = 4;
+// Kept apart from the message pane, which a run's progress overwrites.
+constexpr int RECORD_NOTICE_PANE = 4;
+constexpr int SHOP_FLOOR_PANE = 5;
+constexpr int FIRST_INDICATOR_PANE = 6;
 // Room around a pane's text for its borders; the least of it that a text
 // needs not to be cut.
 constexpr int PANE_TEXT_MARGIN = 16;
@@ -245,6 +249,8 @@ void CMainFrame::FitPanes(int pendingPane, const wxString& pendingText) {
                                  false};
     wants[DESIGN_NOTICE_PANE] = {Want(DESIGN_NOTICE_PANE), true};
     wants[PORT_REPORT_PANE] = {Want(PORT_REPORT_PANE), true};
+    wants[RECORD_NOTICE_PANE] = {Want(RECORD_NOTICE_PANE), true};
+    wants[SHOP_FLOOR_PANE] = {Want(SHOP_FLOOR_PANE), true};
     for (int pane = FIRST_INDICATOR_PANE; pane < PANE_COUNT; ++pane)
         wants[pane] = {INDICATOR_PANE_WIDTH, false};
     // A run changes the message at every packet; the bar is laid out again
@@ -286,6 +292,14 @@ void CMainFrame::ShowPortReport(const std::string& text) {
     ShowPaneText(PORT_REPORT_PANE, text);
 }
 
+void CMainFrame::ShowRecordNotice(const std::string& text) {
+    ShowPaneText(RECORD_NOTICE_PANE, text);
+}
+
+void CMainFrame::ShowShopFloor(const std::string& text) {
+    ShowPaneText(SHOP_FLOOR_PANE, text);
+}
+
 void CMainFrame::ShowMachineState(const std::string& text) {
     ShowPaneText(MACHINE_STATE_PANE, text);
 }
@@ -304,6 +318,14 @@ std::string CMainFrame::PortReport() const {
 
 std::string CMainFrame::DesignNotice() const {
     return PaneText(DESIGN_NOTICE_PANE);
+}
+
+std::string CMainFrame::RecordNotice() const {
+    return PaneText(RECORD_NOTICE_PANE);
+}
+
+std::string CMainFrame::ShopFloor() const {
+    return PaneText(SHOP_FLOOR_PANE);
 }
 
 std::string CMainFrame::PaneToolTip(int pane) const {

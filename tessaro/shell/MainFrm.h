@@ -60,9 +60,15 @@ public:
     void ShowDesignNotice(const std::string& text);
     // Why the machine's line cannot serve; empty hides it.
     void ShowPortReport(const std::string& text);
+    // Why the production record is not kept; empty hides it.
+    void ShowRecordNotice(const std::string& text);
+    // Whether the shop floor's broker is reached; empty hides it.
+    void ShowShopFloor(const std::string& text);
     std::string MachineState() const;
     std::string DesignNotice() const;
     std::string PortReport() const;
+    std::string RecordNotice() const;
+    std::string ShopFloor() const;
     // The whole text of a pane too narrow for it (its tooltip), else empty.
     std::string PaneToolTip(int pane) const;
 

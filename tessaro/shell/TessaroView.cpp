@@ -32,13 +32,16 @@ constexpr int SPLASH_COPY_HEIGHT = 1920;
 
 CTessaroView::CTessaroView(wxWindow* parent, CTessaroDoc* document)
     : platform::CanvasWindow(parent, wxID_ANY), m_pDocument(document),
-      m_productionRecord(
-          DefaultRecordPath(), ThisMachineName(),
-          [this](const std::string& why) {
-              // Told once, on the window's thread; the run goes on.
-              std::cerr << "tessaro: production record not kept: " << why << "\n";
-              CallAfter([this, why] { SetStatusBarText("Production record not kept: " + why); });
-          }),
+      m_productionRecord(DefaultRecordPath(), ThisMachineName(),
+                         [this](const std::string& why) {
+                             // Told once, on the window's thread; the run goes on.
+                             std::cerr << "tessaro: production record not kept: " << why << "\n";
+                             CallAfter([this, why] {
+                                 if (auto* frame =
+                                         dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+                                     frame->ShowRecordNotice("Production record not kept: " + why);
+                             });
+                         }),
       m_shopPublisher(OpenShopPublisher()),
       m_shopRecorder(m_shopPublisher ? std::make_unique<ShopRecorder>(*m_shopPublisher) : nullptr),
       m_recorders(MakeRecorders()), m_runControl(*this, m_port, &m_recorders),
@@ -58,9 +61,10 @@ std::unique_ptr<ShopPublisher> CTessaroView::OpenShopPublisher() {
     return std::make_unique<ShopPublisher>(
         *settings.broker, MachineName(),
         [this](bool connected) {
-            // The machine-state pane is the run's; the message pane says it.
             CallAfter([this, connected] {
-                SetStatusBarText(connected ? "shop floor: connected" : "shop floor: not connected");
+                if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this)))
+                    frame->ShowShopFloor(connected ? "shop floor: connected"
+                                                   : "shop floor: not connected");
             });
         },
         settings.login);
@@ -152,6 +156,7 @@ void CTessaroView::OnDraw(platform::DrawingContext& paintContext) {
     // within the pause.
     m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_STARTUP);
     ShowMachineState(MachineStateFromReply(m_reply));
+    m_recorders.MachineAnswered(m_reply == RPL_READY);
 
     // A design named on the command line is loaded once the check is over
     // (a machine that is not ready is explained there).

@@ -150,6 +150,7 @@ void CTessaroView::OnInitialize() {
         // Here the queue is cleared before the query, and the reply has 10 ms.
         m_reply = QueryMachineStatus(m_port, STATUS_PAUSE_INITIALIZE);
         ShowMachineState(MachineStateFromReply(m_reply));
+        m_recorders.MachineAnswered(m_reply == RPL_READY);
 
         // A report never lands on the size texts a preview left there.
         if (m_reply != RPL_READY)

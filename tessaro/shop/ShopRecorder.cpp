@@ -12,6 +12,10 @@ void ShopRecorder::Show(const char* state, std::int32_t sequin) {
 
 void ShopRecorder::RunStarted(const RecordedDesign& design,
                               std::optional<std::int32_t> resumedAfter) {
+    // The machine answered ready to be sent the run.
+    m_running = true;
+    m_ready = true;
+    m_frameMoving = false;
     m_state = ShopState{};
     m_state.design = design.name;
     m_state.total = design.sequins;
@@ -38,7 +42,35 @@ void ShopRecorder::Resumed(std::int32_t sequin) {
 void ShopRecorder::Ended(RunEnd how, std::int32_t sequin) {
     m_publisher.PublishEvent(RunEndName(how), m_state.design, sequin);
     m_state.secondsLeft.reset();
-    Show(how == RunEnd::LineLost ? "line lost" : "idle", sequin);
+    m_running = false;
+    m_state.sequin = sequin;
+    if (how == RunEnd::LineLost) {
+        // Until the machine answers again.
+        m_ready = false;
+        Show("line lost", sequin);
+        return;
+    }
+    ShowStanding();
+}
+
+void ShopRecorder::MachineAnswered(bool ready) {
+    m_ready = ready;
+    if (ready)
+        m_frameMoving = false;
+    if (!m_running)
+        ShowStanding();
+}
+
+void ShopRecorder::FrameMoving(bool moving) {
+    m_frameMoving = moving;
+    if (!m_running)
+        ShowStanding();
+}
+
+void ShopRecorder::ShowStanding() {
+    const char* state = m_frameMoving ? "frame moving" : m_ready ? "connected" : "idle";
+    if (m_state.state != state)
+        Show(state, m_state.sequin);
 }
 
 void ShopRecorder::Progress(std::int32_t sequin, std::int32_t total,

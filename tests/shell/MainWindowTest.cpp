@@ -140,13 +140,23 @@ TEST(MainFrame, ToolBarButtonsSeparatorsAndTips) {
     EXPECT_EQ(bar->GetToolShortHelp(ToolkitId(ID_DISPLAY_SETTING)), "Display Setting");
 }
 
-TEST(MainFrame, StatusBarHasMessageMachineStateNoticePortReportAndThreeIndicatorPanes) {
+TEST(MainFrame, StatusBarHasMessageMachineStateNoticePortReportRecordShopAndIndicatorPanes) {
     wxStatusBar* bar = Frame().GetStatusBarWindow();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetFieldsCount(), 7);
+    EXPECT_EQ(bar->GetFieldsCount(), 9);
     EXPECT_EQ(bar->GetStatusText(0), "Ready");
+    // The record's and the shop floor's word outlive the messages a run
+    // writes at every packet.
+    Frame().ShowRecordNotice("Production record not kept: disk full");
+    Frame().ShowShopFloor("shop floor: not connected");
     MainView().SetStatusBarText("File name: x");
     EXPECT_EQ(bar->GetStatusText(0), "File name: x");
+    EXPECT_EQ(Frame().RecordNotice(), "Production record not kept: disk full");
+    EXPECT_EQ(Frame().ShopFloor(), "shop floor: not connected");
+    EXPECT_GT(bar->GetStatusWidth(5), 0);
+    Frame().ShowRecordNotice("");
+    Frame().ShowShopFloor("");
+    EXPECT_EQ(bar->GetStatusWidth(5), 0);
     MainView().SetStatusBarText("Ready");
 }
 

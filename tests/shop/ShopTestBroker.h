@@ -147,6 +147,18 @@ public:
         return found;
     }
 
+    // Waits until the latest message on `topic` holds `text`.
+    bool WaitForLatest(const std::string& topic, const std::string& text,
+                       std::chrono::milliseconds within = 10s) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, within, [&] {
+            for (auto m = m_messages.rbegin(); m != m_messages.rend(); ++m)
+                if (m->topic == topic)
+                    return m->payload.find(text) != std::string::npos;
+            return false;
+        });
+    }
+
 private:
     mosquitto* m_client = nullptr;
     std::mutex m_mutex;
