@@ -3,6 +3,8 @@
 // tessaro/<machine>/state and tessaro/<machine>/events.
 #pragma once
 
+#include "run/JsonText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +28,6 @@ std::string ShopStateJson(const std::string& machine, const ShopState& state, st
 // event: "run started", "stall", "colour stop", "line lost", "completed", "resumed", ...
 std::string ShopEventJson(const std::string& machine, const std::string& event,
                           const std::string& design, std::int32_t sequin, std::int64_t atMs);
-// A JSON string literal of `text`.
-std::string JsonText(const std::string& text);
 
 struct BrokerAddress {
     std::string host;

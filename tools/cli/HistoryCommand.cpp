@@ -1,5 +1,6 @@
 // tessaro-cli history [--since DATE] [--until DATE] [--design NAME] [--json|--csv]
 #include "cli/CliCommand.h"
+#include "run/JsonText.h"
 
 #include "record/RunHistory.h"
 
@@ -11,22 +12,6 @@
 #include <sstream>
 
 namespace {
-
-std::string Json(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
 
 template <typename T> std::string JsonOptional(const std::optional<T>& value) {
     return value ? std::to_string(*value) : std::string("null");
@@ -48,7 +33,7 @@ template <typename T> std::string CsvOptional(const std::optional<T>& value) {
 
 std::string TotalsJson(const std::string& keyName, const std::string& key, const HistoryTotals& t) {
     std::ostringstream out;
-    out << "{\"" << keyName << "\": " << Json(key) << ", \"runs\": " << t.runs
+    out << "{\"" << keyName << "\": " << JsonText(key) << ", \"runs\": " << t.runs
         << ", \"sequins_worked\": " << t.sequins << ", \"worked_s\": " << t.workedMs / 1000
         << ", \"stood_s\": " << t.stoodMs / 1000 << ", \"stalls\": " << t.stalls << "}";
     return out.str();
@@ -58,15 +43,16 @@ void PrintJson(const std::vector<RecordedRun>& runs) {
     std::cout << "{\"schema\": 1, \"runs\": [";
     const char* separator = "";
     for (const RecordedRun& r : runs) {
-        std::cout << separator << "\n  {\"id\": " << r.id << ", \"machine\": " << Json(r.machine)
-                  << ", \"design\": " << Json(r.design.name)
-                  << ", \"path\": " << Json(r.design.path)
-                  << ", \"hash\": " << Json(r.design.contentHash)
+        std::cout << separator << "\n  {\"id\": " << r.id
+                  << ", \"machine\": " << JsonText(r.machine)
+                  << ", \"design\": " << JsonText(r.design.name)
+                  << ", \"path\": " << JsonText(r.design.path)
+                  << ", \"hash\": " << JsonText(r.design.contentHash)
                   << ", \"sequins\": " << r.design.sequins
                   << ", \"colour_blocks\": " << r.design.colourBlocks
-                  << ", \"started\": " << Json(LocalTimeText(r.startedMs)) << ", \"ended\": "
-                  << (r.endedMs ? Json(LocalTimeText(*r.endedMs)) : std::string("null"))
-                  << ", \"end\": " << (r.how ? Json(RunEndName(*r.how)) : std::string("null"))
+                  << ", \"started\": " << JsonText(LocalTimeText(r.startedMs)) << ", \"ended\": "
+                  << (r.endedMs ? JsonText(LocalTimeText(*r.endedMs)) : std::string("null"))
+                  << ", \"end\": " << (r.how ? JsonText(RunEndName(*r.how)) : std::string("null"))
                   << ", \"end_sequin\": " << r.endSequin
                   << ", \"resumed_after\": " << JsonOptional(r.resumedAfter)
                   << ", \"continues_run\": " << JsonOptional(r.continuesRun)

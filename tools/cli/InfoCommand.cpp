@@ -1,5 +1,6 @@
 // tessaro-cli info [--json] FILE
 #include "cli/CliCommand.h"
+#include "run/JsonText.h"
 
 #include "cli/DesignSummary.h"
 #include "link/SettingsBlock.h"
@@ -17,27 +18,11 @@ std::string JoinInts(const std::int32_t* values, int count) {
     return out.str();
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 void PrintJson(const DesignSummary& d) {
     const DesignStatistics& s = d.stats;
-    std::cout << "{\"kind\": \"" << d.kind << "\", \"kind_reason\": " << JsonString(d.kindReason)
+    std::cout << "{\"kind\": \"" << d.kind << "\", \"kind_reason\": " << JsonText(d.kindReason)
               << ", \"unterminated\": "
-              << (d.unterminated ? JsonString(d.unterminatedText) : std::string("null"))
+              << (d.unterminated ? JsonText(d.unterminatedText) : std::string("null"))
               << ", \"records\": " << s.records << ", \"colour_blocks\": " << s.colourBlocks
               << ", \"min_x\": " << s.minX << ", \"max_x\": " << s.maxX << ", \"min_y\": " << s.minY
               << ", \"max_y\": " << s.maxY << ", \"design_width\": " << d.designWidth
