@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "support/Zip.h"
 
+#include "WineTestSupport.h"
 #include "scratch/ScratchFolder.h"
 
 #include <gmock/gmock.h>
@@ -30,26 +31,11 @@ using ::testing::HasSubstr;
 
 namespace {
 
+using winetest::Quote;
+using winetest::ReadText;
+using winetest::WriteText;
+
 const fs::path TEST_TEMPLATE = WINE_TEMPLATE;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

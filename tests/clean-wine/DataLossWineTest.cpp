@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
+#include "WineTestSupport.h"
 #include "scratch/ScratchFolder.h"
 
 #include <gmock/gmock.h>
@@ -31,26 +32,11 @@ using ::testing::HasSubstr;
 
 namespace {
 
+using winetest::Quote;
+using winetest::ReadText;
+using winetest::WriteText;
+
 const fs::path TEST_TEMPLATE = WINE_TEMPLATE;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // Every entry below a folder: a file's size and change time, a folder, or a
 // link's target. Hive contents are compared on their own.
