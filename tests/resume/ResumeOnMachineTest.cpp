@@ -150,6 +150,10 @@ TEST_F(ResumeOnMachineTest, InterruptedThenResumedEndsAsTheWholeRun) {
     EXPECT_EQ(expected.unit, 17 % 10 + 1);
     EXPECT_EQ(expected.unit, m_full.packets[MOVES - 1].step.unit);
     {
+        // The emulator writes its log after it has published its state: it
+        // is complete only once the emulator has stopped.
+        reference.port.Close();
+        reference.sim.stop();
         std::ifstream log(logged.logPath);
         std::string line, last;
         while (std::getline(log, line))
