@@ -187,8 +187,11 @@ private:
         return false;
     }
 
-    // %NAME% that names no macro stays in the path as it is written.
+    // %NAME% that names no macro stays in the path as it is written; so
+    // does every macro but one where a text holds several, since clean
+    // expands one macro in a text (the first of its table, leftmost).
     void CheckMacros(const Entry& aEntry, const std::wstring& aText) {
+        std::vector<std::wstring> known;
         std::size_t at = 0;
         while ((at = aText.find(L'%', at)) != std::wstring::npos) {
             const std::size_t end = aText.find(L'%', at + 1);
@@ -212,9 +215,37 @@ private:
                                     (nearest.empty() ? L"" : L" Did you mean " + nearest + L"?") +
                                     L" The macros are " + Joined(mRequest.macros, L", ") +
                                     L"; a macro of your own is a line NAME=value in [Macros].");
+            } else {
+                known.push_back(macro);
             }
             at = end + 1;
         }
+        if (known.size() > 1)
+            OneMacroOnly(aEntry, known);
+    }
+
+    void OneMacroOnly(const Entry& aEntry, const std::vector<std::wstring>& aKnown) {
+        std::size_t expanded = 0;
+        bool found = false;
+        for (const std::wstring& macro : mRequest.macros) {
+            for (std::size_t i = 0; i < aKnown.size() && !found; ++i)
+                if (winepfx::EqualAsciiNoCase(aKnown[i], macro)) {
+                    expanded = i;
+                    found = true;
+                }
+            if (found)
+                break;
+        }
+        std::vector<std::wstring> staying;
+        for (std::size_t i = 0; i < aKnown.size(); ++i)
+            if (i != expanded)
+                staying.push_back(aKnown[i]);
+        Problem(aEntry, L"clean expands one macro in a text, here " + aKnown[expanded] + L", so " +
+                            Joined(staying, L", ") +
+                            L" would stay in the path as written. Give the entry one macro: "
+                            L"define a macro of your own in [Macros] whose value uses one "
+                            L"macro (VENDORDIR=%PROGRAMFILESDIR%\\Vendor) and write the "
+                            L"entry with it.");
     }
 
     void CheckMacroDefinitions() {

@@ -113,6 +113,15 @@ TEST(ConfigCheck, ListsEveryProblemOfABrokenConfiguration) {
           {NOTE, 13, "1=HKCU,Software\\%VENDR%,%Nme%", "HKCU is understood"},
           {PROBLEM, 13, "1=HKCU,Software\\%VENDR%,%Nme%", "Did you mean %VENDOR%?"},
           {PROBLEM, 13, "1=HKCU,Software\\%VENDR%,%Nme%", "%Nme% is no macro clean knows"}}},
+        {"two macros in one text, of which clean expands only one",
+         HEAD + "[Macros]\nVENDORDIR=%PROGRAMFILESDIR%\\%VENDOR%\n[Ligth]\nFolders=F\n"
+                "RegValues=V\n[F]\n1=%VENDOR%\\%PROGRAMFILESDIR%\n2=%AppData%\\%appdata%\n"
+                "[V]\n1=HKEY_CURRENT_USER,Software\\%VENDOR%,%WINDIR%\n",
+         {{PROBLEM, 4, "VENDORDIR=%PROGRAMFILESDIR%\\%VENDOR%",
+           "clean expands one macro in a text, here %PROGRAMFILESDIR%, so %VENDOR% would stay"},
+          {PROBLEM, 9, "1=%VENDOR%\\%PROGRAMFILESDIR%",
+           "here %PROGRAMFILESDIR%, so %VENDOR% would stay in the path as written"},
+          {PROBLEM, 10, "2=%AppData%\\%appdata%", "here %AppData%, so %appdata% would stay"}}},
         {"comments after values",
          HEAD + "LogFile=run.log ; the log\n[Ligth]\nFolders=F\n[F]\n1=C:\\Vendor ; the app\n"
                 "2=C:\\Ven;dor\n",
