@@ -5,6 +5,7 @@
 #include "SerialTestSupport.h"
 #include "link/MachineProtocol.h"
 #include "machine-sim/MachineSim.h"
+#include "platform/process/TerminationSignals.h"
 #include "platform/serial/LineHolders.h"
 #include "platform/serial/LineRelease.h"
 #include "platform/serial/SerialDevice.h"
@@ -44,15 +45,27 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
+            // The signals stay blocked but while the child waits, so that
+            // none can come between its look and its wait.
+            sigset_t termination, waiting;
+            sigemptyset(&termination);
+            for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+                sigaddset(&termination, signalNumber);
+            ::sigprocmask(SIG_BLOCK, &termination, &waiting);
             if (releaseOnTermination)
-                platform::ReleaseLinesOnTermination();
+                platform::WatchTerminationSignals(platform::ReleaseExclusiveLines);
             platform::SerialDevice device;
             std::string error;
             const char ok = device.open(path, MACHINE_LINE, error) ? 'y' : 'n';
             const ssize_t ignored = ::write(ready[1], &ok, 1);
             (void)ignored;
-            for (;;)
-                ::pause();
+            // As the program's main loop: it looks at the signal it was
+            // sent and ends by it.
+            for (;;) {
+                if (platform::TerminationSignal() != 0)
+                    platform::EndForTerminationSignal();
+                ::sigsuspend(&waiting);
+            }
         }
         ::close(ready[1]);
         char ok = 0;

@@ -1,7 +1,8 @@
 // Hands the exclusive use of the open serial lines back when the program is
-// ended by a signal. The kernel keeps a pseudo-terminal's exclusive flag
-// after its holder is gone (the far side stays open), and every later open
-// by the program is then refused; so the flag is cleared before the end.
+// ended by a signal: the termination watch calls ReleaseExclusiveLines just
+// before the end. The kernel keeps a pseudo-terminal's exclusive flag after
+// its holder is gone (the far side stays open), and every later open by the
+// program is then refused; so the flag is cleared before the end.
 #pragma once
 
 namespace platform {
@@ -15,10 +16,5 @@ void ForgetExclusiveLine(int fd);
 // Async-signal-safe: clears the exclusive flag of every tracked line and
 // closes it, as the program's own close does.
 void ReleaseExclusiveLines();
-
-// Installs handlers for SIGTERM, SIGINT and SIGHUP that release the lines
-// and then end the process by the same signal (its exit status says so).
-// A signal the program was started with ignored stays ignored.
-void ReleaseLinesOnTermination();
 
 } // namespace platform
