@@ -142,17 +142,6 @@ std::wstring FormatDateTime(const LocalTime& t) {
     return text + FormatTime(t);
 }
 
-std::wstring Trimmed(const std::wstring& aText) {
-    const auto blank = [](wchar_t c) { return c <= L' '; };
-    std::size_t first = 0;
-    std::size_t last = aText.size();
-    while (first < last && blank(aText[first]))
-        ++first;
-    while (last > first && blank(aText[last - 1]))
-        --last;
-    return aText.substr(first, last - first);
-}
-
 // Why the log cannot be written and what to write instead: the name is
 // taken in the configuration's folder, never as a Windows path.
 std::wstring LogFileHelp(const std::wstring& aWritten, const std::wstring& aPath,
@@ -426,7 +415,7 @@ std::vector<std::wstring> HClean::ReadSectionList(const std::wstring& aSection) 
 }
 
 void HClean::CheckReboot(const std::wstring& aReboot) {
-    if (aReboot.empty() || winepfx::AsciiUpper(Trimmed(aReboot)) != L"TRUE")
+    if (aReboot.empty() || winepfx::AsciiUpper(winepfx::TrimBlanks(aReboot)) != L"TRUE")
         return;
     if (mPreview) {
         WriteLog(REBOOT_PREVIEW);

@@ -37,17 +37,6 @@ const wchar_t* const LONG_ROOTS[] = {L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER",
 const wchar_t* const RUN_CONFIG_KEYS[] = {L"Mode", L"ModeSHIFT", L"AllAppData", L"LogFile",
                                           L"LogAppend"};
 
-std::wstring Trim(const std::wstring& aText) {
-    const auto blank = [](wchar_t c) { return c <= L' '; };
-    std::size_t first = 0;
-    std::size_t last = aText.size();
-    while (first < last && blank(aText[first]))
-        ++first;
-    while (last > first && blank(aText[last - 1]))
-        --last;
-    return aText.substr(first, last - first);
-}
-
 std::wstring Joined(const std::vector<std::wstring>& aNames, const wchar_t* aSeparator) {
     std::wstring text;
     for (const std::wstring& name : aNames)
@@ -90,7 +79,8 @@ public:
                     CheckComment(*entry, entry->value);
         CheckMacroDefinitions();
         CheckMode(L"Mode", mRequest.mode, true);
-        if (!winepfx::EqualAsciiNoCase(Trim(mRequest.mode), Trim(mRequest.modeShift)))
+        if (!winepfx::EqualAsciiNoCase(winepfx::TrimBlanks(mRequest.mode),
+                                       winepfx::TrimBlanks(mRequest.modeShift)))
             CheckMode(L"ModeSHIFT", mRequest.modeShift, mRequest.shiftInUse);
         std::stable_sort(
             mProblems.begin(), mProblems.end(),
@@ -101,7 +91,7 @@ public:
 private:
     // The first section of that name, as the reader finds it.
     const Section* Find(const std::wstring& aName) const {
-        const std::wstring name = Trim(aName);
+        const std::wstring name = winepfx::TrimBlanks(aName);
         for (const Section& section : mSections)
             if (winepfx::EqualAsciiNoCase(section.name, name))
                 return &section;
@@ -265,7 +255,7 @@ private:
         const Section* mode = Find(aMode);
         if (mode == nullptr) {
             if (written != nullptr) {
-                Problem(*written, L"there is no section [" + Trim(aMode) +
+                Problem(*written, L"there is no section [" + winepfx::TrimBlanks(aMode) +
                                       L"], so a run with this mode would delete nothing." +
                                       SectionSuggestion(aMode));
             } else if (aUsed) {

@@ -111,26 +111,6 @@ std::wstring Folded(const std::string& path) {
     return FoldCase(Utf8ToWide(path));
 }
 
-// A registry key's components joined by one backslash.
-std::wstring NormalKey(std::wstring_view key) {
-    std::wstring out;
-    std::size_t start = 0;
-    while (start <= key.size()) {
-        std::size_t stop = key.find(L'\\', start);
-        if (stop == std::wstring_view::npos) {
-            stop = key.size();
-        }
-        if (stop > start) {
-            if (!out.empty()) {
-                out += L'\\';
-            }
-            out += key.substr(start, stop - start);
-        }
-        start = stop + 1;
-    }
-    return out;
-}
-
 struct KeyRow {
     std::uint32_t root; // 0: under every root (below HKEY_USERS: in every hive there)
     const wchar_t* key; // "*": every key one level below the root
@@ -253,7 +233,7 @@ std::optional<std::wstring> ProtectedKeyReason(std::uint32_t root, std::wstring_
         root != ROOT_USERS) {
         return std::nullopt; // no key is found under an unknown root
     }
-    std::wstring path = NormalKey(key);
+    std::wstring path = NormalizeKey(key);
     if (root == ROOT_USERS) {
         if (!path.empty() && path.find(L'\\') == std::wstring::npos) {
             for (const KeyRow& row : KEY_ROWS) {

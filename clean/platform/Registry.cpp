@@ -111,25 +111,6 @@ struct HiveLocation {
     std::wstring path; // below the hive's top; empty: the top key itself
 };
 
-std::wstring NormalizeKey(std::wstring_view key) {
-    std::wstring out;
-    std::size_t start = 0;
-    while (start < key.size()) {
-        auto stop = key.find(L'\\', start);
-        if (stop == std::wstring_view::npos) {
-            stop = key.size();
-        }
-        if (stop > start) {
-            if (!out.empty()) {
-                out += L'\\';
-            }
-            out += key.substr(start, stop - start);
-        }
-        start = stop + 1;
-    }
-    return out;
-}
-
 std::wstring Join(std::wstring_view a, std::wstring_view b) {
     if (a.empty()) {
         return std::wstring(b);
@@ -197,6 +178,25 @@ std::wstring FollowLinks(const HiveFile& hive, const HiveLocation& where, bool f
 }
 
 } // namespace
+
+std::wstring NormalizeKey(std::wstring_view key) {
+    std::wstring out;
+    std::size_t start = 0;
+    while (start < key.size()) {
+        auto stop = key.find(L'\\', start);
+        if (stop == std::wstring_view::npos) {
+            stop = key.size();
+        }
+        if (stop > start) {
+            if (!out.empty()) {
+                out += L'\\';
+            }
+            out += key.substr(start, stop - start);
+        }
+        start = stop + 1;
+    }
+    return out;
+}
 
 bool IsTopKey(std::uint32_t root, std::wstring_view key) {
     const std::wstring path = NormalizeKey(key);

@@ -44,6 +44,10 @@ void RemoveStaleHiveReplacements();
 // the user's SID): keys no deletion may take.
 bool IsTopKey(std::uint32_t root, std::wstring_view key);
 
+// A key path with its components joined by one backslash (none leading,
+// trailing or doubled), as keys are compared.
+std::wstring NormalizeKey(std::wstring_view key);
+
 enum class RegistryAccess { Read, Full };
 
 class Registry {

@@ -129,6 +129,17 @@ std::wstring AsciiUpper(std::wstring_view text) {
     return out;
 }
 
+std::wstring TrimBlanks(std::wstring_view text) {
+    const auto blank = [](wchar_t c) { return c <= L' '; };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return std::wstring(text.substr(first, last - first));
+}
+
 bool EqualAsciiNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) {
         return false;

@@ -34,6 +34,9 @@ constexpr wchar_t AsciiUpperChar(wchar_t c) {
     return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 std::wstring AsciiUpper(std::wstring_view text);
+// Without the blanks and control characters at both ends, as the tool trims
+// names, fields and values.
+std::wstring TrimBlanks(std::wstring_view text);
 bool EqualAsciiNoCase(std::wstring_view a, std::wstring_view b);
 // Case folding for file and registry names, which Windows compares without
 // regard to case over the whole of Unicode.
