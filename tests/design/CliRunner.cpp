@@ -8,12 +8,16 @@ std::string Quote(const std::string& s) {
     return "'" + s + "'";
 }
 
-CliRun RunCli(const std::string& arguments, const std::string& stdoutPath) {
+namespace {
+
+CliRun Run(const std::string& environment, const std::string& arguments,
+           const std::string& stdoutPath) {
     static TempDir outputs;
     const std::string out = stdoutPath.empty() ? outputs.File("out") : stdoutPath;
     const std::string err = outputs.File("err");
-    const std::string command =
-        std::string(BIN_DIR) + "/tessaro-cli " + arguments + " >" + Quote(out) + " 2>" + Quote(err);
+    const std::string command = (environment.empty() ? "" : "env " + environment + " ") +
+                                std::string(BIN_DIR) + "/tessaro-cli " + arguments + " >" +
+                                Quote(out) + " 2>" + Quote(err);
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -24,6 +28,16 @@ CliRun RunCli(const std::string& arguments, const std::string& stdoutPath) {
     const Bytes errBytes = ReadWholeFile(err);
     run.err.assign(errBytes.begin(), errBytes.end());
     return run;
+}
+
+} // namespace
+
+CliRun RunCli(const std::string& arguments, const std::string& stdoutPath) {
+    return Run("", arguments, stdoutPath);
+}
+
+CliRun RunCliWithEnvironment(const std::string& environment, const std::string& arguments) {
+    return Run(environment, arguments, "");
 }
 
 int Lines(const std::string& text) {

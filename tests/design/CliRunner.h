@@ -18,6 +18,9 @@ std::string Quote(const std::string& s);
 // Runs `tessaro-cli ARGUMENTS`; standard output goes to `stdoutPath` when
 // given (and is then not read back).
 CliRun RunCli(const std::string& arguments, const std::string& stdoutPath = "");
+// The same with `environment` ("NAME=value ...", already quoted) set for the
+// program alone.
+CliRun RunCliWithEnvironment(const std::string& environment, const std::string& arguments);
 
 // Lines of a text (its newlines).
 int Lines(const std::string& text);

@@ -235,6 +235,25 @@ TEST(CliThumbnail, NeverChangesTheFile) {
     }
 }
 
+// A file manager's sandbox (GNOME's runs each thumbnailer with a /tmp of
+// its own) does not show the folder $TMPDIR names: the stitch file is then
+// decoded under /tmp, where the other commands still name the bad TMPDIR.
+TEST(CliThumbnail, ATmpdirTheSandboxDoesNotShowStillGivesAnImage) {
+    TempDir dir;
+    WriteWholeFile(dir.File("a.dst"), DstDesign());
+    const std::string tmpdir = "TMPDIR=" + Quote(dir.File("tmp-user-1000"));
+    const CliRun thumbnail = RunCliWithEnvironment(tmpdir, "thumbnail " + Quote(dir.File("a.dst")) +
+                                                               " " + Quote(dir.File("a.png")));
+    EXPECT_EQ(thumbnail.status, 0) << thumbnail.err;
+    EXPECT_TRUE(PngImage(dir.File("a.png")).Ok());
+    const CliRun info = RunCliWithEnvironment(tmpdir, "info " + Quote(dir.File("a.dst")));
+    EXPECT_EQ(info.status, 2);
+    EXPECT_NE(info.err.find("TMPDIR " + dir.File("tmp-user-1000") +
+                            " cannot hold a temporary folder: it does not exist"),
+              std::string::npos)
+        << info.err;
+}
+
 TEST(CliThumbnail, RefusesDamagedFilesWithoutAnImage) {
     TempDir dir;
     Bytes truncated = DstDesign();

@@ -18,7 +18,10 @@
 inline constexpr const char* CLI_SCRATCH_PREFIX = "tessaro-cli";
 
 struct LoadedDesign {
-    ScratchFolder scratch{CLI_SCRATCH_PREFIX}; // holds the compiled copy of a stitch file
+    explicit LoadedDesign(ScratchPlace place = ScratchPlace::Base)
+        : scratch(CLI_SCRATCH_PREFIX, place) {}
+
+    ScratchFolder scratch;    // holds the compiled copy of a stitch file
     std::string compiledPath; // the compiled design read (the input itself or the copy)
     UniqueFd fd;              // the compiled design, open for reading
     std::string kind;         // "DST", "DSB" or "compiled"

@@ -65,7 +65,9 @@ int RunThumbnail(const std::vector<std::string>& args) {
     DesignResult result = ThumbnailKeysOf(path, keys, error)
                               ? DesignResult::Ok()
                               : DesignResult::Fail("cannot examine the file: " + error);
-    LoadedDesign design;
+    // A file manager may run the thumbnailer in a sandbox of its own, which
+    // shows its own /tmp but not the user's $TMPDIR.
+    LoadedDesign design(ScratchPlace::BaseOrTmp);
     if (result.ok)
         result = LoadDesignForTools(path, design, DesignCopy::WhenCompiling);
     if (result.ok && IsSameFile(path, outPath))

@@ -18,7 +18,7 @@ constexpr int SCRATCH_ATTEMPTS = 10;
 
 std::string BaseDescription(const std::string& base) {
     const char* set = std::getenv("TMPDIR");
-    return set && *set ? "TMPDIR " + base : base;
+    return set && *set && base == set ? "TMPDIR " + base : base;
 }
 
 void RemoveTree(const std::string& path) {
@@ -58,8 +58,17 @@ void SweepStaleScratchFolders(const std::string& base, const std::string& prefix
     ::closedir(dir);
 }
 
-ScratchFolder::ScratchFolder(const std::string& prefix) {
+ScratchFolder::ScratchFolder(const std::string& prefix, ScratchPlace place) {
     const std::string base = ScratchBase();
+    if (MakeIn(base, prefix) || place != ScratchPlace::BaseOrTmp || base == "/tmp")
+        return;
+    const std::string baseError = m_error;
+    m_error.clear();
+    if (!MakeIn("/tmp", prefix))
+        m_error = baseError + "; and " + m_error;
+}
+
+bool ScratchFolder::MakeIn(const std::string& base, const std::string& prefix) {
     SweepStaleScratchFolders(base, prefix);
     for (int attempt = 0; attempt < SCRATCH_ATTEMPTS; ++attempt) {
         std::string pattern = base + "/" + prefix + "-" + std::string(SCRATCH_RANDOM_LENGTH, 'X');
@@ -74,7 +83,7 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
             else if (error == ENOTDIR)
                 reason = "it is not a folder";
             m_error = BaseDescription(base) + " cannot hold a temporary folder: " + reason;
-            return;
+            return false;
         }
         const int fd = ::open(buffer.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
@@ -84,12 +93,13 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
             st.st_nlink > 0) {
             m_lockFd = fd;
             m_path = buffer.data();
-            return;
+            return true;
         }
         if (fd >= 0)
             ::close(fd);
     }
     m_error = BaseDescription(base) + " cannot hold a temporary folder: it keeps vanishing";
+    return false;
 }
 
 ScratchFolder::~ScratchFolder() {
