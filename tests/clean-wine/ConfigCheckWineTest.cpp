@@ -6,138 +6,40 @@
 // a short root name (HKCU) is understood when the entry runs, and Wine
 // agrees the key is gone.
 #include "engine/Clean.h"
-#include "engine/Dialogs.h"
-#include "platform/ProgramInfo.h"
-#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "support/Zip.h"
 
-#include "WineTestSupport.h"
-#include "scratch/ScratchFolder.h"
+#include "WineFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 namespace {
 
-using winetest::Quote;
-using winetest::ReadText;
+using winetest::Lines;
+using winetest::Outcome;
+using winetest::Streams;
 using winetest::WriteText;
 
-const fs::path TEST_TEMPLATE = WINE_TEMPLATE;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class ConfigCheckWine : public ::testing::Test {
+class ConfigCheckWine : public winetest::WineFixture {
 protected:
+    ConfigCheckWine() : WineFixture("clean-wine-check") {}
+
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(TEST_TEMPLATE / "ready"))
-            << "the prefix was not made: " << TEST_TEMPLATE;
-        mScratch.emplace("clean-wine-check");
-        ASSERT_TRUE(mScratch->Ok()) << mScratch->Error();
-        mRoot = mScratch->Path();
-        fs::copy(TEST_TEMPLATE / "prefix", Prefix(),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        // The user's folders link into this test's HOME, which holds files
-        // of the user's own.
-        const std::string oldHome = (TEST_TEMPLATE / "home").string();
-        for (const auto& entry : fs::recursive_directory_iterator(Prefix() / "drive_c" / "users")) {
-            if (!entry.is_symlink())
-                continue;
-            const std::string target = fs::read_symlink(entry.path()).string();
-            if (target.rfind(oldHome, 0) == 0) {
-                fs::remove(entry.path());
-                fs::create_directory_symlink(Home().string() + target.substr(oldHome.size()),
-                                             entry.path());
-            }
-        }
+        WineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The home folder holds files of the user's own.
         WriteText(Home() / ".bashrc", "# the user's own\n");
         WriteText(Home() / "Documents" / "letter.txt", "Dear ...");
-        for (const char* name : {"HOME", "WINEPREFIX", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            mSavedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", Home().c_str(), 1);
-        setenv("WINEPREFIX", Prefix().c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        fs::create_directories(ProgramFile().parent_path());
         fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile());
-        winepfx::SetProgramFilePath(winepfx::Utf8ToWide(ProgramFile().string()));
-        winepfx::SetProgramArguments({L"/LOG"});
-        winepfx::ForgetLoadedHives();
-        SetDialogHook([this](const DialogRequest& request) {
-            dialogs.push_back(winepfx::WideToUtf8(request.text));
-            return request.buttons == DialogButtons::YesNo ? DialogAnswer::No : DialogAnswer::Ok;
-        });
-    }
-
-    void TearDown() override {
-        if (!mRoot.empty())
-            Wine("wineserver -k >/dev/null 2>&1; wineserver -w");
-        SetDialogHook({});
-        winepfx::ForgetLoadedHives();
-        winepfx::ResetProgramArguments();
-        winepfx::SetProgramFilePath({});
-        for (const auto& [name, value] : mSavedEnv) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        if (!mRoot.empty()) {
-            std::error_code ignored;
-            fs::remove_all(mRoot, ignored);
-        }
-    }
-
-    fs::path Prefix() const { return mRoot / "prefix"; }
-    fs::path Home() const { return mRoot / "home"; }
-    fs::path ProgramFile() const { return mRoot / "bin" / "clean"; }
-    fs::path Beside(const std::string& name) const { return ProgramFile().parent_path() / name; }
-
-    // A command in the test's folder with the prefix's environment and no
-    // display; standard output and error apart.
-    Outcome Wine(const std::string& command) const {
-        const fs::path out = mRoot / "out.txt";
-        const fs::path err = mRoot / "err.txt";
-        const std::string line =
-            "cd " + Quote(mRoot.string()) +
-            " && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME=" +
-            Quote(Home().string()) + " WINEPREFIX=" + Quote(Prefix().string()) +
-            " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' sh -c " + Quote(command) + " >" +
-            Quote(out.string()) + " 2>" + Quote(err.string());
-        const int status = std::system(line.c_str());
-        Outcome outcome;
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadText(out);
-        outcome.err = ReadText(err);
-        return outcome;
     }
 
     // Every path below the prefix and the home folder (links not entered)
@@ -147,7 +49,7 @@ protected:
         for (const fs::path& top : {Prefix(), Home()}) {
             for (auto it = fs::recursive_directory_iterator(top);
                  it != fs::recursive_directory_iterator(); ++it) {
-                const std::string key = fs::relative(it->path(), mRoot).string();
+                const std::string key = fs::relative(it->path(), Root()).string();
                 if (it->is_symlink())
                     listing[key] = "link " + fs::read_symlink(it->path()).string();
                 else if (it->is_directory())
@@ -156,25 +58,10 @@ protected:
                     listing[key] = std::to_string(it->file_size());
             }
         }
-        for (const char* hive : {"system.reg", "user.reg", "userdef.reg"})
-            listing[hive] = ReadText(Prefix() / hive);
+        for (const auto& [hive, text] : Hives())
+            listing[hive] = text;
         return listing;
     }
-
-    std::vector<std::string> LogBody() const {
-        const std::vector<std::string> lines = Lines(ReadText(Beside("clean.log")));
-        EXPECT_GE(lines.size(), 2u);
-        if (lines.size() < 2)
-            return {};
-        return {lines.begin() + 1, lines.end() - 1};
-    }
-
-    std::vector<std::string> dialogs;
-
-private:
-    std::optional<ScratchFolder> mScratch;
-    fs::path mRoot;
-    std::vector<std::pair<std::string, std::optional<std::string>>> mSavedEnv;
 };
 
 struct Expected {
@@ -282,15 +169,15 @@ TEST_F(ConfigCheckWine, ABrokenConfigurationListsItsProblemsAndDeletesNothing) {
         EXPECT_EQ(Listing(), before);
 
         // The program's preview: the same list, nothing more, exit 1.
-        const Outcome preview = Wine(Quote(ProgramFile().string()) + " /PREVIEW");
-        EXPECT_EQ(preview.status, 1) << preview.err;
-        std::vector<std::string> printed = Lines(preview.out);
+        const Outcome preview = Preview(Streams::Apart);
+        EXPECT_EQ(preview.status, 1) << preview.error;
+        std::vector<std::string> printed = Lines(preview.output);
         ASSERT_FALSE(printed.empty());
         EXPECT_EQ(printed.back(), "PREVIEW: the run would stop here; nothing would be deleted.");
         printed.pop_back();
         std::erase_if(printed, [](const std::string& line) { return line.starts_with("NOTE: "); });
         EXPECT_EQ(printed, listed);
-        EXPECT_EQ(preview.err, "");
+        EXPECT_EQ(preview.error, "");
         EXPECT_EQ(Listing(), before);
     }
 }
@@ -319,12 +206,12 @@ TEST_F(ConfigCheckWine, ShortRootNamesAreUnderstoodWhenTheEntryRuns) {
             "Deleting RegKey \"80000002\\Software\\Vendor\\App\"", "-- EraseRegValues: V",
             "Deleting RegValue \"VendorPath\" in \"Software\\VendorShared\""));
     // Wine's own view of the registry.
-    EXPECT_NE(Wine("wine reg query 'HKCU\\Software\\Vendor'").status, 0);
-    EXPECT_NE(Wine("wine reg query 'HKLM\\Software\\Vendor\\App'").status, 0);
-    EXPECT_EQ(Wine("wine reg query 'HKLM\\Software\\Vendor\\Other'").status, 0);
-    EXPECT_NE(Wine("wine reg query 'HKCU\\Software\\VendorShared' /v VendorPath").status, 0);
-    EXPECT_EQ(Wine("wine reg query 'HKCU\\Software\\VendorShared' /v Other").status, 0);
-    EXPECT_EQ(Wine("wine reg query 'HKCU\\Software\\VendorKeep'").status, 0);
+    EXPECT_FALSE(KeyExists("HKCU\\Software\\Vendor"));
+    EXPECT_FALSE(KeyExists("HKLM\\Software\\Vendor\\App"));
+    EXPECT_TRUE(KeyExists("HKLM\\Software\\Vendor\\Other"));
+    EXPECT_FALSE(ValueExists("HKCU\\Software\\VendorShared", "VendorPath"));
+    EXPECT_TRUE(ValueExists("HKCU\\Software\\VendorShared", "Other"));
+    EXPECT_TRUE(KeyExists("HKCU\\Software\\VendorKeep"));
 }
 
 } // namespace

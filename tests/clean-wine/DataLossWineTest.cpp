@@ -5,26 +5,15 @@
 // compared with full listings of the prefix and of the home folder and with
 // the hives, before and after: what changes is exactly what an entry meant,
 // and Wine's own reg agrees.
-#include "engine/Clean.h"
-#include "engine/Dialogs.h"
-#include "platform/ProgramInfo.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
-
-#include "WineTestSupport.h"
-#include "scratch/ScratchFolder.h"
+#include "WineFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -32,11 +21,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-using winetest::Quote;
+using winetest::Outcome;
 using winetest::ReadText;
 using winetest::WriteText;
-
-const fs::path TEST_TEMPLATE = WINE_TEMPLATE;
 
 // Every entry below a folder: a file's size and change time, a folder, or a
 // link's target. Hive contents are compared on their own.
@@ -85,31 +72,14 @@ std::string WithoutKey(const std::string& hive, const std::string& key) {
     return out;
 }
 
-class DataLoss : public ::testing::Test {
+class DataLoss : public winetest::WineFixture {
 protected:
+    DataLoss() : WineFixture("clean-data-loss", winetest::HomeStart::TemplateCopy) {}
+
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(TEST_TEMPLATE / "ready"))
-            << "the prefix was not made: " << TEST_TEMPLATE;
-        mScratch.emplace("clean-data-loss");
-        ASSERT_TRUE(mScratch->Ok()) << mScratch->Error();
-        mRoot = mScratch->Path();
-        fs::copy(TEST_TEMPLATE / "prefix", Prefix(),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        fs::copy(TEST_TEMPLATE / "home", Home(),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        // Wine linked the user's folders that the home folder lacks to the
-        // home folder itself: here, to this test's decoy home.
-        const std::string oldHome = (TEST_TEMPLATE / "home").string();
-        for (const auto& entry : fs::recursive_directory_iterator(Prefix() / "drive_c" / "users")) {
-            if (!entry.is_symlink())
-                continue;
-            const std::string target = fs::read_symlink(entry.path()).string();
-            if (target.rfind(oldHome, 0) == 0) {
-                fs::remove(entry.path());
-                fs::create_directory_symlink(Home().string() + target.substr(oldHome.size()),
-                                             entry.path());
-            }
-        }
+        WineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const auto& entry : fs::directory_iterator(Prefix() / "drive_c" / "users"))
             if (entry.path().filename() != "Public")
                 mUser = entry.path().filename().string();
@@ -118,56 +88,10 @@ protected:
         WriteText(Home() / "thesis.odt", "years of work");
         WriteText(Home() / "Projects" / "old.tmp", "junk");
         WriteText(Home() / "Projects" / "design.dst", "precious");
-
-        for (const char* name : {"HOME", "WINEPREFIX", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            mSavedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", Home().c_str(), 1);
-        setenv("WINEPREFIX", Prefix().c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        fs::create_directories(ProgramFile().parent_path());
-        winepfx::SetProgramFilePath(winepfx::Utf8ToWide(ProgramFile().string()));
-        winepfx::SetProgramArguments({L"/LOG"});
-        winepfx::ForgetLoadedHives();
-        SetDialogHook([this](const DialogRequest& request) {
-            dialogs.push_back(winepfx::WideToUtf8(request.text));
-            return request.buttons == DialogButtons::YesNo ? DialogAnswer::No : DialogAnswer::Ok;
-        });
         mBefore = Listed();
-        for (const char* hive : {"system.reg", "user.reg", "userdef.reg"})
-            mHivesBefore[hive] = ReadText(Prefix() / hive);
+        mHivesBefore = Hives();
     }
 
-    void TearDown() override {
-        if (!mRoot.empty())
-            Shell("wineserver -k >/dev/null 2>&1; wineserver -w");
-        SetDialogHook({});
-        winepfx::ForgetLoadedHives();
-        winepfx::ResetProgramArguments();
-        winepfx::SetProgramFilePath({});
-        for (const auto& [name, value] : mSavedEnv) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        if (!mRoot.empty()) {
-            std::error_code ignored;
-            fs::remove_all(mRoot, ignored);
-        }
-    }
-
-    fs::path Prefix() const { return mRoot / "prefix"; }
-    fs::path Home() const { return mRoot / "home"; }
-    fs::path ProgramFile() const { return mRoot / "bin" / "clean"; }
-    fs::path C(const std::string& relative) const {
-        std::string path = relative;
-        for (auto& c : path)
-            if (c == '\\')
-                c = '/';
-        return Prefix() / "drive_c" / path;
-    }
     const std::string& User() const { return mUser; }
 
     Listing Listed() const {
@@ -209,62 +133,10 @@ protected:
                 ADD_FAILURE() << "appeared: " << path;
     }
 
-    struct Outcome {
-        int status = -1;
-        std::string output;
-    };
-    Outcome Shell(const std::string& command) const {
-        const fs::path out = mRoot / "shell-output.txt";
-        const std::string line =
-            "cd " + Quote(mRoot.string()) +
-            " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + Quote(Home().string()) +
-            " WINEPREFIX=" + Quote(Prefix().string()) +
-            " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' sh -c " + Quote(command) + " >" +
-            Quote(out.string()) + " 2>&1";
-        const int status = std::system(line.c_str());
-        Outcome outcome;
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.output = ReadText(out);
-        std::error_code ignored;
-        fs::remove(out, ignored);
-        return outcome;
-    }
-    bool KeyExists(const std::string& key) const {
-        return Shell("wine reg query " + Quote(key)).status == 0;
-    }
-    void WaitForServer() const { ASSERT_EQ(Shell("wineserver -w").status, 0); }
-
-    // Runs the engine on the configuration (its file and log lie outside
-    // the prefix and the home folder); gives the log's lines between its
-    // begin and end lines.
-    std::vector<std::string> RunClean(const std::string& config) {
-        WriteText(ProgramFile().parent_path() / "clean.ini", config);
-        {
-            HClean clean;
-            clean.Execute();
-        }
-        std::istringstream log(ReadText(ProgramFile().parent_path() / "clean.log"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(log, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        EXPECT_GE(lines.size(), 2u);
-        if (lines.size() < 2)
-            return {};
-        return {lines.begin() + 1, lines.end() - 1};
-    }
-
-    std::vector<std::string> dialogs;
-
 private:
-    std::optional<ScratchFolder> mScratch;
-    fs::path mRoot;
     std::string mUser;
     Listing mBefore;
     std::map<std::string, std::string> mHivesBefore;
-    std::vector<std::pair<std::string, std::optional<std::string>>> mSavedEnv;
 };
 
 TEST_F(DataLoss, AnEmptyMacroReachesNeitherTheFolderNorTheKeyAboveTheEntry) {
@@ -405,9 +277,8 @@ TEST_F(DataLoss, AMaskOnAFolderLinkedToTheHomeFolderDeletesNothingThere) {
         "deleted).";
 
     // The program's preview says where the deletion below the link happens.
-    fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile());
-    WriteText(ProgramFile().parent_path() / "clean.ini", config);
-    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    PlaceProgram(config);
+    const Outcome preview = Preview();
     // The refusals of the home folder's own files make it no clean success.
     EXPECT_EQ(preview.status, 1) << preview.output;
     EXPECT_THAT(preview.output,

@@ -11,27 +11,19 @@
 // for each test; Wine runs without a display, with HOME and WINEPREFIX in
 // the test's own temporary folder.
 #include "engine/Clean.h"
-#include "engine/Dialogs.h"
 #include "platform/ProgramInfo.h"
-#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/WineServer.h"
 
+#include "WineFixture.h"
+
 #include <gmock/gmock.h>
-#include "WineTestSupport.h"
-#include "scratch/ScratchFolder.h"
-
 #include <gtest/gtest.h>
-
-#include <optional>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -40,149 +32,19 @@ using ::testing::Not;
 
 namespace {
 
+using winetest::Outcome;
 using winetest::Quote;
 using winetest::ReadText;
 using winetest::WriteText;
 
-const fs::path TEST_TEMPLATE = WINE_TEMPLATE;
-
-struct Outcome {
-    int status = -1;
-    std::string output; // standard output and error
-};
-
-class WinePrefix : public ::testing::Test {
+class WinePrefix : public winetest::WineFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(TEST_TEMPLATE / "ready"))
-            << "the prefix was not made: " << TEST_TEMPLATE;
-        mScratch.emplace("clean-wine");
-        ASSERT_TRUE(mScratch->Ok()) << mScratch->Error();
-        mRoot = mScratch->Path();
-        fs::copy(TEST_TEMPLATE / "prefix", Prefix(),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        fs::create_directories(Home());
-        // The user's folders link into HOME: into this test's HOME, never
-        // into the template's.
-        const std::string oldHome = (TEST_TEMPLATE / "home").string();
-        for (const auto& entry : fs::recursive_directory_iterator(Prefix() / "drive_c" / "users")) {
-            if (!entry.is_symlink())
-                continue;
-            const std::string target = fs::read_symlink(entry.path()).string();
-            if (target.rfind(oldHome, 0) == 0) {
-                fs::remove(entry.path());
-                fs::create_directory_symlink(Home().string() + target.substr(oldHome.size()),
-                                             entry.path());
-            }
-        }
-        for (const char* name : {"HOME", "WINEPREFIX", "XDG_CONFIG_HOME", "PATH"}) {
-            const char* value = std::getenv(name);
-            mSavedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", Home().c_str(), 1);
-        setenv("WINEPREFIX", Prefix().c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        fs::create_directories(ProgramFile().parent_path());
-        winepfx::SetProgramFilePath(winepfx::Utf8ToWide(ProgramFile().string()));
-        winepfx::SetProgramArguments({L"/LOG"});
-        winepfx::ForgetLoadedHives();
-        SetDialogHook([this](const DialogRequest& request) {
-            dialogs.push_back(winepfx::WideToUtf8(request.text));
-            if (request.buttons != DialogButtons::YesNo)
-                return DialogAnswer::Ok;
-            return answerYes ? DialogAnswer::Yes : DialogAnswer::No;
-        });
-    }
-
-    void TearDown() override {
-        if (!mRoot.empty()) {
-            Shell("wineserver -k >/dev/null 2>&1; wineserver -w");
-        }
-        SetDialogHook({});
-        winepfx::ForgetLoadedHives();
-        winepfx::ResetProgramArguments();
-        winepfx::SetProgramFilePath({});
-        for (const auto& [name, value] : mSavedEnv) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        if (!mRoot.empty()) {
-            std::error_code ignored;
-            fs::remove_all(mRoot, ignored);
-        }
-    }
-
-    fs::path Root() const { return mRoot; }
-    fs::path Prefix() const { return mRoot / "prefix"; }
-    fs::path Home() const { return mRoot / "home"; }
-    fs::path ProgramFile() const { return mRoot / "bin" / "clean"; }
-    fs::path C(const std::string& relative) const {
-        std::string path = relative;
-        for (auto& c : path)
-            if (c == '\\')
-                c = '/';
-        return Prefix() / "drive_c" / path;
-    }
-
-    // A shell command in the test's folder with Wine's environment.
-    Outcome Shell(const std::string& command) const {
-        const fs::path out = mRoot / "shell-output.txt";
-        const std::string line =
-            "cd " + Quote(mRoot.string()) +
-            " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + Quote(Home().string()) +
-            " WINEPREFIX=" + Quote(Prefix().string()) +
-            " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' sh -c " + Quote(command) + " >" +
-            Quote(out.string()) + " 2>&1";
-        const int status = std::system(line.c_str());
-        Outcome outcome;
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.output = ReadText(out);
-        return outcome;
-    }
-
-    // Wine's own view of the registry.
-    bool KeyExists(const std::string& key) const {
-        return Shell("wine reg query " + Quote(key)).status == 0;
-    }
-    bool ValueExists(const std::string& key, const std::string& name) const {
-        return Shell("wine reg query " + Quote(key) + " /v " + Quote(name)).status == 0;
-    }
-    // Waits until the prefix's server has ended and written its registry.
-    void WaitForServer() const { ASSERT_EQ(Shell("wineserver -w").status, 0); }
-
-    // Runs the engine on the configuration; gives the log's lines between
-    // its begin and end lines.
-    std::vector<std::string> RunClean(const std::string& config) {
-        WriteText(ProgramFile().parent_path() / "clean.ini", config);
-        {
-            HClean clean;
-            clean.Execute();
-        }
-        return LogBody();
-    }
-
-    std::vector<std::string> LogBody() const {
-        std::istringstream log(ReadText(ProgramFile().parent_path() / "clean.log"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(log, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        EXPECT_GE(lines.size(), 2u);
-        if (lines.size() < 2)
-            return {};
-        return {lines.begin() + 1, lines.end() - 1};
-    }
+    WinePrefix() : WineFixture("clean-wine") {}
 
     // The hive files and every file below drive_c\Program Files, drive_c\Temp
     // and drive_c\windows\*.ini, with their contents.
     std::map<std::string, std::string> Snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const char* hive : {"system.reg", "user.reg", "userdef.reg"})
-            files[hive] = ReadText(Prefix() / hive);
+        std::map<std::string, std::string> files = Hives();
         for (const char* folder : {"Program Files/Vendor", "Temp"})
             for (const auto& entry : fs::recursive_directory_iterator(C(folder)))
                 files[fs::relative(entry.path(), Prefix()).string()] =
@@ -200,13 +62,6 @@ protected:
         EXPECT_THAT(boot.output, testing::Not(testing::ContainsRegex("\\.reg:[0-9]+:")));
     }
 
-    // A configuration beside the program, and the program copied there.
-    void PlaceProgram(const std::string& config) const {
-        fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile(),
-                      fs::copy_options::overwrite_existing);
-        WriteText(ProgramFile().parent_path() / "clean.ini", config);
-    }
-
     // The path of a Unix folder or file through the prefix's drive Z:.
     static std::string Z(const fs::path& unixPath) {
         std::string path = "Z:" + unixPath.string();
@@ -215,14 +70,6 @@ protected:
                 c = '\\';
         return path;
     }
-
-    std::vector<std::string> dialogs;
-    bool answerYes = false;
-
-private:
-    std::optional<ScratchFolder> mScratch;
-    fs::path mRoot;
-    std::vector<std::pair<std::string, std::optional<std::string>>> mSavedEnv;
 };
 
 const char* const TEST_CONFIG = "[Config]\n"
@@ -305,10 +152,9 @@ TEST_F(WinePrefix, ExactlyWhatIsNamedGoesAndWineAgrees) {
 }
 
 TEST_F(WinePrefix, TheProgramsPreviewChangesNothingAndTellsTheRunsLines) {
-    fs::copy_file(fs::path(BIN_DIR) / "clean", ProgramFile());
-    WriteText(ProgramFile().parent_path() / "clean.ini", TEST_CONFIG);
+    PlaceProgram(TEST_CONFIG);
     const auto before = Snapshot();
-    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    const Outcome preview = Preview();
     ASSERT_EQ(preview.status, 0) << preview.output;
     EXPECT_EQ(Snapshot(), before);
 
@@ -323,7 +169,7 @@ TEST_F(WinePrefix, ARunningServerIsRefusedBeforeAnythingChanges) {
     ASSERT_EQ(Shell("wineserver -p").status, 0);
     ASSERT_TRUE(KeyExists("HKCU\\Software\\Vendor")); // the server is up and answers
     const auto before = Snapshot();
-    WriteText(ProgramFile().parent_path() / "clean.ini", TEST_CONFIG);
+    WriteText(Beside("clean.ini"), TEST_CONFIG);
     {
         HClean clean;
         try {
@@ -454,7 +300,7 @@ TEST_F(WinePrefix, AServerStartedWithAnotherTmpdirIsRefusedToo) {
     // its working folder gives it away.
     EXPECT_TRUE(winepfx::WineServerProcessRunning(Prefix()));
     const auto before = Snapshot();
-    WriteText(ProgramFile().parent_path() / "clean.ini", TEST_CONFIG);
+    WriteText(Beside("clean.ini"), TEST_CONFIG);
     {
         HClean clean;
         EXPECT_THROW(clean.Execute(), ECleanError);
@@ -463,7 +309,7 @@ TEST_F(WinePrefix, AServerStartedWithAnotherTmpdirIsRefusedToo) {
                                        "Run stopped before its first step: nothing was deleted."));
     // The program's preview stops at the same point and fails.
     PlaceProgram(TEST_CONFIG);
-    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    const Outcome preview = Preview();
     EXPECT_EQ(preview.status, 1);
     EXPECT_THAT(preview.output,
                 HasSubstr("PREVIEW: the run would stop here; nothing would be deleted.\n"));
@@ -497,9 +343,9 @@ TEST_F(WinePrefix, AHiveThatIsALinkIsChangedInItsTargetAndWineAgrees) {
 TEST_F(WinePrefix, MalformedLinesStopTheProgramBeforeAnythingChanges) {
     PlaceProgram("[Config]\nCaption=X\n[Ligth]\nFolders F\n[F\n1=%PROGRAMFILESDIR%\\Vendor\\App\n");
     const auto before = Snapshot();
-    const Outcome preview = Shell(Quote(ProgramFile().string()) + " /PREVIEW");
+    const Outcome preview = Preview();
     EXPECT_EQ(preview.status, 1);
-    EXPECT_THAT(preview.output, HasSubstr(ProgramFile().parent_path().string() + "/clean.ini"));
+    EXPECT_THAT(preview.output, HasSubstr(Beside("clean.ini").string()));
     EXPECT_THAT(preview.output, HasSubstr("line 4: \"Folders F\" has no \"=\""));
     EXPECT_THAT(preview.output, HasSubstr("line 5: \"[F\" is a section header without"));
     EXPECT_EQ(Snapshot(), before);
