@@ -15,7 +15,6 @@
 #include "FileBaselines.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -14,7 +14,6 @@
 #include "run/RunSettings.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
