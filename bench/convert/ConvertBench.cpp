@@ -6,6 +6,7 @@
 // design back to a DST file against copying that compiled design. Each
 // operation runs in a child process of its own so its peak resident memory
 // (VmHWM) is its own.
+#include "BenchBasics.h"
 #include "BenchCommandLine.h"
 #include "scratch/ScratchFolder.h"
 #include "design/DesignFileIO.h"
@@ -14,7 +15,6 @@
 #include "FileBaselines.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +26,6 @@
 #include <vector>
 
 using benchsupport::CopyFile;
-using benchsupport::PeakResidentKb;
 
 namespace {
 
@@ -74,31 +73,27 @@ void GenerateDst(const std::string& path, long records) {
 }
 
 int RunChild(const std::string& what, const std::string& in, const std::string& out) {
-    const auto start = std::chrono::steady_clock::now();
-    bool ok;
-    if (what == "convert") {
-        const DesignExport exported = ExportCompiledDesign(in, out);
-        ok = exported.result.ok;
-        if (!ok)
-            std::fprintf(stderr, "bench-convert: %s\n", exported.result.Describe().c_str());
-    } else if (what == "export") {
-        DesignResult result;
-        UniqueFd design = OpenDesignPath(in, O_RDONLY, result);
-        DstExportCounts counts;
-        if (result.ok)
-            result = WriteOutputFile(out, [&](BufferedWriter& writer) {
-                return WriteDstStitchFile(design.Get(), writer, "BENCH", counts);
-            });
-        ok = result.ok;
-        if (!ok)
-            std::fprintf(stderr, "bench-convert: %s\n", result.Describe().c_str());
-    } else {
-        ok = CopyFile(in, out);
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.6f %ld\n", seconds, PeakResidentKb());
-    return ok ? 0 : 1;
+    return benchsupport::TimeChildRun([&] {
+        if (what == "convert") {
+            const DesignExport exported = ExportCompiledDesign(in, out);
+            if (!exported.result.ok)
+                std::fprintf(stderr, "bench-convert: %s\n", exported.result.Describe().c_str());
+            return exported.result.ok;
+        }
+        if (what == "export") {
+            DesignResult result;
+            UniqueFd design = OpenDesignPath(in, O_RDONLY, result);
+            DstExportCounts counts;
+            if (result.ok)
+                result = WriteOutputFile(out, [&](BufferedWriter& writer) {
+                    return WriteDstStitchFile(design.Get(), writer, "BENCH", counts);
+                });
+            if (!result.ok)
+                std::fprintf(stderr, "bench-convert: %s\n", result.Describe().c_str());
+            return result.ok;
+        }
+        return CopyFile(in, out);
+    });
 }
 
 struct Measure {
@@ -176,23 +171,18 @@ void ReportExport(const std::string& folder, long records) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--child")
-        return RunChild(argv[2], argv[3], argv[4]);
     const int status = benchsupport::CheckBenchCommandLine(
         argc, argv,
-        {"usage: bench-convert\n"
-         "Converts stitch files of 1,000,000 and 10,000,000 records and exports the first\n"
-         "compiled design back to DST, against copying its input and copying its output,\n"
-         "with the peak memory of each.\n"});
+        {.usage = "usage: bench-convert\n"
+                  "Converts stitch files of 1,000,000 and 10,000,000 records and exports the "
+                  "first\ncompiled design back to DST, against copying its input and copying its "
+                  "output,\nwith the peak memory of each.\n",
+         .child = RunChild});
     if (status != benchsupport::BENCH_RUN)
         return status;
 
     const ScratchFolder scratch("bench-convert");
-    if (!scratch.Ok()) {
-        std::fprintf(stderr, "bench-convert: %s\n", scratch.Error().c_str());
-        return 1;
-    }
-    const std::string folder = scratch.Path();
+    const std::string folder = benchsupport::ScratchPathOf("bench-convert", scratch);
     std::printf("bench-convert in %s (best of %d runs, each in its own process)\n", folder.c_str(),
                 REPETITIONS);
     Report(folder, 1000000);

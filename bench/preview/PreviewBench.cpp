@@ -5,26 +5,27 @@
 // stamped) against the same baseline; and the whole load of the
 // million-sequin DST file: compile in place, statistics walk, preview pass.
 // The stamped and the cairo image must be the same pixels, or the bench fails.
+#include "BenchBasics.h"
 #include "BenchCommandLine.h"
+#include "DrawingDesigns.h"
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
 #include "run/DesignStatistics.h"
 #include "drawing/PreviewPass.h"
 #include "run/RunSettings.h"
-#include "design-gen/SampleDesigns.h"
-#include "design-gen/SampleShapes.h"
 #include "drawing/SequinDrawing.h"
 #include "drawing/StartupScreen.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using benchsupport::Clock;
+using benchsupport::SecondsSince;
 
 namespace {
 
@@ -39,24 +40,7 @@ constexpr int COLUMNS = 1000;
 // wide.
 constexpr int SMALL_SEQUINS = 100000;
 constexpr int SMALL_COLUMNS = 320;
-constexpr int SPACING = 10; // 0.1 mm
-constexpr int BLOCKS = 10;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "bench-preview: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void Check(const DesignResult& result) {
-    if (!result.ok)
-        Fail(result.Describe());
-}
+constexpr const char* BENCH = "bench-preview";
 
 struct Mark {
     int x, y;
@@ -75,14 +59,11 @@ PreviewSettings SettingsFor(const DesignStatistics& stats) {
 
 // Opens a compiled design as a load does: header into the settings, walk.
 UniqueFd Load(const std::string& path, DesignStatistics& stats) {
-    DesignResult result;
-    UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-    Check(result);
     DesignHeader header;
-    Check(ReadDesignHeader(fd.Get(), header));
+    UniqueFd fd = benchsupport::OpenCompiledDesign(BENCH, path, header);
     ResetRunSettings();
     ApplyDesignHeader(header);
-    Check(WalkDesignStatistics(fd.Get(), stats));
+    benchsupport::CheckBench(BENCH, WalkDesignStatistics(fd.Get(), stats));
     ApplyDesignStatistics(stats);
     return fd;
 }
@@ -101,12 +82,11 @@ bool SamePixels(const platform::ViewCanvas& a, const platform::ViewCanvas& b) {
 // Stamped marks, cairo marks and the preview pass of a grid of `sequins`;
 // returns the path of its DST file.
 std::string CompareMarks(const std::string& folder, int sequins, int columns) {
-    const SequinDesign design{"BENCH", SequinGrid(sequins, columns, SPACING, BLOCKS)};
-    const EncodedStitchFile stitch = EncodeSequinStitchFile(design, StitchKind::DST);
     const std::string dstPath = folder + "/bench-" + std::to_string(sequins) + ".dst";
     const std::string compiledPath = folder + "/bench-" + std::to_string(sequins) + ".dat";
-    Check(WriteStitchFile(dstPath, stitch));
-    Check(ExportCompiledDesign(dstPath, compiledPath).result);
+    const EncodedStitchFile stitch =
+        benchsupport::WriteSequinGridDst(BENCH, dstPath, sequins, columns);
+    benchsupport::CheckBench(BENCH, ExportCompiledDesign(dstPath, compiledPath).result);
 
     DesignStatistics stats;
     UniqueFd fd = Load(compiledPath, stats);
@@ -121,9 +101,9 @@ std::string CompareMarks(const std::string& folder, int sequins, int columns) {
     {
         platform::ViewCanvas canvas(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
         PlotState plot;
-        Check(DrawPreviewPass(canvas, fd.Get(), settings, plot, [&] {
-            marks.push_back({plot.markX, plot.markY, g_currentSize});
-        }));
+        benchsupport::CheckBench(BENCH, DrawPreviewPass(canvas, fd.Get(), settings, plot, [&] {
+                                     marks.push_back({plot.markX, plot.markY, g_currentSize});
+                                 }));
     }
 
     // The three are timed in turns, so a change of machine load hits all alike.
@@ -135,8 +115,8 @@ std::string CompareMarks(const std::string& folder, int sequins, int columns) {
         canvas.Fill(platform::RGB_BLACK);
         auto start = Clock::now();
         PlotState plot;
-        Check(DrawPreviewPass(canvas, fd.Get(), settings, plot));
-        pass = std::min(pass, Seconds(start));
+        benchsupport::CheckBench(BENCH, DrawPreviewPass(canvas, fd.Get(), settings, plot));
+        pass = std::min(pass, SecondsSince(start));
 
         canvas.Fill(platform::RGB_BLACK);
         start = Clock::now();
@@ -149,7 +129,7 @@ std::string CompareMarks(const std::string& folder, int sequins, int columns) {
                 state.startMarked = 1;
             }
         }
-        stamped = std::min(stamped, Seconds(start));
+        stamped = std::min(stamped, SecondsSince(start));
 
         reference.Fill(platform::RGB_BLACK);
         start = Clock::now();
@@ -159,10 +139,10 @@ std::string CompareMarks(const std::string& folder, int sequins, int columns) {
                                  mark.size, settings.screenWidth);
             state.startMarked = 1;
         }
-        cairo = std::min(cairo, Seconds(start));
+        cairo = std::min(cairo, SecondsSince(start));
     }
     if (!SamePixels(canvas, reference))
-        Fail("the stamped marks are not the pixels cairo draws");
+        benchsupport::FailBench(BENCH, "the stamped marks are not the pixels cairo draws");
     const auto perMark = [&](double seconds) {
         return seconds * 1e6 / static_cast<double>(marks.size());
     };
@@ -191,10 +171,8 @@ int main(int argc, char** argv) {
          "whole load of the million-sequin DST file.\n"});
     if (status != benchsupport::BENCH_RUN)
         return status;
-    const ScratchFolder scratch("bench-preview");
-    if (!scratch.Ok())
-        Fail(scratch.Error());
-    const std::string folder = scratch.Path();
+    const ScratchFolder scratch(BENCH);
+    const std::string folder = benchsupport::ScratchPathOf(BENCH, scratch);
 
     std::printf("bench-preview in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
     // Larger marks on a smaller design, then the million.
@@ -210,16 +188,17 @@ int main(int argc, char** argv) {
         std::filesystem::copy_file(dstPath, copy,
                                    std::filesystem::copy_options::overwrite_existing);
         const auto start = Clock::now();
-        Check(CompileDesignInPlace(copy).result);
-        const double compiled = Seconds(start);
+        benchsupport::CheckBench(BENCH, CompileDesignInPlace(copy).result);
+        const double compiled = SecondsSince(start);
         DesignStatistics loaded;
         UniqueFd design = Load(copy, loaded);
-        const double walked = Seconds(start);
+        const double walked = SecondsSince(start);
         platform::ViewCanvas view(CLIENT_WIDTH, CLIENT_HEIGHT, platform::RGB_BLACK);
         PlotState plot;
-        Check(DrawPreviewPass(view, design.Get(), SettingsFor(loaded), plot));
+        benchsupport::CheckBench(BENCH,
+                                 DrawPreviewPass(view, design.Get(), SettingsFor(loaded), plot));
         DrawPreviewSizeTexts(view, g_designWidth, g_designHeight, plot.stitchCount);
-        const double done = Seconds(start);
+        const double done = SecondsSince(start);
         compile = std::min(compile, compiled);
         walk = std::min(walk, walked - compiled);
         preview = std::min(preview, done - walked);

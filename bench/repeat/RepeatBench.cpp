@@ -3,6 +3,7 @@
 // (same buffered blocks, same sync and rename), with the peak memory of
 // both. Each operation runs in a child process of its own so its peak
 // resident memory (VmHWM) is its own. The goal is a time ratio of at most 3.
+#include "BenchBasics.h"
 #include "BenchCommandLine.h"
 #include "scratch/ScratchFolder.h"
 #include "design/DesignReplace.h"
@@ -13,7 +14,6 @@
 #include "run/RunSettings.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,7 +24,6 @@
 #include <vector>
 
 using benchsupport::CopyFile;
-using benchsupport::PeakResidentKb;
 
 namespace {
 
@@ -135,20 +134,15 @@ int RunChild(const std::string& what, const std::string& a, const std::string& b
         std::filesystem::copy_file(a, b, std::filesystem::copy_options::overwrite_existing);
         design = ReadDesignFacts(a + ".facts");
     }
-    const auto start = std::chrono::steady_clock::now();
-    bool ok;
-    if (what == "step") {
+    return benchsupport::TimeChildRun([&] {
+        if (what != "step")
+            return CopyFile(a, b);
         const RepeatResult result = RunRepeatStep(b, Arrangement(design));
-        ok = result.result.ok && result.action == RepeatAction::Build;
+        const bool ok = result.result.ok && result.action == RepeatAction::Build;
         if (!ok)
             std::fprintf(stderr, "bench-repeat: %s\n", result.Describe().c_str());
-    } else {
-        ok = CopyFile(a, b);
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.6f %ld\n", seconds, PeakResidentKb());
-    return ok ? 0 : 1;
+        return ok;
+    });
 }
 
 using Measure = benchsupport::ChildMeasure;
@@ -194,22 +188,18 @@ void Report(const std::string& folder, long records, int colourBlocks) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--child")
-        return RunChild(argv[2], argv[3], argv[4]);
     const int status = benchsupport::CheckBenchCommandLine(
         argc, argv,
-        {"usage: bench-repeat\n"
-         "Times the repeat step building 8 x 8 arrangements against copying the file it\n"
-         "produces, with the peak memory of both (target: a time ratio of at most 3).\n"});
+        {.usage = "usage: bench-repeat\n"
+                  "Times the repeat step building 8 x 8 arrangements against copying the file "
+                  "it\nproduces, with the peak memory of both (target: a time ratio of at most "
+                  "3).\n",
+         .child = RunChild});
     if (status != benchsupport::BENCH_RUN)
         return status;
 
     const ScratchFolder scratch("bench-repeat");
-    if (!scratch.Ok()) {
-        std::fprintf(stderr, "bench-repeat: %s\n", scratch.Error().c_str());
-        return 1;
-    }
-    const std::string folder = scratch.Path();
+    const std::string folder = benchsupport::ScratchPathOf("bench-repeat", scratch);
     std::printf("bench-repeat in %s (best of %d runs, each in its own process)\n", folder.c_str(),
                 REPETITIONS);
     Report(folder, 10000, 3);

@@ -27,6 +27,8 @@ int CheckBenchCommandLine(int argc, char** argv, const BenchArguments& arguments
     const char* program = argc > 0 ? argv[0] : "bench";
     if (const char* slash = std::strrchr(program, '/'))
         program = slash + 1;
+    if (arguments.child != nullptr && argc == 5 && std::string_view(argv[1]) == "--child")
+        return arguments.child(argv[2], argv[3], argv[4]);
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];

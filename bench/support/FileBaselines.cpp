@@ -4,6 +4,7 @@
 #include "design/DesignReplace.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,15 @@ ChildMeasure BestOfChildRuns(const char* bench, int repetitions, const std::stri
             afterRun();
     }
     return best;
+}
+
+int TimeChildRun(const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.6f %ld\n", seconds, PeakResidentKb());
+    return ok ? 0 : 1;
 }
 
 } // namespace benchsupport

@@ -27,4 +27,8 @@ ChildMeasure BestOfChildRuns(const char* bench, int repetitions, const std::stri
                              const std::string& a, const std::string& b,
                              const std::function<void()>& afterRun = {});
 
+// The child's side: times `work`, prints "seconds peakKb" for the parent and
+// returns the child's exit status (0 when `work` succeeded).
+int TimeChildRun(const std::function<bool()>& work);
+
 } // namespace benchsupport

@@ -2,11 +2,11 @@
 // file at 256 pixels (decode into a working file, header and statistics
 // walk, the marks into the square, PNG with its text keys) against the floor
 // of decoding the same file alone. Best of a few runs each, timed in turns.
+#include "BenchBasics.h"
+#include "DrawingDesigns.h"
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
 #include "design/DesignReplace.h"
-#include "design-gen/SampleDesigns.h"
-#include "design-gen/SampleShapes.h"
 #include "run/DesignStatistics.h"
 #include "run/RunSettings.h"
 #include "thumbnail/DesignThumbnail.h"
@@ -15,11 +15,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <vector>
+
+using benchsupport::Clock;
+using benchsupport::SecondsSince;
 
 namespace {
 
@@ -28,24 +29,7 @@ constexpr int SIZE = 256;
 // 50,000 sequins 1 mm apart in rows of 250 (250 x 200 mm), in 10 colour blocks.
 constexpr int SEQUINS = 50000;
 constexpr int COLUMNS = 250;
-constexpr int SPACING = 10; // 0.1 mm
-constexpr int BLOCKS = 10;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "bench-thumbnail: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void Check(const DesignResult& result) {
-    if (!result.ok)
-        Fail(result.Describe());
-}
+constexpr const char* BENCH = "bench-thumbnail";
 
 // Where a thumbnail's time goes, in seconds.
 struct Parts {
@@ -58,26 +42,25 @@ std::size_t Thumbnail(const std::string& dst, const std::string& working, Parts&
     PngText keys;
     std::string error;
     if (!ThumbnailKeysOf(dst, keys, error))
-        Fail(error);
-    Check(ExportCompiledDesign(dst, working).result);
-    const double decoded = Seconds(start);
-    DesignResult result;
-    UniqueFd fd = OpenDesignPath(working, O_RDONLY, result);
-    Check(result);
+        benchsupport::FailBench(BENCH, error);
+    benchsupport::CheckBench(BENCH, ExportCompiledDesign(dst, working).result);
+    const double decoded = SecondsSince(start);
     DesignHeader header;
-    Check(ReadDesignHeader(fd.Get(), header));
+    UniqueFd fd = benchsupport::OpenCompiledDesign(BENCH, working, header);
     ResetRunSettings();
     ApplyFreshDesignSettings();
     DesignStatistics stats;
-    Check(WalkDesignStatistics(fd.Get(), stats));
-    const double walked = Seconds(start);
+    benchsupport::CheckBench(BENCH, WalkDesignStatistics(fd.Get(), stats));
+    const double walked = SecondsSince(start);
     platform::ViewCanvas canvas(SIZE, SIZE, platform::RGB_BLACK);
-    Check(DrawDesignThumbnail(canvas, fd.Get(), {stats.minX, stats.maxX, stats.minY, stats.maxY}));
-    const double drawn = Seconds(start);
+    benchsupport::CheckBench(
+        BENCH,
+        DrawDesignThumbnail(canvas, fd.Get(), {stats.minX, stats.maxX, stats.minY, stats.maxY}));
+    const double drawn = SecondsSince(start);
     std::vector<std::uint8_t> png;
     if (!canvas.EncodePng(png, error) || !AddPngTextChunks(png, keys, error))
-        Fail(error);
-    const double done = Seconds(start);
+        benchsupport::FailBench(BENCH, error);
+    const double done = SecondsSince(start);
     parts.decode = std::min(parts.decode, decoded);
     parts.walk = std::min(parts.walk, walked - decoded);
     parts.marks = std::min(parts.marks, drawn - walked);
@@ -98,29 +81,26 @@ int main(int argc, char** argv) {
                      SIZE, SEQUINS, REPETITIONS);
         return help ? 0 : 2;
     }
-    const ScratchFolder scratch("bench-thumbnail");
-    if (!scratch.Ok())
-        Fail(scratch.Error());
-    const std::string folder = scratch.Path();
-    const SequinDesign design{"BENCH", SequinGrid(SEQUINS, COLUMNS, SPACING, BLOCKS)};
-    const EncodedStitchFile stitch = EncodeSequinStitchFile(design, StitchKind::DST);
+    const ScratchFolder scratch(BENCH);
+    const std::string folder = benchsupport::ScratchPathOf(BENCH, scratch);
     const std::string dst = folder + "/bench.dst";
-    Check(WriteStitchFile(dst, stitch));
+    const EncodedStitchFile stitch = benchsupport::WriteSequinGridDst(BENCH, dst, SEQUINS, COLUMNS);
     std::printf("bench-thumbnail in %s (best of %d runs)\n", folder.c_str(), REPETITIONS);
     std::printf("design: %d sequins, %d colour blocks, %.1f MB DST; thumbnail %d x %d\n",
-                stitch.sequins, BLOCKS, static_cast<double>(stitch.bytes.size()) / 1e6, SIZE, SIZE);
+                stitch.sequins, benchsupport::GRID_BLOCKS,
+                static_cast<double>(stitch.bytes.size()) / 1e6, SIZE, SIZE);
 
     double decode = 1e9, thumbnail = 1e9;
     std::size_t pngBytes = 0;
     Parts parts;
     for (int i = 0; i < REPETITIONS; ++i) {
         auto start = Clock::now();
-        Check(ExportCompiledDesign(dst, folder + "/decoded.dat").result);
-        decode = std::min(decode, Seconds(start));
+        benchsupport::CheckBench(BENCH, ExportCompiledDesign(dst, folder + "/decoded.dat").result);
+        decode = std::min(decode, SecondsSince(start));
 
         start = Clock::now();
         pngBytes = Thumbnail(dst, folder + "/thumbnail.dat", parts);
-        thumbnail = std::min(thumbnail, Seconds(start));
+        thumbnail = std::min(thumbnail, SecondsSince(start));
     }
     std::printf("decoding alone %8.1f ms\n", decode * 1e3);
     std::printf("thumbnail      %8.1f ms  (PNG of %zu bytes)\n", thumbnail * 1e3, pngBytes);

@@ -2,7 +2,7 @@
 // without a pause between them is one write, so that a busy processor wakes
 // and preempts the sender once per packet instead of after every byte. The
 // far end of a real pseudo-terminal checks the bytes themselves.
-#include "LinkTestSupport.h"
+#include "PtyMachineTest.h"
 #include "link/MachineProtocol.h"
 #include "link/PacketSending.h"
 #include "link/RunSender.h"
@@ -10,52 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <vector>
 
 using namespace std::chrono_literals;
-using linktest::PtyPair;
-using linktest::WaitUntil;
 
 namespace {
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
-
-class OneWriteTest : public ::testing::Test {
+class OneWriteTest : public linktest::PtyMachineTest {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_pty.slavePath.empty());
-        ASSERT_TRUE(m_port.Open(m_pty.slavePath, MACHINE_LINE)) << m_port.LastError();
-    }
-    void TearDown() override { m_port.Close(); }
-
-    // The next `count` bytes the PC sent, or fewer when they did not come.
-    std::vector<uint8_t> MachineReads(size_t count) {
-        std::vector<uint8_t> got;
-        while (got.size() < count) {
-            struct pollfd p {
-                m_pty.master, POLLIN, 0
-            };
-            if (poll(&p, 1, 5000) <= 0)
-                break;
-            uint8_t buffer[64];
-            const ssize_t n =
-                read(m_pty.master, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n <= 0)
-                break;
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
     uint64_t Writes() const { return m_port.DeviceWriteCalls(); }
-
-    PtyPair m_pty;
-    CommPort m_port;
-    CMachinePort m_machine{m_port};
 };
 
 TEST_F(OneWriteTest, AMovePacketIsOneWrite) {

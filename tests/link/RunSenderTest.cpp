@@ -1,7 +1,7 @@
 // The run's sender as the port's responder, on a real pseudo-terminal whose
 // far end the test plays: what it answers, when it stops, and what it gets
 // from the receive queue when it is installed.
-#include "LinkTestSupport.h"
+#include "PtyMachineTest.h"
 #include "link/MachineProtocol.h"
 #include "link/PacketSending.h"
 #include "link/RunSender.h"
@@ -16,13 +16,9 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using linktest::PtyPair;
 using linktest::WaitUntil;
 
 namespace {
-
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
 
 // Three packets that differ in every byte but the first; the last is the end
 // packet. The sender sends what it is given, so plain bytes will do.
@@ -32,35 +28,8 @@ const std::vector<MovePacket> PACKETS = {
     MovePacket{CMD_MOVE, 9, 10, 11, 12, 0x30, 62},
 };
 
-class RunSenderTest : public ::testing::Test {
+class RunSenderTest : public linktest::PtyMachineTest {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_pty.slavePath.empty());
-        ASSERT_TRUE(m_port.Open(m_pty.slavePath, MACHINE_LINE)) << m_port.LastError();
-    }
-    void TearDown() override { m_port.Close(); }
-
-    void MachineSends(std::vector<uint8_t> bytes) {
-        ASSERT_TRUE(m_pty.writeAll(bytes.data(), bytes.size()));
-    }
-    // The next `count` bytes the PC sent, or fewer when they did not come.
-    std::vector<uint8_t> MachineReads(size_t count) {
-        std::vector<uint8_t> got;
-        while (got.size() < count) {
-            struct pollfd p {
-                m_pty.master, POLLIN, 0
-            };
-            if (poll(&p, 1, 5000) <= 0)
-                break;
-            uint8_t buffer[64];
-            const ssize_t n =
-                read(m_pty.master, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n <= 0)
-                break;
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
     // Nothing the PC sent is waiting at the far end. Only meaningful after
     // an event that proves the receive thread has handled every byte
     // before it (see SettledAfter).
@@ -79,10 +48,6 @@ protected:
     static std::vector<uint8_t> Bytes(const MovePacket& packet) {
         return {packet.begin(), packet.end()};
     }
-
-    PtyPair m_pty;
-    CommPort m_port;
-    CMachinePort m_machine{m_port};
 };
 
 TEST_F(RunSenderTest, AnswersTheReadyByteAndNoOther) {

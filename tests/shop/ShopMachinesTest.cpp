@@ -2,7 +2,7 @@
 // own publisher, against one real mosquitto: every machine's retained state
 // is its own, and a program killed outright is marked offline while the
 // others keep theirs.
-#include "ShopTestBroker.h"
+#include "ShopFloorTest.h"
 #include "TestRunWindow.h"
 
 #include "RunTestDesigns.h"
@@ -62,19 +62,15 @@ std::string StateIs(const char* state) {
     return std::string("\"state\": \"") + state + "\"";
 }
 
-TEST(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
-    ResetRunSettings();
-    TempDir dir;
-    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
-    const int port = shoptest::FreePort();
-    shoptest::Broker broker(dir, port);
-    ASSERT_TRUE(broker.Up());
-    shoptest::Subscriber watcher(port);
-    const std::string box = dir.File("box.dat");
+class ShopMachines : public shoptest::ShopFloorTest {};
+
+TEST_F(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
+    shoptest::Subscriber watcher(m_brokerPort);
+    const std::string box = m_dir.File("box.dat");
     WriteWholeFile(box, runtest::BoxDesign());
 
     // A run worked to its end: the machine stands ready again.
-    Head worked("head-1", port, Emulator());
+    Head worked("head-1", m_brokerPort, Emulator());
     ASSERT_TRUE(worked.Ok());
     worked.window->chosenFile = box;
     worked.window->Setup(SETUP_SEND);
@@ -89,7 +85,7 @@ TEST(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
     // ready again, as the start-up check found it.
     machinesim::Options slowHome = Emulator();
     slowHome.homeDelay = 600ms;
-    Head positioned("head-2", port, slowHome);
+    Head positioned("head-2", m_brokerPort, slowHome);
     ASSERT_TRUE(positioned.Ok());
     positioned.recorder->MachineAnswered(true);
     positioned.window->chosenFile = box;
@@ -102,7 +98,7 @@ TEST(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
     // may still be moving.
     machinesim::Options silentMove = Emulator();
     silentMove.noAck = true;
-    Head leftMoving("head-3", port, silentMove);
+    Head leftMoving("head-3", m_brokerPort, silentMove);
     ASSERT_TRUE(leftMoving.Ok());
     leftMoving.window->chosenFile = box;
     leftMoving.window->abortOnNotice = true;
@@ -114,7 +110,7 @@ TEST(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
     // Answered ready once (the start-up check), then silent at SEND.
     machinesim::Options silent = Emulator();
     silent.status = machinesim::StatusReply::Silent;
-    Head switchedOff("head-4", port, silent);
+    Head switchedOff("head-4", m_brokerPort, silent);
     ASSERT_TRUE(switchedOff.Ok());
     switchedOff.recorder->MachineAnswered(true);
     EXPECT_TRUE(watcher.WaitForLatest("tessaro/head-4/state", StateIs("connected")));
@@ -124,7 +120,7 @@ TEST(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
     EXPECT_TRUE(watcher.WaitForLatest("tessaro/head-4/state", StateIs("idle")));
 
     // What a client that comes now is given: each machine's own state.
-    shoptest::Subscriber late(port);
+    shoptest::Subscriber late(m_brokerPort);
     const struct {
         const char* machine;
         const char* state;
@@ -139,7 +135,6 @@ TEST(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
         ASSERT_TRUE(kept);
         EXPECT_TRUE(kept->retained);
     }
-    ResetRunSettings();
 }
 
 // The child's whole life: a long run on its own emulated machine, then it
@@ -158,14 +153,8 @@ TEST(ShopMachines, EachMachineKeepsItsOwnRetainedState) {
         pause();
 }
 
-TEST(ShopMachines, KilledProgramGoesOfflineWhileTheOtherWorksOn) {
-    ResetRunSettings();
-    TempDir dir;
-    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
-    const int port = shoptest::FreePort();
-    shoptest::Broker broker(dir, port);
-    ASSERT_TRUE(broker.Up());
-    const std::string design = dir.File("long.dat");
+TEST_F(ShopMachines, KilledProgramGoesOfflineWhileTheOtherWorksOn) {
+    const std::string design = m_dir.File("long.dat");
     WriteWholeFile(design, runtest::LongDesign());
     // Forked before this process starts a thread of its own; killed on
     // every way out of the test, a failed check included.
@@ -185,9 +174,9 @@ TEST(ShopMachines, KilledProgramGoesOfflineWhileTheOtherWorksOn) {
         programs[i] = fork();
         ASSERT_GE(programs[i], 0);
         if (programs[i] == 0)
-            RunUntilKilled(names[i], port, design);
+            RunUntilKilled(names[i], m_brokerPort, design);
     }
-    shoptest::Subscriber watcher(port);
+    shoptest::Subscriber watcher(m_brokerPort);
     for (const char* name : names)
         EXPECT_TRUE(watcher.WaitFor(std::string("tessaro/") + name + "/events",
                                     "\"event\": \"run started\""))
@@ -200,14 +189,13 @@ TEST(ShopMachines, KilledProgramGoesOfflineWhileTheOtherWorksOn) {
     EXPECT_TRUE(watcher.WaitFor("tessaro/head-8/events", "\"event\": \"completed\""));
     EXPECT_TRUE(watcher.WaitForLatest("tessaro/head-8/state", StateIs("connected")));
 
-    shoptest::Subscriber late(port);
+    shoptest::Subscriber late(m_brokerPort);
     const auto killed = late.WaitFor("tessaro/head-7/state", StateIs("offline"));
     ASSERT_TRUE(killed);
     EXPECT_TRUE(killed->retained);
     const auto standing = late.WaitFor("tessaro/head-8/state", StateIs("connected"));
     ASSERT_TRUE(standing);
     EXPECT_TRUE(standing->retained);
-    ResetRunSettings();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A run whose broker is killed halfway sends the machine the very bytes a
 // run without a broker sends, and the record's events still reach the
 // shop floor while the broker is up.
-#include "ShopTestBroker.h"
+#include "ShopFloorTest.h"
 #include "TestRunWindow.h"
 
 #include "RunTestDesigns.h"
@@ -20,14 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
-    ResetRunSettings();
-    TempDir dir;
-    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
-    const int port = shoptest::FreePort();
-    shoptest::Broker broker(dir, port);
-    ASSERT_TRUE(broker.Up());
-    shoptest::Subscriber watcher(port);
+class ShopRun : public shoptest::ShopFloorTest {};
+
+TEST_F(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
+    shoptest::Subscriber watcher(m_brokerPort);
 
     machinesim::Options options;
     options.flatOut = true;
@@ -40,19 +36,19 @@ TEST(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
     CMachinePort machine(commPort);
     ASSERT_TRUE(machine.OpenMachinePort()) << machine.LastOpenError();
 
-    ShopPublisher publisher({"127.0.0.1", port}, "head-5", nullptr);
+    ShopPublisher publisher({"127.0.0.1", m_brokerPort}, "head-5", nullptr);
     ShopRecorder recorder(publisher);
     controltest::TestRunWindow window(machine);
     window.machineReady = true;
     CRunControl control(window, machine, &recorder);
-    const std::string path = dir.File("long.dat");
+    const std::string path = m_dir.File("long.dat");
     WriteWholeFile(path, runtest::LongDesign());
     window.chosenFile = path;
     window.Setup(SETUP_SEND);
 
     std::thread killer([&] {
         if (sim.waitFor([](const machinesim::SimState& s) { return s.runPackets >= 20; }, 10s))
-            broker.Kill();
+            m_broker.Kill();
     });
     control.OnDesignLoad();
     killer.join();
@@ -62,9 +58,8 @@ TEST(ShopRun, BrokerKilledMidRunLeavesTheRunsBytesAsWithoutOne) {
     ASSERT_FALSE(received.empty());
     // After the status query: the run exactly as worked out from the rules.
     EXPECT_EQ(Bytes(received.begin() + 1, received.end()), runtest::LongRun());
-    EXPECT_FALSE(broker.Up());
+    EXPECT_FALSE(m_broker.Up());
     machine.CloseMachinePort();
-    ResetRunSettings();
 }
 
 } // namespace

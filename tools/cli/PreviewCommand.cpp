@@ -10,6 +10,7 @@
 #include "design/DesignReplace.h"
 #include "cli/FileIdentity.h"
 #include "cli/LoadedDesign.h"
+#include "cli/PictureCommandLine.h"
 #include "drawing/PreviewPass.h"
 #include "cli/SourceOffsets.h"
 #include "run/RunSettings.h"
@@ -30,25 +31,19 @@ inline constexpr int MAX_CLIENT_SIZE = 8192;
 // The view draws as on a laptop until the monitor settings say otherwise.
 inline constexpr std::int32_t PREVIEW_MONITOR_TYPE = 0;
 
-// One to five digits from pos on, as a number; pos ends after them.
-bool ParseDigits(const std::string& text, std::size_t& pos, int& value) {
-    const std::size_t start = pos;
-    value = 0;
-    while (pos < text.size() && pos - start < 6 && text[pos] >= '0' && text[pos] <= '9')
-        value = value * 10 + (text[pos++] - '0');
-    return pos > start && pos - start <= 5;
-}
-
-// WxH with one to five digits each. Parsed by hand: std::regex draws GCC 12
-// false maybe-uninitialized warnings inside libstdc++ in the sanitizer build.
-bool ParseSize(const std::string& text, int& width, int& height) {
+// WxH with one to five digits each.
+bool ParseClientSize(const std::string& text, int& width, int& height) {
     std::size_t pos = 0;
-    if (!ParseDigits(text, pos, width) || pos >= text.size() || text[pos++] != 'x' ||
-        !ParseDigits(text, pos, height) || pos != text.size())
+    if (!ParseSizeDigits(text, pos, 5, width) || pos >= text.size() || text[pos++] != 'x' ||
+        !ParseSizeDigits(text, pos, 5, height) || pos != text.size())
         return false;
     const auto inRange = [](int v) { return v >= MIN_CLIENT_SIZE && v <= MAX_CLIENT_SIZE; };
     return inRange(width) && inRange(height);
 }
+
+const SizeOption CLIENT_SIZE_OPTION{DEFAULT_CLIENT_WIDTH, DEFAULT_CLIENT_HEIGHT, ParseClientSize,
+                                    "WxH with W and H from " + std::to_string(MIN_CLIENT_SIZE) +
+                                        " to " + std::to_string(MAX_CLIENT_SIZE)};
 
 DesignResult DrawPreview(const LoadedDesign& design, platform::ViewCanvas& canvas) {
     const PlotFrame frame = PlotFrameForClient(canvas.Width(), canvas.Height());
@@ -74,51 +69,23 @@ int RunPreview(const std::vector<std::string>& given) {
     const int accept = TakeFlag(args, OPTION_ACCEPT_UNTERMINATED);
     if (accept < 0)
         return UsageError(command);
-    std::vector<std::string> paths;
-    int width = DEFAULT_CLIENT_WIDTH;
-    int height = DEFAULT_CLIENT_HEIGHT;
-    bool sizeGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--size" && !sizeGiven && i + 1 < args.size()) {
-            sizeGiven = true;
-            if (!ParseSize(args[++i], width, height)) {
-                ReportError("bad --size \"" + args[i] + "\": WxH with W and H from " +
-                            std::to_string(MIN_CLIENT_SIZE) + " to " +
-                            std::to_string(MAX_CLIENT_SIZE));
-                return EXIT_USAGE;
-            }
-        } else if (!args[i].empty() && args[i][0] != '-') {
-            paths.push_back(args[i]);
-        } else {
-            return UsageError(command);
-        }
-    }
-    if (paths.size() != 2)
-        return UsageError(command);
-    const std::string& path = paths[0];
-    const std::string& outPath = paths[1];
+    PictureArguments picture;
+    if (const int status = TakePictureArguments(command, args, CLIENT_SIZE_OPTION, picture);
+        status != EXIT_OK)
+        return status;
+    const std::string& path = picture.path;
+    const std::string& outPath = picture.outPath;
 
     LoadedDesign design;
     DesignResult result = LoadDesignForTools(path, design, DesignCopy::WhenCompiling, accept == 1);
     if (result.ok && IsSameFile(path, outPath))
         result = DesignResult::Fail("output " + outPath + " is the input file itself");
-    platform::ViewCanvas canvas(width, height, platform::RGB_BLACK);
+    platform::ViewCanvas canvas(picture.width, picture.height, platform::RGB_BLACK);
     if (result.ok)
         result = InTermsOfSource(path, design, DrawPreview(design, canvas));
     std::vector<std::uint8_t> png;
     std::string error;
     if (result.ok && !canvas.EncodePng(png, error))
         result = DesignResult::Fail(error);
-    if (!result.ok) {
-        ReportError(path + ": " + result.Describe());
-        return EXIT_REFUSED;
-    }
-    result = WriteOutputFile(outPath, [&](BufferedWriter& out) {
-        return out.Write(png.data(), png.size()) ? DesignResult::Ok() : out.Error();
-    });
-    if (!result.ok) {
-        ReportError(outPath + ": " + result.Describe());
-        return EXIT_REFUSED;
-    }
-    return EXIT_OK;
+    return FinishPicture(path, result, outPath, png);
 }

@@ -10,6 +10,7 @@
 
 #include "cli/FileIdentity.h"
 #include "cli/LoadedDesign.h"
+#include "cli/PictureCommandLine.h"
 #include "cli/SourceOffsets.h"
 #include "design/DesignReplace.h"
 #include "thumbnail/DesignThumbnail.h"
@@ -21,44 +22,30 @@ namespace {
 
 inline constexpr int DEFAULT_THUMBNAIL_SIZE = 256;
 
-bool ParseThumbnailSize(const std::string& text, int& size) {
-    if (text.empty() || text.size() > 4)
+// One to four digits, for both sides.
+bool ParseThumbnailSize(const std::string& text, int& width, int& height) {
+    std::size_t pos = 0;
+    if (!ParseSizeDigits(text, pos, 4, width) || pos != text.size())
         return false;
-    size = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        size = size * 10 + (c - '0');
-    }
-    return size >= MIN_THUMBNAIL_SIZE && size <= MAX_THUMBNAIL_SIZE;
+    height = width;
+    return width >= MIN_THUMBNAIL_SIZE && width <= MAX_THUMBNAIL_SIZE;
 }
+
+const SizeOption THUMBNAIL_SIZE_OPTION{DEFAULT_THUMBNAIL_SIZE, DEFAULT_THUMBNAIL_SIZE,
+                                       ParseThumbnailSize,
+                                       "a number from " + std::to_string(MIN_THUMBNAIL_SIZE) +
+                                           " to " + std::to_string(MAX_THUMBNAIL_SIZE)};
 
 } // namespace
 
 int RunThumbnail(const std::vector<std::string>& args) {
     const CliCommand& command = *FindCommand("thumbnail");
-    std::vector<std::string> paths;
-    int size = DEFAULT_THUMBNAIL_SIZE;
-    bool sizeGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--size" && !sizeGiven && i + 1 < args.size()) {
-            sizeGiven = true;
-            if (!ParseThumbnailSize(args[++i], size)) {
-                ReportError("bad --size \"" + args[i] + "\": a number from " +
-                            std::to_string(MIN_THUMBNAIL_SIZE) + " to " +
-                            std::to_string(MAX_THUMBNAIL_SIZE));
-                return EXIT_USAGE;
-            }
-        } else if (!args[i].empty() && args[i][0] != '-') {
-            paths.push_back(args[i]);
-        } else {
-            return UsageError(command);
-        }
-    }
-    if (paths.size() != 2)
-        return UsageError(command);
-    const std::string& path = paths[0];
-    const std::string& outPath = paths[1];
+    PictureArguments picture;
+    if (const int status = TakePictureArguments(command, args, THUMBNAIL_SIZE_OPTION, picture);
+        status != EXIT_OK)
+        return status;
+    const std::string& path = picture.path;
+    const std::string& outPath = picture.outPath;
 
     PngText keys;
     std::string error;
@@ -72,7 +59,7 @@ int RunThumbnail(const std::vector<std::string>& args) {
         result = LoadDesignForTools(path, design, DesignCopy::WhenCompiling);
     if (result.ok && IsSameFile(path, outPath))
         result = DesignResult::Fail("output " + outPath + " is the input file itself");
-    platform::ViewCanvas canvas(size, size, platform::RGB_BLACK);
+    platform::ViewCanvas canvas(picture.width, picture.height, platform::RGB_BLACK);
     if (result.ok) {
         const PlotExtents extents{design.stats.minX, design.stats.maxX, design.stats.minY,
                                   design.stats.maxY};
@@ -82,16 +69,5 @@ int RunThumbnail(const std::vector<std::string>& args) {
     std::vector<std::uint8_t> png;
     if (result.ok && !(canvas.EncodePng(png, error) && AddPngTextChunks(png, keys, error)))
         result = DesignResult::Fail(error);
-    if (!result.ok) {
-        ReportError(path + ": " + result.Describe());
-        return EXIT_REFUSED;
-    }
-    result = WriteOutputFile(outPath, [&](BufferedWriter& out) {
-        return out.Write(png.data(), png.size()) ? DesignResult::Ok() : out.Error();
-    });
-    if (!result.ok) {
-        ReportError(outPath + ": " + result.Describe());
-        return EXIT_REFUSED;
-    }
-    return EXIT_OK;
+    return FinishPicture(path, result, outPath, png);
 }
