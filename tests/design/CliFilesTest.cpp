@@ -6,6 +6,7 @@
 #include "design-gen/SampleDesigns.h"
 #include "design/KeptOriginal.h"
 #include "design/WorkingFile.h"
+#include "ScopedTmpdir.h"
 #include "StitchBuilders.h"
 
 #include <csignal>
@@ -304,24 +305,6 @@ TEST(CliInputs, APipeOrAFolderAsFileSaysWhatFileMustBe) {
     }
     EXPECT_FALSE(FileExists(dir.File("out")));
 }
-
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::string& value) {
-        if (const char* old = std::getenv("TMPDIR"))
-            m_old = old;
-        ::setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (m_old.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", m_old.c_str(), 1);
-    }
-
-private:
-    std::string m_old;
-};
 
 TEST(CliInputs, AnUnusableTmpdirIsNamedWithTheReason) {
     TempDir dir;

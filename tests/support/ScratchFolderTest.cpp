@@ -1,5 +1,6 @@
 // The scratch folder: made under TMPDIR, named with the reason when it
 // cannot be, and the folders of killed owners removed by the next one.
+#include "ScopedTmpdir.h"
 #include "scratch/ScratchFolder.h"
 
 #include <csignal>
@@ -14,24 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::string& value) {
-        if (const char* old = std::getenv("TMPDIR"))
-            m_old = old;
-        ::setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (m_old.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", m_old.c_str(), 1);
-    }
-
-private:
-    std::string m_old;
-};
 
 std::size_t Entries(const std::string& folder) {
     return static_cast<std::size_t>(
