@@ -2,15 +2,37 @@
 
 #include "link/MachineProtocol.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
 namespace linktest {
+
+const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
+                                                platform::Parity::None};
+
+std::vector<uint8_t> ReadAtFarEnd(const PtyPair& pty, size_t count) {
+    std::vector<uint8_t> got;
+    while (got.size() < count) {
+        struct pollfd p {
+            pty.master, POLLIN, 0
+        };
+        if (poll(&p, 1, 5000) <= 0)
+            break;
+        uint8_t buffer[64];
+        const ssize_t n = read(pty.master, buffer, std::min(sizeof buffer, count - got.size()));
+        if (n <= 0)
+            break;
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+}
 
 int NamedThreadCount(const std::string& name) {
     DIR* dir = opendir("/proc/self/task");

@@ -10,8 +10,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace linktest {
+
+using serialtest::PtyPair;
+
+// 76800 baud, 8 data bits, no parity, two stop bits.
+extern const platform::SerialLineSettings MACHINE_LINE;
+
+// The next `count` bytes the PC sent, read at the far end of `pty`, or fewer
+// when none came within five seconds.
+std::vector<uint8_t> ReadAtFarEnd(const PtyPair& pty, size_t count);
 
 // Number of threads of this process with the given name (/proc/self/task).
 int NamedThreadCount(const std::string& name);
@@ -50,7 +60,5 @@ struct SimLink {
     CMachinePort machine{port};
     std::string error;
 };
-
-using serialtest::PtyPair;
 
 } // namespace linktest

@@ -13,9 +13,6 @@
 
 namespace linktest {
 
-// 76800 baud, 8 data bits, no parity, two stop bits.
-extern const platform::SerialLineSettings MACHINE_LINE;
-
 class PtyMachineTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -22,13 +22,12 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using linktest::MACHINE_LINE;
 using linktest::PtyPair;
 using linktest::WaitUntil;
 
 namespace {
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
 const std::vector<MovePacket> PACKETS = {MovePacket{CMD_MOVE, 1, 2, 3, 4, 0x80, 76},
                                          MovePacket{CMD_MOVE, 9, 10, 11, 12, 0x30, 62}};
 

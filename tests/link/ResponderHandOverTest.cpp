@@ -17,12 +17,10 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using linktest::MACHINE_LINE;
 using linktest::PtyPair;
 
 namespace {
-
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
 
 const std::vector<MovePacket> PACKETS = {
     MovePacket{CMD_MOVE, 1, 0, 1, 0, 0x80, 76},

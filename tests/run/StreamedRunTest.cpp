@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -215,9 +214,7 @@ protected:
     void SetUp() override {
         StreamedRunTest::SetUp();
         ASSERT_FALSE(m_pty.slavePath.empty());
-        ASSERT_TRUE(m_port.Open(m_pty.slavePath,
-                                {76800, 8, platform::StopBits::Two, platform::Parity::None}))
-            << m_port.LastError();
+        ASSERT_TRUE(m_port.Open(m_pty.slavePath, linktest::MACHINE_LINE)) << m_port.LastError();
         m_fd = ::open(m_dir.File("long.dat").c_str(), O_RDONLY);
         ASSERT_GE(m_fd, 0);
     }
@@ -226,23 +223,7 @@ protected:
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    Bytes MachineReads(std::size_t count) {
-        Bytes got;
-        while (got.size() < count) {
-            struct pollfd p {
-                m_pty.master, POLLIN, 0
-            };
-            if (poll(&p, 1, 5000) <= 0)
-                break;
-            std::uint8_t buffer[64];
-            const ssize_t n =
-                read(m_pty.master, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n <= 0)
-                break;
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
+    Bytes MachineReads(std::size_t count) { return linktest::ReadAtFarEnd(m_pty, count); }
 
     PtyPair m_pty;
     CommPort m_port;
