@@ -3,6 +3,7 @@
 // walk, the marks into the square, PNG with its text keys) against the floor
 // of decoding the same file alone. Best of a few runs each, timed in turns.
 #include "BenchBasics.h"
+#include "BenchCommandLine.h"
 #include "DrawingDesigns.h"
 #include "scratch/ScratchFolder.h"
 #include "design/CompiledDesign.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,19 +68,21 @@ std::size_t Thumbnail(const std::string& dst, const std::string& working, Parts&
     return png.size();
 }
 
+std::string Usage() {
+    return "usage: bench-thumbnail\nTimes a " + std::to_string(SIZE) + "-pixel thumbnail of a " +
+           std::to_string(SEQUINS) +
+           "-sequin DST file (decode, walk, marks,\nPNG) against decoding the same file alone, "
+           "best of " +
+           std::to_string(REPETITIONS) + " runs each, and\nprints both and their ratio.\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-        std::fprintf(help ? stdout : stderr,
-                     "usage: bench-thumbnail\n"
-                     "Times a %d-pixel thumbnail of a %d-sequin DST file (decode, walk, marks,\n"
-                     "PNG) against decoding the same file alone, best of %d runs each, and\n"
-                     "prints both and their ratio.\n",
-                     SIZE, SEQUINS, REPETITIONS);
-        return help ? 0 : 2;
-    }
+    const std::string usage = Usage();
+    const int status = benchsupport::CheckBenchCommandLine(argc, argv, {usage.c_str()});
+    if (status != benchsupport::BENCH_RUN)
+        return status;
     const ScratchFolder scratch(BENCH);
     const std::string folder = benchsupport::ScratchPathOf(BENCH, scratch);
     const std::string dst = folder + "/bench.dst";

@@ -32,7 +32,8 @@ Outcome RunBench(const std::string& program, const std::string& arguments) {
 }
 
 const char* const PROGRAMS[] = {"bench-clean-delete", "bench-convert", "bench-link",
-                                "bench-preview",      "bench-repeat",  "bench-run"};
+                                "bench-preview",      "bench-repeat",  "bench-run",
+                                "bench-thumbnail"};
 
 TEST(BenchPrograms, AnswerHelpWithTheirUsage) {
     for (const char* program : PROGRAMS) {
