@@ -1,6 +1,7 @@
 // The run control without a window: "Design Load", the set-up loop and its
 // actions, driven through the window interface against the machine emulator
 // on a pseudo-terminal, with the emulator's byte log compared.
+#include "RunControlFixture.h"
 #include "TestRunWindow.h"
 
 #include "RunModel.h"
@@ -59,29 +60,41 @@ Bytes ResumedAfter(const Bytes& full, int after) {
     return bytes;
 }
 
-class RunControlTest : public ::testing::Test {
+// The program started again on the line of the one before: a window and a
+// run control of its own.
+struct RestartedProgram {
+    explicit RestartedProgram(CMachinePort& machine, RunRecorder* recorder = nullptr)
+        : window(machine), control(window, machine, recorder) {}
+
+    // "Design Load" of `path`; returns when the design is closed.
+    void Load(const std::string& path) {
+        window.chosenFile = path;
+        control.OnDesignLoad();
+    }
+
+    TestRunWindow window;
+    CRunControl control;
+};
+
+class RunControlTest : public controltest::RunControlFixture<TestRunWindow> {
 protected:
-    void SetUp() override { ResetRunSettings(); }
-    void TearDown() override {
-        m_machine.CloseMachinePort();
-        ResetRunSettings();
-    }
-
-    // Starts the emulator and opens the line to it; the machine answered ready.
-    void Connect(machinesim::Options options = {}) {
-        options.flatOut = true;
-        m_sim = std::make_unique<MachineSim>(options);
-        std::string error;
-        ASSERT_TRUE(m_sim->start(error)) << error;
-        setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
-        ASSERT_TRUE(m_machine.OpenMachinePort()) << m_machine.LastOpenError();
-        m_window.machineReady = true;
-    }
-
     // "Design Load" of `path`; returns when the design is closed.
     void Load(const std::string& path) {
         m_window.chosenFile = path;
         m_control.OnDesignLoad();
+    }
+
+    // star.dst sent to a machine that stops asking after 20 packets, and
+    // the run aborted at the wait notice; returns the design's path.
+    std::string AbortedAfterTwenty() {
+        machinesim::Options stops;
+        stops.stopReadyAfter = 20;
+        Connect(stops);
+        const std::string path = Write("star.dst", SequinDst());
+        m_window.Setup(SETUP_SEND);
+        m_window.abortOnNotice = true;
+        Load(path);
+        return path;
     }
 
     std::string Write(const std::string& name, const Bytes& bytes) {
@@ -118,13 +131,6 @@ protected:
         return m_sim->waitFor([count](const SimState& s) { return s.workEnds >= count; }, 5s);
     }
 
-    TempDir m_dir;
-    // Resume points go to the test's own folder, read when the control is made.
-    bool m_stateHome = setenv("XDG_STATE_HOME", m_dir.File("state").c_str(), 1) == 0;
-    std::unique_ptr<MachineSim> m_sim;
-    CommPort m_commPort;
-    CMachinePort m_machine{m_commPort};
-    TestRunWindow m_window{m_machine};
     controltest::TestRunRecorder m_recorder;
     CRunControl m_control{m_window, m_machine, &m_recorder};
 };
@@ -426,28 +432,21 @@ TEST_F(RunControlTest, ReadOnlyDesignIsSentButNotRewritten) {
 // question proposes what the machine confirmed, and the resumed transfer is
 // the bytes `tessaro-cli packets --from N` gives.
 TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
-    machinesim::Options stops;
-    stops.stopReadyAfter = 20;
-    Connect(stops);
-    const std::string path = Write("star.dst", SequinDst());
-    m_window.Setup(SETUP_SEND);
-    m_window.abortOnNotice = true;
-    Load(path);
+    const std::string path = AbortedAfterTwenty();
     ASSERT_EQ(m_sim->state().runPackets, 20);
     m_machine.CloseMachinePort();
 
     // The program starts again, on a machine that runs to the end.
     Connect();
-    TestRunWindow window(m_machine);
-    CRunControl restarted(window, m_machine);
-    window.chosenFile = path;
+    RestartedProgram restarted(m_machine);
+    TestRunWindow& window = restarted.window;
     window.Setup(SETUP_SEND);
     window.onResume = [](const ResumePoint& point, const std::function<void(std::int32_t)>& mark) {
         // One forward: sequin 20 went out before the machine fell silent.
         mark(point.ProposedResumeAfter() + 1);
         return ResumeAnswer{ResumeAnswer::Choice::Resume, point.ProposedResumeAfter() + 1};
     };
-    restarted.OnDesignLoad();
+    restarted.Load(path);
     ASSERT_EQ(window.resumePoints.size(), 1u);
     EXPECT_EQ(window.resumePoints[0].ProposedResumeAfter(), 19);
     EXPECT_EQ(window.Count(Dialog::WorkEnd), 1);
@@ -460,7 +459,7 @@ TEST_F(RunControlTest, AbortedRunIsResumedAfterARestart) {
 
     // Finished: the next SEND asks nothing.
     window.Setup(SETUP_SEND);
-    restarted.OnDesignLoad();
+    restarted.Load(path);
     EXPECT_EQ(window.resumePoints.size(), 1u);
 }
 
@@ -485,30 +484,24 @@ TEST_F(RunControlTest, TheNoticeAndTheStatusBarCountTheSameSequins) {
         return std::make_pair(std::stoi(text.substr(start, of - start)),
                               std::stoi(text.substr(of + 4)));
     };
-    const std::string path = Write("star.dst", SequinDst());
-    machinesim::Options stops;
-    stops.stopReadyAfter = 20;
-    Connect(stops);
-    m_window.Setup(SETUP_SEND);
-    m_window.abortOnNotice = true;
-    Load(path);
+    const std::string path = AbortedAfterTwenty();
     ASSERT_FALSE(m_window.notices.empty());
     const auto first = counted(m_window.notices.back(), " sequins sent");
     EXPECT_EQ(first.first, 20);
     EXPECT_EQ(counted(LastRunText(m_window), ""), first);
     m_machine.CloseMachinePort();
 
+    machinesim::Options stops;
     stops.stopReadyAfter = 10;
     Connect(stops);
-    TestRunWindow window(m_machine);
-    CRunControl restarted(window, m_machine);
-    window.chosenFile = path;
+    RestartedProgram restarted(m_machine);
+    TestRunWindow& window = restarted.window;
     window.Setup(SETUP_SEND);
     window.abortOnNotice = true;
     window.onResume = [](const ResumePoint&, const std::function<void(std::int32_t)>&) {
         return ResumeAnswer{ResumeAnswer::Choice::Resume, 20};
     };
-    restarted.OnDesignLoad();
+    restarted.Load(path);
     ASSERT_FALSE(window.notices.empty());
     const auto resumed = counted(window.notices.back(), " sequins sent");
     EXPECT_GT(resumed.first, 20) << "counted from sequin 20 on, not from the transfer's start";
@@ -698,27 +691,20 @@ TEST_F(RunControlTest, TheRecordHearsOfEachRunAndHowItEnded) {
 }
 
 TEST_F(RunControlTest, TheRecordHearsOfAStallTheAbortAndTheResumeThatFollows) {
-    machinesim::Options stops;
-    stops.stopReadyAfter = 20;
-    Connect(stops);
-    const std::string path = Write("star.dst", SequinDst());
-    m_window.Setup(SETUP_SEND);
-    m_window.abortOnNotice = true;
-    Load(path);
+    const std::string path = AbortedAfterTwenty();
     EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"start star.dst 62 3 after -", "stall 20",
                                                           "end aborted 20"}));
     m_machine.CloseMachinePort();
 
     Connect();
-    TestRunWindow window(m_machine);
     controltest::TestRunRecorder recorder;
-    CRunControl restarted(window, m_machine, &recorder);
-    window.chosenFile = path;
+    RestartedProgram restarted(m_machine, &recorder);
+    TestRunWindow& window = restarted.window;
     window.Setup(SETUP_SEND);
     window.onResume = [](const ResumePoint&, const std::function<void(std::int32_t)>&) {
         return ResumeAnswer{ResumeAnswer::Choice::Resume, 20};
     };
-    restarted.OnDesignLoad();
+    restarted.Load(path);
     EXPECT_EQ(recorder.calls,
               (std::vector<std::string>{"start star.dst 62 3 after 20", "end completed 62"}));
     ASSERT_EQ(recorder.designs.size(), 1u);
@@ -755,15 +741,14 @@ TEST_F(RunControlTest, TheRecordHearsOfAColourStopAndALostLine) {
     }
     Connect(options);
     controltest::TestRunRecorder recorder;
-    TestRunWindow window(m_machine);
-    CRunControl control(window, m_machine, &recorder);
+    RestartedProgram restarted(m_machine, &recorder);
+    TestRunWindow& window = restarted.window;
     window.On(Dialog::Setup, [] {
         g_colorStop = 1;
         g_setupAction = SETUP_SEND;
     });
     window.abortOnNotice = true;
-    window.chosenFile = Write("leaf.dst", SequinDst());
-    control.OnDesignLoad();
+    restarted.Load(Write("leaf.dst", SequinDst()));
     // At the sequin the notice counted.
     ASSERT_FALSE(window.notices.empty());
     const std::string& notice = window.notices.front();

@@ -2,6 +2,7 @@
 // the machine emulator: at the moment the machine falls silent, when the
 // program is asked to end, when the disk refuses the point or its removal,
 // and for a stitch file on read-only media.
+#include "RunControlFixture.h"
 #include "TestRunWindow.h"
 
 #include "ResumeDiskFaults.h"
@@ -83,13 +84,11 @@ public:
     }
 };
 
-class ResumeRunControlTest : public ::testing::Test {
+class ResumeRunControlTest : public controltest::RunControlFixture<WatchedRunWindow> {
 protected:
-    void SetUp() override { ResetRunSettings(); }
     void TearDown() override {
         platform::RequestTerminationForTesting(0);
-        m_machine.CloseMachinePort();
-        ResetRunSettings();
+        RunControlFixture::TearDown();
     }
 
     // A machine that stops after `stopReadyAfter` packets (never when
@@ -99,16 +98,10 @@ protected:
                  int hangUpAfter = -1) {
         m_machine.CloseMachinePort();
         machinesim::Options options;
-        options.flatOut = true;
         options.stopReadyAfter = stopReadyAfter;
         options.runMoveTime = moveTime;
         options.hangUpAfter = hangUpAfter;
-        m_sim = std::make_unique<MachineSim>(options);
-        std::string error;
-        ASSERT_TRUE(m_sim->start(error)) << error;
-        setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
-        ASSERT_TRUE(m_machine.OpenMachinePort()) << m_machine.LastOpenError();
-        m_window.machineReady = true;
+        RunControlFixture::Connect(options);
     }
 
     void Load(const std::string& path) {
@@ -136,12 +129,6 @@ protected:
                           [&](const std::string& m) { return m.find(part) != std::string::npos; }));
     }
 
-    TempDir m_dir;
-    bool m_stateHome = setenv("XDG_STATE_HOME", m_dir.File("state").c_str(), 1) == 0;
-    std::unique_ptr<MachineSim> m_sim;
-    CommPort m_commPort;
-    CMachinePort m_machine{m_commPort};
-    WatchedRunWindow m_window{m_machine};
     CRunControl m_control{m_window, m_machine};
 };
 
