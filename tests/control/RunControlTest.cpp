@@ -4,6 +4,7 @@
 #include "RunControlFixture.h"
 #include "TestRunWindow.h"
 
+#include "PlayedScenario.h"
 #include "RunModel.h"
 #include "RunScenarios.h"
 #include "RunTestDesigns.h"
@@ -97,18 +98,13 @@ protected:
         return path;
     }
 
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = m_dir.File(name);
-        WriteWholeFile(path, bytes);
-        return path;
-    }
-
-    static DesignHeader HeaderOf(const std::string& path) {
-        DesignResult result;
-        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-        DesignHeader header;
-        EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
-        return header;
+    // star.dst sent on a line that hangs up after five packets.
+    void SendOnALineLostAfterFive() {
+        machinesim::Options options;
+        options.hangUpAfter = 5;
+        Connect(options);
+        m_window.Setup(SETUP_SEND);
+        Load(Write("star.dst", SequinDst()));
     }
 
     // The move count of every settings block the emulator received.
@@ -125,10 +121,6 @@ protected:
         std::string error;
         EXPECT_TRUE(image.EncodePng(png, error)) << error;
         return png;
-    }
-
-    bool WaitForWorkEnds(int count) {
-        return m_sim->waitFor([count](const SimState& s) { return s.workEnds >= count; }, 5s);
     }
 
     controltest::TestRunRecorder m_recorder;
@@ -275,11 +267,7 @@ std::string LastRunText(const TestRunWindow& window) {
 // A line lost mid-run is told in its own words: where the run stopped, how
 // to reconnect, and that SEND offers to resume; not the frame-move error.
 TEST_F(RunControlTest, HangUpMidRunSaysWhereTheRunStoppedAndHowToGoOn) {
-    machinesim::Options options;
-    options.hangUpAfter = 5;
-    Connect(options);
-    m_window.Setup(SETUP_SEND);
-    Load(Write("star.dst", SequinDst()));
+    SendOnALineLostAfterFive();
     EXPECT_EQ(m_window.Count(Dialog::CommError), 0);
     // After the note that the stitch file was compiled.
     ASSERT_EQ(m_window.messages.size(), 2u);
@@ -714,11 +702,7 @@ TEST_F(RunControlTest, TheRecordHearsOfAStallTheAbortAndTheResumeThatFollows) {
 
 TEST_F(RunControlTest, TheRecordHearsOfAColourStopAndALostLine) {
     {
-        machinesim::Options options;
-        options.hangUpAfter = 5;
-        Connect(options);
-        m_window.Setup(SETUP_SEND);
-        Load(Write("star.dst", SequinDst()));
+        SendOnALineLostAfterFive();
         ASSERT_EQ(m_recorder.calls.size(), 2u);
         EXPECT_EQ(m_recorder.calls[1].rfind("end line lost ", 0), 0u) << m_recorder.calls[1];
         EXPECT_LE(std::stoi(m_recorder.calls[1].substr(14)), 5);
@@ -769,38 +753,16 @@ TEST_F(RunControlTest, TheRecordHearsOfAColourStopAndALostLine) {
 class RunScenarioTest : public RunControlTest,
                         public ::testing::WithParamInterface<runtest::RunScenario> {};
 
-Dialog DialogOf(runtest::RunDialog dialog) {
-    switch (dialog) {
-    case runtest::RunDialog::Preferences:
-        return Dialog::Preferences;
-    case runtest::RunDialog::Setup:
-        return Dialog::Setup;
-    case runtest::RunDialog::Repeat:
-        return Dialog::Repeat;
-    case runtest::RunDialog::WorkEnd:
-        return Dialog::WorkEnd;
-    case runtest::RunDialog::CommError:
-        break;
-    }
-    return Dialog::CommError;
-}
-
-std::int32_t ActionOf(runtest::SetupAnswer::Button button) {
-    using Button = runtest::SetupAnswer::Button;
-    switch (button) {
-    case Button::Send:
-        return SETUP_SEND;
-    case Button::Edge:
-        return SETUP_EDGE;
-    case Button::Middle:
-        return SETUP_MIDDLE;
-    case Button::Trace:
-        return SETUP_TRACE;
-    case Button::Exit:
-        break;
-    }
-    return SETUP_EXIT;
-}
+const runtest::DialogNames<Dialog> DIALOGS{.preferences = Dialog::Preferences,
+                                           .setup = Dialog::Setup,
+                                           .repeat = Dialog::Repeat,
+                                           .workEnd = Dialog::WorkEnd,
+                                           .commError = Dialog::CommError};
+const runtest::SetupButtons<std::int32_t> ACTIONS{.exit = SETUP_EXIT,
+                                                  .send = SETUP_SEND,
+                                                  .edge = SETUP_EDGE,
+                                                  .middle = SETUP_MIDDLE,
+                                                  .trace = SETUP_TRACE};
 
 TEST_P(RunScenarioTest, PlaysAsWritten) {
     const runtest::RunScenario& scenario = GetParam();
@@ -809,38 +771,23 @@ TEST_P(RunScenarioTest, PlaysAsWritten) {
         m_window.On(Dialog::Setup, [answer] {
             if (answer.simulation)
                 g_simulation = 1;
-            g_setupAction = ActionOf(answer.button);
+            g_setupAction = ACTIONS(answer.button);
         });
     for (bool again : scenario.runAgain)
         m_window.On(Dialog::WorkEnd, [again] { g_stopChoice = again ? STOP_RUN_AGAIN : STOP_END; });
     m_window.abortOnNotice = scenario.abortAtNotice;
     Load(Write("design.dat", scenario.design));
 
-    const std::size_t size = scenario.received.size();
-    EXPECT_TRUE(
-        m_sim->waitFor([size](const SimState& s) { return s.received.size() >= size; }, 5s));
-    EXPECT_EQ(m_sim->received(), scenario.received);
-    std::vector<Dialog> dialogs;
-    for (runtest::RunDialog dialog : scenario.dialogs)
-        dialogs.push_back(DialogOf(dialog));
-    EXPECT_EQ(m_window.shown, dialogs);
-    ASSERT_EQ(static_cast<int>(m_window.messages.size()), scenario.operatorMessages);
-    if (!scenario.messageHas.empty()) {
-        EXPECT_NE(m_window.messages[0].find(scenario.messageHas), std::string::npos)
-            << m_window.messages[0];
-    }
-    if (!scenario.noticeHas.empty()) {
-        ASSERT_FALSE(m_window.notices.empty());
-        EXPECT_NE(m_window.notices[0].find(scenario.noticeHas), std::string::npos)
-            << m_window.notices[0];
-    }
-    if (!scenario.machineState.empty()) {
-        ASSERT_FALSE(m_window.machineStates.empty());
-        EXPECT_EQ(MachineStateText(m_window.machineStates.back()), scenario.machineState);
-    }
-    if (scenario.marks >= 0) {
-        EXPECT_EQ(m_control.StitchCount(), scenario.marks);
-    }
+    std::optional<std::string> machineState;
+    if (!m_window.machineStates.empty())
+        machineState = MachineStateText(m_window.machineStates.back());
+    runtest::ExpectPlayedAsWritten(scenario, *m_sim,
+                                   runtest::ShownRun<Dialog>{.dialogs = m_window.shown,
+                                                             .messages = m_window.messages,
+                                                             .notices = m_window.notices,
+                                                             .machineState = machineState,
+                                                             .marks = m_control.StitchCount()},
+                                   DIALOGS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RunScenarioTest, ::testing::ValuesIn(runtest::RunScenarios()),

@@ -15,6 +15,8 @@
 #include "dialogs/RepeatSet.h"
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
+#include "EmulatedRunTest.h"
+#include "PlayedScenario.h"
 #include "RunModel.h"
 #include "RunScenarios.h"
 #include "RunTestDesigns.h"
@@ -42,7 +44,7 @@ using runtest::SequinDst;
 
 using Bytes = std::vector<std::uint8_t>;
 
-class RunControlTest : public ::testing::Test {
+class RunControlTest : public runtest::EmulatedRunTest {
 protected:
     void SetUp() override { ResetRunSettings(); }
     void TearDown() override {
@@ -57,11 +59,7 @@ protected:
 
     // Starts the emulator and connects the program to it, as Initialize does.
     void Connect(machinesim::Options options = {}) {
-        options.flatOut = true;
-        m_sim = std::make_unique<MachineSim>(options);
-        std::string error;
-        ASSERT_TRUE(m_sim->start(error)) << error;
-        setenv("TESSARO_PORT", m_sim->slavePath().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartEmulator(options));
         // A loaded machine may answer after the program's single look: ask again.
         View().m_bMachineReady = 0;
         const int attempts = options.status == machinesim::StatusReply::Ready ? 5 : 1;
@@ -89,26 +87,6 @@ protected:
         View().OnDesignLoad();
     }
 
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = m_dir.File(name);
-        WriteWholeFile(path, bytes);
-        return path;
-    }
-
-    bool WaitForWorkEnds(int count) {
-        return m_sim->waitFor([count](const SimState& s) { return s.workEnds >= count; }, 5s);
-    }
-
-    static DesignHeader HeaderOf(const std::string& path) {
-        DesignResult result;
-        UniqueFd fd = OpenDesignPath(path, O_RDONLY, result);
-        DesignHeader header;
-        EXPECT_TRUE(ReadDesignHeader(fd.Get(), header).ok);
-        return header;
-    }
-
-    TempDir m_dir;
-    std::unique_ptr<MachineSim> m_sim;
     std::vector<std::string> m_filters;
 };
 
@@ -326,38 +304,16 @@ TEST_F(RunControlTest, RefusedDesignsLeaveTheFileWholeAndNothingOpens) {
 class RunScenarioTest : public RunControlTest,
                         public ::testing::WithParamInterface<runtest::RunScenario> {};
 
-DialogKind KindOf(runtest::RunDialog dialog) {
-    switch (dialog) {
-    case runtest::RunDialog::Preferences:
-        return DialogKind::Preferences;
-    case runtest::RunDialog::Setup:
-        return DialogKind::Setup;
-    case runtest::RunDialog::Repeat:
-        return DialogKind::Repeat;
-    case runtest::RunDialog::WorkEnd:
-        return DialogKind::WorkEnd;
-    case runtest::RunDialog::CommError:
-        return DialogKind::CommError;
-    }
-    return DialogKind::Other;
-}
-
-int ButtonOf(runtest::SetupAnswer::Button button) {
-    using Button = runtest::SetupAnswer::Button;
-    switch (button) {
-    case Button::Send:
-        return CDesigned_INIT::IDC_SEND;
-    case Button::Edge:
-        return CDesigned_INIT::IDC_EDGE;
-    case Button::Middle:
-        return CDesigned_INIT::IDC_MIDDLE;
-    case Button::Trace:
-        return CDesigned_INIT::IDC_TRACE;
-    case Button::Exit:
-        break;
-    }
-    return CDesigned_INIT::IDC_EXIT;
-}
+const runtest::DialogNames<DialogKind> DIALOGS{.preferences = DialogKind::Preferences,
+                                               .setup = DialogKind::Setup,
+                                               .repeat = DialogKind::Repeat,
+                                               .workEnd = DialogKind::WorkEnd,
+                                               .commError = DialogKind::CommError};
+const runtest::SetupButtons<int> BUTTONS{.exit = CDesigned_INIT::IDC_EXIT,
+                                         .send = CDesigned_INIT::IDC_SEND,
+                                         .edge = CDesigned_INIT::IDC_EDGE,
+                                         .middle = CDesigned_INIT::IDC_MIDDLE,
+                                         .trace = CDesigned_INIT::IDC_TRACE};
 
 TEST_P(RunScenarioTest, PlaysAsWritten) {
     const runtest::RunScenario& scenario = GetParam();
@@ -367,7 +323,7 @@ TEST_P(RunScenarioTest, PlaysAsWritten) {
         script.On(DialogKind::Setup, [answer](DialogBase& d) {
             if (answer.simulation)
                 d.SetCheck(CDesigned_INIT::IDC_SIMULATION, true);
-            d.PressButton(ButtonOf(answer.button));
+            d.PressButton(BUTTONS(answer.button));
         });
     for (bool again : scenario.runAgain)
         script.On(DialogKind::WorkEnd, again ? e2e::Escape() : e2e::Press(CWorkEND::IDC_EXIT));
@@ -375,30 +331,14 @@ TEST_P(RunScenarioTest, PlaysAsWritten) {
         script.AbortWhenNoticeShows();
     Load(Write("design.dat", scenario.design));
 
-    const std::size_t size = scenario.received.size();
-    EXPECT_TRUE(
-        m_sim->waitFor([size](const SimState& s) { return s.received.size() >= size; }, 5s));
-    EXPECT_EQ(m_sim->received(), scenario.received);
-    std::vector<DialogKind> dialogs;
-    for (runtest::RunDialog dialog : scenario.dialogs)
-        dialogs.push_back(KindOf(dialog));
-    EXPECT_EQ(script.shown, dialogs);
-    ASSERT_EQ(static_cast<int>(script.messageBoxes.size()), scenario.operatorMessages);
-    if (!scenario.messageHas.empty()) {
-        EXPECT_NE(script.messageBoxes[0].find(scenario.messageHas), std::string::npos)
-            << script.messageBoxes[0];
-    }
-    if (!scenario.noticeHas.empty()) {
-        ASSERT_FALSE(script.notices.empty());
-        EXPECT_NE(script.notices[0].find(scenario.noticeHas), std::string::npos)
-            << script.notices[0];
-    }
-    if (!scenario.machineState.empty()) {
-        EXPECT_EQ(shelltest::Frame().MachineState(), scenario.machineState);
-    }
-    if (scenario.marks >= 0) {
-        EXPECT_EQ(View().RunControl().StitchCount(), scenario.marks);
-    }
+    runtest::ExpectPlayedAsWritten(
+        scenario, *m_sim,
+        runtest::ShownRun<DialogKind>{.dialogs = script.shown,
+                                      .messages = script.messageBoxes,
+                                      .notices = script.notices,
+                                      .machineState = shelltest::Frame().MachineState(),
+                                      .marks = View().RunControl().StitchCount()},
+        DIALOGS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RunScenarioTest, ::testing::ValuesIn(runtest::RunScenarios()),

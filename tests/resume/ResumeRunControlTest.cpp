@@ -29,7 +29,6 @@
 using namespace std::chrono_literals;
 using controltest::Dialog;
 using controltest::TestRunWindow;
-using machinesim::MachineSim;
 using machinesim::SimState;
 
 namespace {
