@@ -14,7 +14,6 @@
 #include "design/CompiledDesign.h"
 #include "design/DesignInput.h"
 #include "design/DesignReplace.h"
-#include "link/CommPort.h"
 #include "link/MachineProtocol.h"
 #include "machine-sim/MachineSim.h"
 #include "run/RunSettings.h"
@@ -26,7 +25,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 
 using namespace std::chrono_literals;
 using controltest::Dialog;

@@ -23,11 +23,9 @@
 #include "StitchBuilders.h"
 #include "dialogs/WorkEND.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 using namespace std::chrono_literals;
 using e2e::DialogKind;

@@ -10,19 +10,16 @@
 #include "TestFiles.h"
 #include "control/RunControl.h"
 #include "design/DesignInput.h"
-#include "link/CommPort.h"
 #include "machine-sim/MachineSim.h"
 #include "platform/process/TerminationSignals.h"
 #include "run/ResumePoint.h"
 #include "run/RunSettings.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
