@@ -34,20 +34,8 @@ Bytes SmallDst(int drops) {
     return dst.Data();
 }
 
-class DesignLoadWindowTest : public ::testing::Test {
+class DesignLoadWindowTest : public shelltest::ReadyMachineWindowTest {
 protected:
-    void SetUp() override {
-        ResetRunSettings();
-        // No start-up check may run meanwhile: it would find no machine.
-        g_startupState = 0;
-        MainView().m_bMachineReady = 1;
-    }
-    void TearDown() override {
-        MainView().m_bMachineReady = 0;
-        ResetRunSettings();
-        g_startupState = 0;
-    }
-
     // Loads `path`; the set-up dialog runs `atSetup`, then EXIT closes the design.
     void Load(const std::string& path, const std::function<void(DialogBase&)>& atSetup = {}) {
         ScopedModalHook close([&](DialogBase& dialog) {

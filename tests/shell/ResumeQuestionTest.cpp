@@ -64,21 +64,13 @@ std::int32_t SequinCountOf(const std::string& path) {
     return full.SequinCount();
 }
 
-class ResumeQuestionTest : public ::testing::Test {
+class ResumeQuestionTest : public shelltest::ReadyMachineWindowTest {
 protected:
     void SetUp() override {
-        ResetRunSettings();
+        ReadyMachineWindowTest::SetUp();
         ASSERT_TRUE(m_folder.Ok()) << m_folder.Error();
         m_design = m_folder.File("corners.dst");
         WriteBytes(m_design, CornersAndMiddleDst());
-        // No start-up check may run meanwhile: it would find no machine.
-        g_startupState = 0;
-        MainView().m_bMachineReady = 1;
-    }
-    void TearDown() override {
-        MainView().m_bMachineReady = 0;
-        ResetRunSettings();
-        g_startupState = 0;
     }
 
     // Loads the design and closes it again at once (the first load compiles it).

@@ -101,4 +101,16 @@ bool WaitForPaint(const platform::CanvasWindow& window, int paintsBefore,
     return WaitUntil([&] { return window.PaintCount() > paintsBefore; }, timeout);
 }
 
+void ReadyMachineWindowTest::SetUp() {
+    ResetRunSettings();
+    g_startupState = 0;
+    MainView().m_bMachineReady = 1;
+}
+
+void ReadyMachineWindowTest::TearDown() {
+    MainView().m_bMachineReady = 0;
+    ResetRunSettings();
+    g_startupState = 0;
+}
+
 } // namespace shelltest

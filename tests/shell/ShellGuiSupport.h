@@ -8,6 +8,8 @@
 #include "platform/window/CanvasWindow.h"
 #include "shell/TessaroView.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -31,6 +33,15 @@ bool HandleQueuedEvents();
 // `paintsBefore` (its PaintCount() earlier).
 bool WaitForPaint(const platform::CanvasWindow& window, int paintsBefore,
                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// A window test that takes the machine as ready: no start-up check runs
+// meanwhile (it would find no machine), and the run settings are fresh
+// before and after.
+class ReadyMachineWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 // A path that is no serial device: the port does not open.
 inline constexpr const char* NO_MACHINE = "/nonexistent/tessaro-port";
