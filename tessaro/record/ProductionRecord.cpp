@@ -1,5 +1,7 @@
 #include "record/ProductionRecord.h"
 
+#include "record/SqlStatement.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -37,24 +39,6 @@ CREATE TABLE IF NOT EXISTS run_events(
 CREATE INDEX IF NOT EXISTS runs_started ON runs(started_at);
 CREATE INDEX IF NOT EXISTS events_run ON run_events(run_id);
 )sql";
-
-// A prepared statement that finalises itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool Ok() const { return m_stmt != nullptr; }
-    sqlite3_stmt* operator*() const { return m_stmt; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
-    sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
 
 } // namespace
 
@@ -156,9 +140,9 @@ std::optional<std::int64_t> ProductionRecord::StartRun(const std::string& machin
         return std::nullopt;
     std::optional<std::int64_t> continues;
     if (resumedAfter) {
-        Statement find(m_db, "SELECT id FROM runs WHERE machine=?1 AND design_hash=?2 AND "
-                             "design_path=?3 AND (end_how IS NULL OR end_how<>'completed') "
-                             "ORDER BY started_at DESC, id DESC LIMIT 1");
+        SqlStatement find(m_db, "SELECT id FROM runs WHERE machine=?1 AND design_hash=?2 AND "
+                                "design_path=?3 AND (end_how IS NULL OR end_how<>'completed') "
+                                "ORDER BY started_at DESC, id DESC LIMIT 1");
         if (find.Ok()) {
             BindText(*find, 1, machine);
             BindText(*find, 2, design.contentHash);
@@ -167,9 +151,9 @@ std::optional<std::int64_t> ProductionRecord::StartRun(const std::string& machin
                 continues = sqlite3_column_int64(*find, 0);
         }
     }
-    Statement insert(m_db, "INSERT INTO runs(machine, design_path, design_name, design_hash, "
-                           "sequins, colour_blocks, started_at, resumed_after, continues_run) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    SqlStatement insert(m_db, "INSERT INTO runs(machine, design_path, design_name, design_hash, "
+                              "sequins, colour_blocks, started_at, resumed_after, continues_run) "
+                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (!insert.Ok()) {
         Fail("cannot record the run");
         Exec("ROLLBACK");
@@ -202,7 +186,7 @@ std::optional<std::int64_t> ProductionRecord::StartRun(const std::string& machin
 bool ProductionRecord::AddEvent(std::int64_t run, const char* kind, std::int32_t sequin,
                                 std::int32_t unit, RecordClock::time_point at) {
     // One statement is one transaction of its own.
-    Statement insert(
+    SqlStatement insert(
         m_db, "INSERT INTO run_events(run_id, at, kind, sequin, unit) VALUES(?1,?2,?3,?4,?5)");
     if (!insert.Ok())
         return Fail("cannot record the event");
@@ -224,7 +208,7 @@ bool ProductionRecord::EndRun(std::int64_t run, RunEnd how, std::int32_t sequin,
     const std::int64_t endMs = RecordMillis(at);
     std::int64_t startMs = endMs;
     {
-        Statement start(m_db, "SELECT started_at FROM runs WHERE id=?1");
+        SqlStatement start(m_db, "SELECT started_at FROM runs WHERE id=?1");
         if (start.Ok()) {
             sqlite3_bind_int64(*start, 1, run);
             if (sqlite3_step(*start) == SQLITE_ROW)
@@ -236,7 +220,8 @@ bool ProductionRecord::EndRun(std::int64_t run, RunEnd how, std::int32_t sequin,
     std::int64_t stood = 0;
     std::int64_t standSince = -1; // -1: not standing
     {
-        Statement events(m_db, "SELECT at, kind FROM run_events WHERE run_id=?1 ORDER BY at, id");
+        SqlStatement events(m_db,
+                            "SELECT at, kind FROM run_events WHERE run_id=?1 ORDER BY at, id");
         if (events.Ok()) {
             sqlite3_bind_int64(*events, 1, run);
             while (sqlite3_step(*events) == SQLITE_ROW) {
@@ -256,8 +241,8 @@ bool ProductionRecord::EndRun(std::int64_t run, RunEnd how, std::int32_t sequin,
     if (standSince >= 0)
         stood += std::max<std::int64_t>(0, endMs - standSince);
     const std::int64_t worked = std::max<std::int64_t>(0, endMs - startMs - stood);
-    Statement update(m_db, "UPDATE runs SET ended_at=?2, end_how=?3, end_sequin=?4, "
-                           "worked_ms=?5, stood_ms=?6 WHERE id=?1");
+    SqlStatement update(m_db, "UPDATE runs SET ended_at=?2, end_how=?3, end_sequin=?4, "
+                              "worked_ms=?5, stood_ms=?6 WHERE id=?1");
     if (!update.Ok()) {
         Fail("cannot record the end of the run");
         Exec("ROLLBACK");

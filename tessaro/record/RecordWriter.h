@@ -2,7 +2,8 @@
 // the event with its time and returns; a thread of its own writes it. The
 // queue is bounded: when the disk cannot keep up, events are dropped, never
 // waited for. The first failure (no database, a full disk, a full queue)
-// is told once through `onFailure`, on the writer's thread.
+// is told once through `onFailure`: on the writer's thread, or for a full
+// queue on the thread whose event was dropped.
 #pragma once
 
 #include "record/ProductionRecord.h"

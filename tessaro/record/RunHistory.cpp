@@ -1,5 +1,7 @@
 #include "record/RunHistory.h"
 
+#include "record/SqlStatement.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -46,14 +48,13 @@ bool ReadRuns(ProductionRecord& record, const HistoryFilter& filter,
         "e.kind <> 'resumed') "
         "FROM runs r WHERE (?1 = '' OR day >= ?1) AND (?2 = '' OR day <= ?2) AND "
         "(?3 = '' OR r.design_name = ?3 OR r.design_path = ?3) ORDER BY r.started_at, r.id";
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(record.Handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    const SqlStatement query(record.Handle(), sql);
+    if (!query.Ok())
         return record.Fail("cannot read the runs");
-    }
-    sqlite3_bind_text(stmt, 1, filter.since.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, filter.until.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 3, filter.design.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_stmt* stmt = *query;
+    BindText(stmt, 1, filter.since);
+    BindText(stmt, 2, filter.until);
+    BindText(stmt, 3, filter.design);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         RecordedRun run;
@@ -78,9 +79,8 @@ bool ReadRuns(ProductionRecord& record, const HistoryFilter& filter,
         runs.push_back(std::move(run));
     }
     if (step != SQLITE_DONE)
-        record.Fail("cannot read the runs");
-    sqlite3_finalize(stmt);
-    return step == SQLITE_DONE;
+        return record.Fail("cannot read the runs");
+    return true;
 }
 
 std::map<std::string, HistoryTotals> TotalsPerDesign(const std::vector<RecordedRun>& runs) {

@@ -1,5 +1,6 @@
 #include "shop/ShopView.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -9,6 +10,18 @@ std::string Duration(long long seconds) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
     return text;
+}
+
+// The number `text` holds, all of it a number; nothing for anything else.
+std::optional<long long> WholeNumber(const std::optional<std::string>& text) {
+    long long value = 0;
+    if (!text)
+        return std::nullopt;
+    const char* end = text->data() + text->size();
+    const auto [at, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -46,7 +59,7 @@ void ShopView::Take(const std::string& machine, const std::string& json, Clock::
     m.sequin = JsonField(json, "sequin").value_or("0");
     m.total = JsonField(json, "total").value_or("0");
     m.percent = JsonField(json, "percent").value_or("0");
-    m.secondsLeft = JsonField(json, "seconds_left");
+    m.secondsLeft = WholeNumber(JsonField(json, "seconds_left"));
 }
 
 std::string ShopView::Lines(Clock::time_point now) const {
@@ -55,7 +68,7 @@ std::string ShopView::Lines(Clock::time_point now) const {
         lines += name + "  " + m.state + "  " + m.design + "  " + m.sequin + " of " + m.total +
                  " (" + m.percent + "%)";
         if (m.secondsLeft)
-            lines += "  left " + Duration(std::stoll(*m.secondsLeft));
+            lines += "  left " + Duration(*m.secondsLeft);
         if (m.state != "running")
             lines +=
                 "  stood " +

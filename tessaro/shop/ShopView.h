@@ -28,8 +28,8 @@ private:
         std::string sequin;
         std::string total;
         std::string percent;
-        std::optional<std::string> secondsLeft;
-        Clock::time_point since; // when the state last changed
+        std::optional<long long> secondsLeft; // nothing: unknown, or not a number
+        Clock::time_point since;              // when the state last changed
     };
     std::map<std::string, Machine> m_machines;
 };

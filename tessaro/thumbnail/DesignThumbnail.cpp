@@ -21,20 +21,17 @@ DesignResult DrawDesignThumbnail(platform::ViewCanvas& canvas, int fd, const Plo
     RunSpeed unusedSpeed;
     DesignPass pass(fd, PassMode::Preview, false, unusedSpeed);
     PassStep step;
+    // One painter for every mark: the canvas is handed back to cairo once, at the end.
+    SequinMarkPainter painter(canvas);
     while (pass.Next(step)) {
         if (step.kind == PassStep::Kind::Skip)
             continue;
         x += step.delta.dx * fit.scale;
         y += step.delta.dy * fit.scale;
-        SequinMark mark;
-        mark.x = static_cast<int>(x);
-        mark.y = static_cast<int>(-y);
-        mark.filled = true;
-        mark.colour = UnitColour(step.unit);
-        mark.startMarked = 1;
-        mark.plotScale = fit.scale;
-        mark.sizeIndex = g_unitSize[std::clamp(step.unit, 1, UNIT_COUNT) - 1];
-        DrawSequinMark(canvas, mark, 0, THUMBNAIL_MARK_SCREEN_WIDTH);
+        SequinMarkState state{UnitColour(step.unit), 1, fit.scale};
+        painter.Draw(static_cast<int>(x), static_cast<int>(-y), true, state, 0,
+                     g_unitSize[std::clamp(step.unit, 1, UNIT_COUNT) - 1],
+                     THUMBNAIL_MARK_SCREEN_WIDTH);
         if (step.kind == PassStep::Kind::End)
             break;
     }

@@ -1,6 +1,7 @@
 #include "thumbnail/PngTextChunks.h"
 
-#include <array>
+#include <zlib.h>
+
 #include <cstring>
 
 namespace {
@@ -10,17 +11,6 @@ constexpr std::size_t IHDR_DATA_SIZE = 13;
 // Signature, then length, type, data and CRC of IHDR.
 constexpr std::size_t IHDR_END = 8 + 4 + 4 + IHDR_DATA_SIZE + 4;
 constexpr std::size_t MAX_KEYWORD = 79;
-
-std::array<std::uint32_t, 256> CrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
 
 void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -37,14 +27,6 @@ bool KeywordOk(const std::string& keyword) {
 }
 
 } // namespace
-
-std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
-    static const std::array<std::uint32_t, 256> table = CrcTable();
-    std::uint32_t c = crc ^ 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 bool AddPngTextChunks(std::vector<std::uint8_t>& png, const PngText& text, std::string& error) {
     if (png.size() < IHDR_END || std::memcmp(png.data(), PNG_SIGNATURE, 8) != 0 ||
@@ -68,7 +50,8 @@ bool AddPngTextChunks(std::vector<std::uint8_t>& png, const PngText& text, std::
         body.insert(body.end(), value.begin(), value.end());
         PutBigEndian(chunks, static_cast<std::uint32_t>(body.size() - 4));
         chunks.insert(chunks.end(), body.begin(), body.end());
-        PutBigEndian(chunks, PngCrc(body.data(), body.size()));
+        PutBigEndian(chunks, static_cast<std::uint32_t>(
+                                 crc32(0, body.data(), static_cast<uInt>(body.size()))));
     }
     png.insert(png.begin() + static_cast<std::ptrdiff_t>(IHDR_END), chunks.begin(), chunks.end());
     return true;

@@ -9,10 +9,6 @@
 
 using PngText = std::vector<std::pair<std::string, std::string>>;
 
-// The CRC-32 of PNG chunks (ISO 3309, polynomial 0xEDB88320) over `size`
-// bytes, continued from `crc` (0 to start).
-std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
-
 // Inserts one tEXt chunk per entry right after the IHDR chunk of `png`.
 // Refuses (false, with `error`) a PNG that does not start with its
 // signature and IHDR, a keyword of other than 1..79 printable Latin-1

@@ -94,6 +94,24 @@ TEST_F(ProductionRecordTest, ResumedRunContinuesTheLatestUnfinishedRunOfItsDesig
     EXPECT_EQ(rose.stalls, 1);
 }
 
+// What a resume continues is never a finished run, nor another machine's.
+TEST_F(ProductionRecordTest, ResumedRunPassesOverCompletedRunsAndOtherMachines) {
+    const auto aborted = record.StartRun("head-1", Design("rose.dst"), std::nullopt, At(0));
+    ASSERT_TRUE(aborted);
+    ASSERT_TRUE(record.EndRun(*aborted, RunEnd::Aborted, 120, At(80)));
+    const auto completed = record.StartRun("head-1", Design("rose.dst"), std::nullopt, At(100));
+    ASSERT_TRUE(completed);
+    ASSERT_TRUE(record.EndRun(*completed, RunEnd::Completed, 500, At(150)));
+    const auto elsewhere = record.StartRun("head-2", Design("rose.dst"), std::nullopt, At(160));
+    ASSERT_TRUE(elsewhere);
+    ASSERT_TRUE(record.EndRun(*elsewhere, RunEnd::Aborted, 60, At(170)));
+    ASSERT_TRUE(record.StartRun("head-1", Design("rose.dst"), 120, At(200)));
+
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[3].continuesRun, *aborted);
+}
+
 TEST_F(ProductionRecordTest, HistoryFilterTakesBothDaysAndTheDesignByNameOrPath) {
     const std::pair<const char*, std::int64_t> starts[] = {
         {"a.dst", -8 * 3600 - 1}, // Sunday 23:59:59

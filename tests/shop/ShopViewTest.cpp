@@ -26,6 +26,19 @@ TEST(ShopView, OneLineAMachineWithHowLongItHasStood) {
               "head-2  running  rose \"big\".dst  50 of 200 (25%)  left 1:02:05\n");
 }
 
+// Anyone on the broker may publish under tessaro/+/state: a time left that
+// is not a number is left out of the line rather than ending the view.
+TEST(ShopView, TimeLeftThatIsNotANumberIsLeftOut) {
+    ShopView view;
+    const ShopView::Clock::time_point t0{};
+    view.Take("a", "{\"state\": \"running\", \"seconds_left\": \"soon\"}", t0);
+    view.Take("b", "{\"state\": \"running\", \"seconds_left\": 99999999999999999999}", t0);
+    view.Take("c", "{\"state\": \"running\", \"seconds_left\": 61}", t0);
+    EXPECT_EQ(view.Lines(t0), "a  running  -  0 of 0 (0%)\n"
+                              "b  running  -  0 of 0 (0%)\n"
+                              "c  running  -  0 of 0 (0%)  left 0:01:01\n");
+}
+
 TEST(ShopView, JsonFieldsOfTheProgramsMessages) {
     const std::string json = "{\"schema\": 1, \"design\": null, \"state\": \"a\\\\b\", \"n\": 12}";
     EXPECT_EQ(JsonField(json, "schema"), "1");

@@ -62,6 +62,18 @@ TEST(ChooserPreview, CancelledDrawingGivesNothingAndStartsNoProcess) {
     const ChooserPreview preview = DrawChooserPreview(TOOLS, dir.File("a.dst"), 96, cancel);
     EXPECT_FALSE(preview.design);
     EXPECT_TRUE(preview.line.empty());
+
+    // A stand-in for the tools that leaves a file behind when it is started.
+    const std::string started = dir.File("started");
+    const std::string tools = dir.File("tools.sh");
+    const std::string script = "#!/bin/sh\ntouch '" + started + "'\n";
+    WriteWholeFile(tools, Bytes(script.begin(), script.end()));
+    ASSERT_EQ(chmod(tools.c_str(), 0700), 0);
+    DrawChooserPreview(tools, dir.File("a.dst"), 96, cancel);
+    EXPECT_FALSE(FileExists(started));
+    PreviewCancel notCancelled;
+    DrawChooserPreview(tools, dir.File("a.dst"), 96, notCancelled);
+    EXPECT_TRUE(FileExists(started));
 }
 
 TEST(ChooserPreview, SummaryAndReasonLines) {

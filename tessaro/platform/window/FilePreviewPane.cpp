@@ -17,7 +17,6 @@ constexpr int LINE_WIDTH_CHARS = 34;
 
 // Shared by the pane, its drawing threads and their results on the way back.
 struct FilePreviewPane::State {
-    GtkWidget* chooser = nullptr;
     GtkWidget* image = nullptr;
     GtkWidget* label = nullptr;
     FilePreviewFactory factory;
@@ -103,7 +102,6 @@ FilePreviewShownHook SetFilePreviewShownHook(FilePreviewShownHook hook) {
 
 FilePreviewPane::FilePreviewPane(GtkWidget* chooser, FilePreviewFactory factory)
     : m_state(std::make_shared<State>()) {
-    m_state->chooser = chooser;
     m_state->factory = std::move(factory);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     m_state->image = gtk_image_new();
