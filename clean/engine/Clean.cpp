@@ -387,10 +387,19 @@ void HClean::SetProgress(std::int32_t aStep) {
         mOnProgress(*this);
 }
 
+void HClean::WriteRefusal(const std::wstring& aSubject, const std::wstring& aReason) {
+    mRefused = true;
+    WriteLog(aSubject + L" REFUSED: " + aReason);
+}
+
+bool HClean::RefuseForMacro(const std::wstring& aSubject, const std::wstring& aText) {
+    const auto refusal = mMacros->Refusal(aText);
+    if (refusal)
+        WriteRefusal(aSubject, *refusal + L".");
+    return refusal.has_value();
+}
+
 void HClean::WriteLog(const std::wstring& aText, bool aEcho) {
-    // Every refusal of an entry is logged with this word.
-    if (aText.find(L"REFUSED:") != std::wstring::npos)
-        mRefused = true;
     if (mPreview && aEcho) {
         std::cout << winepfx::WideToUtf8(aText) << std::endl;
         mPreviewLines.push_back(aText);

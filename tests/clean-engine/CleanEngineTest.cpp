@@ -635,6 +635,20 @@ TEST_F(CleanEngine, EachRootIsShownByItsHandleValue) {
     EXPECT_EQ(RootKeyFromName(L"HKEY_CURRENT_CONFIG"), 0u);
 }
 
+TEST_F(CleanEngine, OnlyARefusalMakesTheRunIncomplete) {
+    // A key's name may hold the log's own word; the run is still complete.
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n[K]\n"
+                "1=HKEY_CURRENT_USER,Software\\REFUSED: no\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+        EXPECT_TRUE(clean.RunComplete());
+    }
+    EXPECT_THAT(LogBody(), ElementsAre("-- EraseRegKeys: K",
+                                       "RegKey \"80000001\\Software\\REFUSED: no\" NOT FOUND."));
+}
+
 TEST_F(CleanEngine, RebootIsAskedOnlyForTrue) {
     struct Case {
         const char* value;
