@@ -334,11 +334,13 @@ void HClean::Execute() {
     mRunComplete = false;
     mRefused = false;
     mRestartFailed = false;
+    const wchar_t* const stoppedBeforeFirstStep =
+        mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
+                 : L"Run stopped before its first step: nothing was deleted.";
     const std::vector<ConfigProblem> problems = CheckConfiguration();
     LogProblems(problems);
     if (HasProblems(problems)) {
-        WriteLog(mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
-                          : L"Run stopped before its first step: nothing was deleted.");
+        WriteLog(stoppedBeforeFirstStep);
         throw EConfigProblems(problems);
     }
     // Before the first deletion: the prefix's Wine server would write its
@@ -348,8 +350,7 @@ void HClean::Execute() {
         winepfx::RefuseWhileServerRuns();
     } catch (const ECleanError& error) {
         WriteLog(error.Message());
-        WriteLog(mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
-                          : L"Run stopped before its first step: nothing was deleted.");
+        WriteLog(stoppedBeforeFirstStep);
         throw;
     }
     std::optional<winepfx::DryRun> dryRun;
