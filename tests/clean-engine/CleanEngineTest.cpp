@@ -636,17 +636,21 @@ TEST_F(CleanEngine, EachRootIsShownByItsHandleValue) {
 }
 
 TEST_F(CleanEngine, OnlyARefusalMakesTheRunIncomplete) {
-    // A key's name may hold the log's own word; the run is still complete.
-    WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n[K]\n"
-                "1=HKEY_CURRENT_USER,Software\\REFUSED: no\n");
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=Root\n[Root]\n1=C:\\\n");
     SetArguments({L"/LOG"});
     {
         HClean clean;
         clean.Execute();
+        EXPECT_FALSE(clean.RunComplete());
+        // The next run of the same engine refuses nothing; a key's name may
+        // hold the log's own word.
+        WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n[K]\n"
+                    "1=HKEY_CURRENT_USER,Software\\REFUSED: no\n");
+        clean.Execute();
         EXPECT_TRUE(clean.RunComplete());
     }
-    EXPECT_THAT(LogBody(), ElementsAre("-- EraseRegKeys: K",
-                                       "RegKey \"80000001\\Software\\REFUSED: no\" NOT FOUND."));
+    EXPECT_THAT(LogBody(),
+                ::testing::Contains("RegKey \"80000001\\Software\\REFUSED: no\" NOT FOUND."));
 }
 
 TEST_F(CleanEngine, RebootIsAskedOnlyForTrue) {
