@@ -3,6 +3,7 @@
 // and the edge cases of the steps.
 #include "EngineFixture.h"
 
+#include "platform/Restart.h"
 #include "support/ShellUtils.h"
 
 #include <gmock/gmock.h>
@@ -635,7 +636,7 @@ TEST_F(CleanEngine, EachRootIsShownByItsHandleValue) {
     EXPECT_EQ(RootKeyFromName(L"HKEY_CURRENT_CONFIG"), 0u);
 }
 
-TEST_F(CleanEngine, OnlyARefusalMakesTheRunIncomplete) {
+TEST_F(CleanEngine, EachRunOfAnEngineIsJudgedCompleteAlone) {
     WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=Root\n[Root]\n1=C:\\\n");
     SetArguments({L"/LOG"});
     {
@@ -646,6 +647,24 @@ TEST_F(CleanEngine, OnlyARefusalMakesTheRunIncomplete) {
         // hold the log's own word.
         WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n[K]\n"
                     "1=HKEY_CURRENT_USER,Software\\REFUSED: no\n");
+        clean.Execute();
+        EXPECT_TRUE(clean.RunComplete());
+        // Each run is judged alone: stopped by a problem, a failed
+        // restart, then a restart that worked.
+        WriteConfig("[Config]\nCaption=X\nMode=Nowhere\n[Ligth]\n");
+        EXPECT_THROW(clean.Execute(), EConfigProblems);
+        EXPECT_FALSE(clean.RunComplete());
+        WriteConfig("[Config]\nCaption=X\n[Ligth]\nReboot=True\n");
+        winepfx::SetRestartHandler([](unsigned) {
+            return winepfx::RestartOutcome{false, L"Not restarted."};
+        });
+        answers = {DialogAnswer::Yes, DialogAnswer::Ok};
+        clean.Execute();
+        EXPECT_FALSE(clean.RunComplete());
+        winepfx::SetRestartHandler([](unsigned) {
+            return winepfx::RestartOutcome{true, L"Restarted."};
+        });
+        answers = {DialogAnswer::Yes};
         clean.Execute();
         EXPECT_TRUE(clean.RunComplete());
     }
