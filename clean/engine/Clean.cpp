@@ -334,11 +334,13 @@ void HClean::Execute() {
     mRunComplete = false;
     mRefused = false;
     mRestartFailed = false;
+    const wchar_t* const stoppedBeforeFirstStep =
+        mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
+                 : L"Run stopped before its first step: nothing was deleted.";
     const std::vector<ConfigProblem> problems = CheckConfiguration();
     LogProblems(problems);
     if (HasProblems(problems)) {
-        WriteLog(mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
-                          : L"Run stopped before its first step: nothing was deleted.");
+        WriteLog(stoppedBeforeFirstStep);
         throw EConfigProblems(problems);
     }
     // Before the first deletion: the prefix's Wine server would write its
@@ -348,8 +350,7 @@ void HClean::Execute() {
         winepfx::RefuseWhileServerRuns();
     } catch (const ECleanError& error) {
         WriteLog(error.Message());
-        WriteLog(mPreview ? L"PREVIEW: the run would stop here; nothing would be deleted."
-                          : L"Run stopped before its first step: nothing was deleted.");
+        WriteLog(stoppedBeforeFirstStep);
         throw;
     }
     std::optional<winepfx::DryRun> dryRun;
@@ -387,10 +388,19 @@ void HClean::SetProgress(std::int32_t aStep) {
         mOnProgress(*this);
 }
 
+void HClean::WriteRefusal(const std::wstring& aSubject, const std::wstring& aReason) {
+    mRefused = true;
+    WriteLog(aSubject + L" REFUSED: " + aReason);
+}
+
+bool HClean::RefuseForMacro(const std::wstring& aSubject, const std::wstring& aText) {
+    const auto refusal = mMacros->Refusal(aText);
+    if (refusal)
+        WriteRefusal(aSubject, *refusal + L".");
+    return refusal.has_value();
+}
+
 void HClean::WriteLog(const std::wstring& aText, bool aEcho) {
-    // Every refusal of an entry is logged with this word.
-    if (aText.find(L"REFUSED:") != std::wstring::npos)
-        mRefused = true;
     if (mPreview && aEcho) {
         std::cout << winepfx::WideToUtf8(aText) << std::endl;
         mPreviewLines.push_back(aText);

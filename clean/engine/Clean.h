@@ -94,6 +94,12 @@ private:
     // Writes one line to the log; in a preview the steps' lines also go to
     // standard output (aEcho), the log's begin and end lines do not.
     void WriteLog(const std::wstring& aText, bool aEcho = true);
+    // Logs "<subject> REFUSED: <reason>": the entry is skipped and the run
+    // counts as not complete.
+    void WriteRefusal(const std::wstring& aSubject, const std::wstring& aReason);
+    // Refuses the entry when a macro in aText may not be expanded
+    // (HMacros::Refusal); true when it did.
+    bool RefuseForMacro(const std::wstring& aSubject, const std::wstring& aText);
     // Logs the problems and notes not logged yet.
     void LogProblems(const std::vector<ConfigProblem>& aProblems);
     std::vector<std::wstring> ReadSectionList(const std::wstring& aSection);
@@ -147,7 +153,7 @@ private:
     bool mShiftInUse = false;
     std::vector<std::wstring> mLoggedProblems;
     bool mRunComplete = false;
-    bool mRefused = false;       // a "REFUSED:" line was logged in this run
+    bool mRefused = false;       // an entry was refused in this run
     bool mRestartFailed = false; // in this run
     std::vector<std::wstring> mPreviewLines;
 };

@@ -136,15 +136,6 @@ const std::wstring& Field(const HStrParser& aParser, std::size_t aIndex,
     return fields[aIndex];
 }
 
-// The log line of an entry refused for a macro in it (HMacros::Refusal);
-// nothing when the entry may be expanded and used.
-std::optional<std::wstring> MacroRefusalLine(const HMacros& aMacros, const std::wstring& aSubject,
-                                             const std::wstring& aText) {
-    if (const auto refusal = aMacros.Refusal(aText))
-        return aSubject + L" REFUSED: " + *refusal + L".";
-    return std::nullopt;
-}
-
 } // namespace
 
 std::uint32_t RootKeyFromName(const std::wstring& aName) {
@@ -180,11 +171,8 @@ void HClean::RunList(const ListStep& aStep, const std::wstring& aSections,
 void HClean::EraseFolders(const std::wstring& aFolders) {
     RunList({L"-- EraseFolders: ", true, mAllAppData}, aFolders,
             [this](const std::wstring&, const std::wstring& aEntry) {
-                if (const auto line =
-                        MacroRefusalLine(*mMacros, L"Folder " + Quoted(aEntry), aEntry)) {
-                    WriteLog(*line);
+                if (RefuseForMacro(L"Folder " + Quoted(aEntry), aEntry))
                     return;
-                }
                 EraseFolder(mMacros->Apply(aEntry));
             });
 }
@@ -203,11 +191,8 @@ std::vector<std::wstring> HClean::ProfileFolders() {
 void HClean::EraseFiles(const std::wstring& aFiles) {
     RunList({L"-- EraseFiles: ", true, false}, aFiles,
             [this](const std::wstring&, const std::wstring& aEntry) {
-                if (const auto line =
-                        MacroRefusalLine(*mMacros, L"File " + Quoted(aEntry), aEntry)) {
-                    WriteLog(*line);
+                if (RefuseForMacro(L"File " + Quoted(aEntry), aEntry))
                     return;
-                }
                 EraseFile(mMacros->Apply(aEntry));
             });
 }
@@ -215,11 +200,8 @@ void HClean::EraseFiles(const std::wstring& aFiles) {
 void HClean::EraseFileMasks(const std::wstring& aFileMasks) {
     RunList({L"-- EraseFileMasks: ", true, false}, aFileMasks,
             [this](const std::wstring&, const std::wstring& aEntry) {
-                if (const auto line =
-                        MacroRefusalLine(*mMacros, L"FileMasks " + Quoted(aEntry), aEntry)) {
-                    WriteLog(*line);
+                if (RefuseForMacro(L"FileMasks " + Quoted(aEntry), aEntry))
                     return;
-                }
                 EraseFileMask(mMacros->Apply(aEntry));
             });
 }
@@ -231,11 +213,8 @@ void HClean::EraseRegKeys(const std::wstring& aRegKeys) {
                 const std::wstring& written = Field(fields, 1, aSection, aValue);
                 const std::uint32_t root =
                     RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, aSection, aValue)));
-                if (const auto line = MacroRefusalLine(
-                        *mMacros, L"RegKey " + Quoted(Hex(root) + L"\\" + written), written)) {
-                    WriteLog(*line);
+                if (RefuseForMacro(L"RegKey " + Quoted(Hex(root) + L"\\" + written), written))
                     return;
-                }
                 EraseRegKey(root, mMacros->Apply(written));
             });
 }
@@ -250,13 +229,8 @@ void HClean::EraseRegValues(const std::wstring& aRegValues) {
                     RootKeyFromName(winepfx::AsciiUpper(Field(fields, 0, aSection, aValue)));
                 const std::wstring subject =
                     L"RegValue " + Quoted(writtenName) + L" in " + Quoted(writtenKey);
-                auto line = MacroRefusalLine(*mMacros, subject, writtenName);
-                if (!line)
-                    line = MacroRefusalLine(*mMacros, subject, writtenKey);
-                if (line) {
-                    WriteLog(*line);
+                if (RefuseForMacro(subject, writtenName) || RefuseForMacro(subject, writtenKey))
                     return;
-                }
                 EraseRegValue(root, mMacros->Apply(writtenKey), mMacros->Apply(writtenName));
             });
 }
@@ -264,11 +238,8 @@ void HClean::EraseRegValues(const std::wstring& aRegValues) {
 void HClean::UnregisterComServers(const std::wstring& aComServers) {
     RunList({L"-- UnregisterComServers: ", true, false}, aComServers,
             [this](const std::wstring&, const std::wstring& aEntry) {
-                if (const auto line = MacroRefusalLine(
-                        *mMacros, L"Unregister Server " + Quoted(aEntry), aEntry)) {
-                    WriteLog(*line);
+                if (RefuseForMacro(L"Unregister Server " + Quoted(aEntry), aEntry))
                     return;
-                }
                 UnregisterComServer(mMacros->Apply(aEntry));
             });
 }
@@ -280,7 +251,7 @@ void HClean::ChangeRegistry(const std::wstring& aSubject, const std::wstring& aA
         try {
             winepfx::RefuseWhileServerRuns();
         } catch (const ECleanError& error) {
-            WriteLog(aSubject + L" REFUSED: " + error.Message());
+            WriteRefusal(aSubject, error.Message());
             throw;
         }
     }
@@ -296,7 +267,7 @@ void HClean::ChangeRegistry(const std::wstring& aSubject, const std::wstring& aA
 void HClean::EraseFolder(const std::wstring& aPath) {
     const std::wstring folder = WithoutTrailingSeparators(aPath);
     if (const auto refusal = winepfx::DeletionRefusal(folder)) {
-        WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: " + *refusal + L".");
+        WriteRefusal(L"Folder " + Quoted(aPath), *refusal + L".");
         return;
     }
     if (!FolderExists(folder)) {
@@ -304,8 +275,9 @@ void HClean::EraseFolder(const std::wstring& aPath) {
         return;
     }
     if (folder.size() > MAX_FOLDER_PATH) {
-        WriteLog(L"Folder " + Quoted(aPath) + L" REFUSED: the path is longer than " +
-                 std::to_wstring(MAX_FOLDER_PATH) + L" characters.");
+        WriteRefusal(L"Folder " + Quoted(aPath), L"the path is longer than " +
+                                                     std::to_wstring(MAX_FOLDER_PATH) +
+                                                     L" characters.");
         return;
     }
     WriteLog(L"Deleting Folder " + Quoted(aPath) + (mPreview ? HomeLinkNote(folder) : L""));
@@ -314,7 +286,7 @@ void HClean::EraseFolder(const std::wstring& aPath) {
 
 void HClean::EraseFile(const std::wstring& aPath) {
     if (const auto refusal = winepfx::DeletionRefusal(aPath)) {
-        WriteLog(L"File " + Quoted(aPath) + L" REFUSED: " + *refusal + L".");
+        WriteRefusal(L"File " + Quoted(aPath), *refusal + L".");
         return;
     }
     if (!winepfx::FileExists(aPath)) {
@@ -331,12 +303,13 @@ void HClean::EraseFileMask(const std::wstring& aMask) {
         return;
     }
     if (const auto refusal = winepfx::MaskDeletionRefusal(aMask)) {
-        WriteLog(L"FileMasks " + Quoted(aMask) + L" REFUSED: " + *refusal + L".");
+        WriteRefusal(L"FileMasks " + Quoted(aMask), *refusal + L".");
         return;
     }
     if (aMask.size() > MAX_MASK_PATH) {
-        WriteLog(L"FileMasks " + Quoted(aMask) + L" REFUSED: the mask is longer than " +
-                 std::to_wstring(MAX_MASK_PATH) + L" characters.");
+        WriteRefusal(L"FileMasks " + Quoted(aMask), L"the mask is longer than " +
+                                                        std::to_wstring(MAX_MASK_PATH) +
+                                                        L" characters.");
         return;
     }
     WriteLog(L"Deleting FileMasks " + Quoted(aMask) +
@@ -347,15 +320,15 @@ void HClean::EraseFileMask(const std::wstring& aMask) {
 void HClean::EraseRegKey(std::uint32_t aRoot, const std::wstring& aKey) {
     const std::wstring shown = Quoted(Hex(aRoot) + L"\\" + aKey);
     if (NamesRootKey(aKey)) {
-        WriteLog(L"RegKey " + shown + L" REFUSED: a root key is never deleted.");
+        WriteRefusal(L"RegKey " + shown, L"a root key is never deleted.");
         return;
     }
     if (const auto reason = winepfx::ProtectedKeyReason(aRoot, aKey)) {
-        WriteLog(L"RegKey " + shown + L" REFUSED: " + *reason + L".");
+        WriteRefusal(L"RegKey " + shown, *reason + L".");
         return;
     }
     if (winepfx::IsTopKey(aRoot, aKey)) {
-        WriteLog(L"RegKey " + shown + L" REFUSED: a root key is never deleted.");
+        WriteRefusal(L"RegKey " + shown, L"a root key is never deleted.");
         return;
     }
     HRegistry registry;
@@ -386,21 +359,21 @@ void HClean::EraseRegValue(std::uint32_t aRoot, const std::wstring& aKey,
 void HClean::UnregisterComServer(const std::wstring& aProgId) {
     const std::wstring shown = L"Unregister Server " + Quoted(aProgId);
     if (NamesRootKey(aProgId)) {
-        WriteLog(shown + L" REFUSED: an empty identifier names the classes root.");
+        WriteRefusal(shown, L"an empty identifier names the classes root.");
         return;
     }
     if (aProgId.find_first_of(L"\\/") != std::wstring::npos) {
-        WriteLog(shown + L" REFUSED: an identifier names one key directly below the classes "
-                         L"root, never a path.");
+        WriteRefusal(shown, L"an identifier names one key directly below the classes "
+                            L"root, never a path.");
         return;
     }
     if (IsSharedClassContainer(aProgId)) {
-        WriteLog(shown + L" REFUSED: it names a key that all programs share, not a "
-                         L"programmatic identifier.");
+        WriteRefusal(shown, L"it names a key that all programs share, not a "
+                            L"programmatic identifier.");
         return;
     }
     if (const auto reason = winepfx::ProtectedKeyReason(HKEY_CLASSES_ROOT, aProgId)) {
-        WriteLog(shown + L" REFUSED: " + *reason + L".");
+        WriteRefusal(shown, *reason + L".");
         return;
     }
     const std::wstring classId = ReadRegString(HKEY_CLASSES_ROOT, aProgId + L"\\CLSID", L"", L"");
@@ -409,8 +382,8 @@ void HClean::UnregisterComServer(const std::wstring& aProgId) {
     // The class key is deleted below CLSID by name; anything but one class
     // identifier could name CLSID itself, a key outside it, or no class.
     if (!IsBracedGuid(classId)) {
-        WriteLog(shown + L" REFUSED: its CLSID " + Quoted(classId) +
-                 L" is not one class identifier in braces.");
+        WriteRefusal(shown,
+                     L"its CLSID " + Quoted(classId) + L" is not one class identifier in braces.");
         return;
     }
     ChangeRegistry(shown, shown, L"NOT DONE", [&] {

@@ -1,8 +1,8 @@
 #include "form/Switches.h"
 
 #include "engine/ConfigCheck.h"
-#include "platform/ProgramInfo.h"
 #include "platform/Text.h"
+#include "support/Params.h"
 
 namespace {
 
@@ -13,13 +13,7 @@ const wchar_t* const KNOWN_SWITCHES[] = {L"PREVIEW", L"LOG", L"ZIP", L"UNZIP", L
 
 std::vector<std::wstring> UnknownSwitches() {
     std::vector<std::wstring> unknown;
-    const std::vector<std::wstring> arguments = winepfx::ProgramArguments();
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::wstring& argument = arguments[i];
-        if (argument == L"--config") {
-            ++i; // its FILE may start with "/"
-            continue;
-        }
+    for (const std::wstring& argument : OptionArguments()) {
         if (argument.empty() || argument.starts_with(L"--") ||
             (argument[0] != L'/' && argument[0] != L'-'))
             continue;

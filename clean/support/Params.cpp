@@ -21,7 +21,8 @@ bool StartsWithSwitchCharacter(const std::wstring& aArgument) {
     return !aArgument.empty() && (aArgument[0] == L'-' || aArgument[0] == L'/');
 }
 
-// The arguments that are options, with the FILE after "--config" left out.
+} // namespace
+
 std::vector<std::wstring> OptionArguments() {
     std::vector<std::wstring> options;
     const std::vector<std::wstring> arguments = winepfx::ProgramArguments();
@@ -32,8 +33,6 @@ std::vector<std::wstring> OptionArguments() {
     }
     return options;
 }
-
-} // namespace
 
 bool HasSwitch(const std::wstring& aName) {
     const std::wstring name = winepfx::AsciiUpper(aName);

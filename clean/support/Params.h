@@ -13,6 +13,10 @@
 
 bool HasSwitch(const std::wstring& aName);
 
+// The program's arguments with the FILE after "--config" left out: those
+// that may be switches or options.
+std::vector<std::wstring> OptionArguments();
+
 // The configuration file the command line names; an empty text when
 // "--config" ends the command line without its file; nothing when no
 // configuration is named. With several, the last one counts.

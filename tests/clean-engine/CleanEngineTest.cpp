@@ -3,6 +3,7 @@
 // and the edge cases of the steps.
 #include "EngineFixture.h"
 
+#include "platform/Restart.h"
 #include "support/ShellUtils.h"
 
 #include <gmock/gmock.h>
@@ -633,6 +634,42 @@ TEST_F(CleanEngine, EachRootIsShownByItsHandleValue) {
     EXPECT_EQ(RootKeyFromName(L"HKEY_USERS"), 0x80000003u);
     EXPECT_EQ(RootKeyFromName(L"hkey_users"), 0u); // the callers convert to upper case
     EXPECT_EQ(RootKeyFromName(L"HKEY_CURRENT_CONFIG"), 0u);
+}
+
+TEST_F(CleanEngine, EachRunOfAnEngineIsJudgedCompleteAlone) {
+    WriteConfig("[Config]\nCaption=X\n[Ligth]\nFolders=Root\n[Root]\n1=C:\\\n");
+    SetArguments({L"/LOG"});
+    {
+        HClean clean;
+        clean.Execute();
+        EXPECT_FALSE(clean.RunComplete());
+        // The next run of the same engine refuses nothing; a key's name may
+        // hold the log's own word.
+        WriteConfig("[Config]\nCaption=X\n[Ligth]\nRegKeys=K\n[K]\n"
+                    "1=HKEY_CURRENT_USER,Software\\REFUSED: no\n");
+        clean.Execute();
+        EXPECT_TRUE(clean.RunComplete());
+        // Each run is judged alone: stopped by a problem, a failed
+        // restart, then a restart that worked.
+        WriteConfig("[Config]\nCaption=X\nMode=Nowhere\n[Ligth]\n");
+        EXPECT_THROW(clean.Execute(), EConfigProblems);
+        EXPECT_FALSE(clean.RunComplete());
+        WriteConfig("[Config]\nCaption=X\n[Ligth]\nReboot=True\n");
+        winepfx::SetRestartHandler([](unsigned) {
+            return winepfx::RestartOutcome{false, L"Not restarted."};
+        });
+        answers = {DialogAnswer::Yes, DialogAnswer::Ok};
+        clean.Execute();
+        EXPECT_FALSE(clean.RunComplete());
+        winepfx::SetRestartHandler([](unsigned) {
+            return winepfx::RestartOutcome{true, L"Restarted."};
+        });
+        answers = {DialogAnswer::Yes};
+        clean.Execute();
+        EXPECT_TRUE(clean.RunComplete());
+    }
+    EXPECT_THAT(LogBody(),
+                ::testing::Contains("RegKey \"80000001\\Software\\REFUSED: no\" NOT FOUND."));
 }
 
 TEST_F(CleanEngine, RebootIsAskedOnlyForTrue) {

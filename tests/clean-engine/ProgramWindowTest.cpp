@@ -48,6 +48,14 @@ TEST_F(ProgramWindow, OpensItsFormAndClosesWithTheLogEnded) {
     EXPECT_EQ(log.rfind("=========== BEGIN LOG ", 0), 0u) << log;
     EXPECT_NE(log.find("\r\nEND LOG "), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(C("Vendor\\kept.txt"))); // nothing without the question
+
+    // A picture that cannot be written is a failed run.
+    const std::string unwritable = "CLEAN_SCREENSHOT='" +
+                                   (Root() / "absent" / "form.png").string() + "' timeout 60 '" +
+                                   ProgramFile().string() + "' >/dev/null 2>&1";
+    const int failed = std::system(unwritable.c_str());
+    ASSERT_TRUE(WIFEXITED(failed));
+    EXPECT_EQ(WEXITSTATUS(failed), 1);
 }
 
 TEST_F(ProgramWindow, APreviewWithADisplayShowsItsListNeverTheForm) {
