@@ -152,6 +152,10 @@ void CRunControl::MarkSentMove(std::int32_t dx, std::int32_t dy) {
     ++m_stitchCount;
 }
 
+bool CRunControl::IsColourStop(const PassStep* last) {
+    return last != nullptr && last->moveType == MOVE_COLOR_CHANGE && g_colorStop == 1;
+}
+
 // The end record went out with 140 after it: the end-of-transfer dialog.
 CRunControl::PassEnd CRunControl::EndOfTransfer(DesignSession& session) {
     (void)session;
@@ -332,8 +336,7 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 resumeWriter->FlushAtStop(ResumeStop::Stall);
             char text[200];
             const PassStep* last = sent > 0 ? &lastSent.step : nullptr;
-            if (last != nullptr && last->moveType == MOVE_COLOR_CHANGE && g_colorStop == 1)
-                // Colour-Stop: the machine waits for the operator at a unit change.
+            if (IsColourStop(last))
                 std::snprintf(text, sizeof text,
                               "The machine is stopped at a colour change (unit %d); it goes on "
                               "when it is started again. %ld of %ld sequins sent",
@@ -343,10 +346,10 @@ CRunControl::PassEnd CRunControl::SendRun(DesignSession& session) {
                 std::snprintf(
                     text, sizeof text, "Waiting for the machine\u2026 %ld of %ld sequins sent",
                     static_cast<long>(progress.Sequin()), static_cast<long>(progress.Total()));
-            if (!notice)
+            if (!notice) {
                 RecordStand(last, progress.Sequin());
-            if (!notice)
                 notice = m_window.OpenWaitNotice("Abort run");
+            }
             notice->Show(text);
             if (notice->Pressed())
                 sender.Abort();

@@ -82,6 +82,9 @@ private:
     void MarkRunStart();
     void MarkSentMove(std::int32_t dx, std::int32_t dy);
     std::string RunStatusText() const;
+    // The machine stands at the unit change `last` until the operator starts
+    // it again (Colour-Stop is on).
+    static bool IsColourStop(const PassStep* last);
 
     // The production record's view of a run (control/RunRecording.cpp).
     void RecordRunStart(const DesignSession& session, std::int32_t sequinCount);

@@ -2,9 +2,6 @@
 // design as loaded, where a resumed run starts, each stand and the end.
 #include "control/RunControl.h"
 
-#include "link/MachineProtocol.h"
-#include "run/RunSettings.h"
-
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -26,9 +23,7 @@ void CRunControl::RecordRunStart(const DesignSession& session, std::int32_t sequ
 }
 
 void CRunControl::RecordStand(const PassStep* last, std::int32_t sequin) {
-    // The same test as the waiting notice's: Colour-Stop holds the machine
-    // at a unit change until the operator starts it again.
-    if (last != nullptr && last->moveType == MOVE_COLOR_CHANGE && g_colorStop == 1)
+    if (IsColourStop(last))
         m_recorder.ColourStop(sequin, last->unit);
     else
         m_recorder.Stalled(sequin);

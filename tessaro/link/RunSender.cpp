@@ -104,11 +104,10 @@ private:
     CMachinePort m_port;
     const std::int64_t m_total;
     PreparedPackets m_prepared;
-    std::int64_t m_next = 0; // receive thread only
-    int m_owed = 0;          // ready bytes not answered yet; receive thread only
+    int m_owed = 0; // ready bytes not answered yet; receive thread only
     std::atomic<bool> m_starved{false};
     std::shared_ptr<Responder> m_self;
-    std::atomic<int> m_sent{0};
+    std::atomic<int> m_sent{0}; // written by the receive thread only
     std::atomic<bool> m_waiting{true};
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_released{false};
@@ -143,9 +142,9 @@ bool RunSender::Responder::AnswerReady() {
         Finish(Outcome::LineLost);
         return true;
     }
-    ++m_next;
-    m_sent.store(static_cast<int>(m_next), std::memory_order_release);
-    if (m_next == m_total) {
+    const int sent = m_sent.load(std::memory_order_relaxed) + 1;
+    m_sent.store(sent, std::memory_order_release);
+    if (sent == m_total) {
         m_port.SendByte(CMD_WORK_END);
         Finish(Outcome::Finished);
         return true;

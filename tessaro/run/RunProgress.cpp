@@ -29,7 +29,7 @@ std::string RunProgressText(std::int32_t sequin, std::int32_t total, int colourB
 }
 
 RunProgress::RunProgress(std::int32_t sequinTotal, std::int32_t startSequin, int startColourBlock)
-    : m_total(sequinTotal), m_sequin(std::min(startSequin, sequinTotal)), m_lastPacket(startSequin),
+    : m_total(sequinTotal), m_sequin(std::min(startSequin, sequinTotal)),
       m_colourBlock(startColourBlock) {}
 
 void RunProgress::NotePacket(std::int32_t fullRunPacket, const PassStep& step) {
@@ -37,7 +37,6 @@ void RunProgress::NotePacket(std::int32_t fullRunPacket, const PassStep& step) {
     ++m_unseenPackets;
     if (fullRunPacket <= 0)
         return;
-    m_lastPacket = fullRunPacket;
     m_sequin = std::min(fullRunPacket, m_total);
     // The run's first packet may select the first unit: that is no new block.
     if (step.moveType == MOVE_COLOR_CHANGE && fullRunPacket > 1)

@@ -60,7 +60,6 @@ private:
 
     std::int32_t m_total;
     std::int32_t m_sequin;
-    std::int32_t m_lastPacket;
     int m_colourBlock;
     int m_unit = 1;
     int m_unseenPackets = 0;

@@ -19,7 +19,6 @@
 #include "run/RunSettings.h"
 #include "run/RunSettingsBlock.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -57,6 +56,15 @@ Bytes ResumedAfter(const Bytes& full, int after) {
         bytes.insert(bytes.end(), {0xE9, 0, 0, 0, 0, 0x10, packet(after)[6]});
     bytes.insert(bytes.end(), packet(after), full.end());
     return bytes;
+}
+
+// The 1-based number of the first colour-change packet in the bytes of a
+// run (settings block first); 0 when there is none.
+int FirstColourChange(const Bytes& run) {
+    for (std::size_t i = 19; i + 7 <= run.size(); i += 7)
+        if ((run[i + 5] & 0x30) == 0x10)
+            return static_cast<int>(i - 19) / 7 + 1;
+    return 0;
 }
 
 // The program started again on the line of the one before: a window and a
@@ -505,13 +513,8 @@ TEST_F(RunControlTest, StopAtAColourChangeIsExplainedNotAlarmed) {
     {
         WriteWholeFile(m_dir.File("probe.dst"), SequinDst());
         ASSERT_TRUE(CompileDesignInPlace(m_dir.File("probe.dst"), {}).result.ok);
-        const Bytes run = ModelRun(m_dir.File("probe.dst"));
-        int at = 0;
-        for (std::size_t i = 19; i + 7 <= run.size() && at == 0; i += 7)
-            if ((run[i + 5] & 0x30) == 0x10)
-                at = static_cast<int>(i - 19) / 7 + 1;
-        ASSERT_GT(at, 0);
-        options.stopReadyAfter = at;
+        options.stopReadyAfter = FirstColourChange(ModelRun(m_dir.File("probe.dst")));
+        ASSERT_GT(options.stopReadyAfter, 0);
     }
     Connect(options);
     m_window.On(Dialog::Setup, [] {
@@ -711,14 +714,7 @@ TEST_F(RunControlTest, TheRecordHearsOfAColourStopAndALostLine) {
     {
         WriteWholeFile(m_dir.File("probe.dst"), SequinDst());
         ASSERT_TRUE(CompileDesignInPlace(m_dir.File("probe.dst"), {}).result.ok);
-        DesignResult result;
-        UniqueFd fd = OpenDesignPath(m_dir.File("probe.dst"), O_RDONLY, result);
-        RunPlan plan;
-        RunSpeed speed;
-        ASSERT_TRUE(PlanRun(fd.Get(), true, speed, plan).ok);
-        for (std::size_t i = 0; i < plan.packets.size() && options.stopReadyAfter < 0; ++i)
-            if (plan.packets[i].step.moveType == MOVE_COLOR_CHANGE)
-                options.stopReadyAfter = static_cast<int>(i) + 1;
+        options.stopReadyAfter = FirstColourChange(ModelRun(m_dir.File("probe.dst")));
         ASSERT_GT(options.stopReadyAfter, 0);
     }
     Connect(options);

@@ -245,9 +245,7 @@ TEST(CommPort, AWriteToAHungUpLineWritesNothing) {
     ASSERT_FALSE(pty.slavePath.empty());
     platform::SerialDevice device;
     std::string error;
-    ASSERT_TRUE(device.open(pty.slavePath,
-                            {76800, 8, platform::StopBits::Two, platform::Parity::None}, error))
-        << error;
+    ASSERT_TRUE(device.open(pty.slavePath, linktest::MACHINE_LINE, error)) << error;
     const uint8_t bytes[] = {CMD_MOVE, 1, 2, 3};
     EXPECT_EQ(device.write(bytes, sizeof bytes), sizeof bytes);
     close(pty.master);

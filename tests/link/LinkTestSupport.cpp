@@ -14,9 +14,6 @@
 
 namespace linktest {
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
-
 std::vector<uint8_t> ReadAtFarEnd(const PtyPair& pty, size_t count) {
     std::vector<uint8_t> got;
     while (got.size() < count) {

@@ -14,10 +14,8 @@
 
 namespace linktest {
 
+using serialtest::MACHINE_LINE;
 using serialtest::PtyPair;
-
-// 76800 baud, 8 data bits, no parity, two stop bits.
-extern const platform::SerialLineSettings MACHINE_LINE;
 
 // The next `count` bytes the PC sent, read at the far end of `pty`, or fewer
 // when none came within five seconds.

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -73,21 +72,11 @@ struct Line {
             if (!pty.writeAll(&RPL_NEXT_MOVE, 1))
                 return false;
         }
-        const size_t expected = PACKETS.size() * 7 + 1;
-        size_t got = 0;
-        while (got < expected) {
-            struct pollfd p {
-                pty.master, POLLIN, 0
-            };
-            if (poll(&p, 1, 5000) <= 0)
-                return false;
-            uint8_t buffer[64];
-            const ssize_t n = read(pty.master, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            got += static_cast<size_t>(n);
-        }
-        return got == expected;
+        std::vector<uint8_t> expected;
+        for (const MovePacket& packet : PACKETS)
+            expected.insert(expected.end(), packet.begin(), packet.end());
+        expected.push_back(CMD_WORK_END);
+        return linktest::ReadAtFarEnd(pty, expected.size()) == expected;
     }
 };
 

@@ -91,6 +91,30 @@ TEST_F(RunSenderTest, EndsWithWorkEndAfterTheLastPacketAndThenLetsGo) {
     EXPECT_TRUE(MachineHasNothingToRead());
 }
 
+// A ring of two takes two packets and refuses the third: the machine gets
+// the first two as they were handed over, and the third once room is made.
+TEST_F(RunSenderTest, AFullRingRefusesAPacketAndKeepsThoseItHolds) {
+    RunSender sender(m_machine, static_cast<std::int64_t>(PACKETS.size()), 2);
+    EXPECT_EQ(sender.Room(), 2u);
+    ASSERT_TRUE(sender.Prepare(PACKETS[0]));
+    ASSERT_TRUE(sender.Prepare(PACKETS[1]));
+    EXPECT_EQ(sender.Room(), 0u);
+    EXPECT_FALSE(sender.Prepare(PACKETS[2]));
+    EXPECT_EQ(sender.Room(), 0u);
+    ASSERT_TRUE(sender.Start());
+    MachineSends({RPL_NEXT_MOVE});
+    EXPECT_EQ(MachineReads(7), Bytes(PACKETS[0]));
+    ASSERT_TRUE(WaitUntil([&] { return sender.Room() == 1; }));
+    ASSERT_TRUE(sender.Prepare(PACKETS[2]));
+    for (std::size_t i = 1; i < PACKETS.size(); ++i) {
+        MachineSends({RPL_NEXT_MOVE});
+        EXPECT_EQ(MachineReads(7), Bytes(PACKETS[i]));
+    }
+    EXPECT_EQ(MachineReads(1), std::vector<uint8_t>{CMD_WORK_END});
+    ASSERT_TRUE(sender.Join(5000ms));
+    EXPECT_EQ(sender.Result(), RunSender::Outcome::Finished);
+}
+
 TEST_F(RunSenderTest, AbortEndsTheWaitWithNothingMoreSent) {
     RunSender sender(m_machine, PACKETS);
     ASSERT_TRUE(sender.Start());

@@ -87,10 +87,7 @@ protected:
         ASSERT_TRUE(SendSettingsBlock(link.machine, values));
         if (packets < 0) {
             // The whole transfer goes out as a run sends it.
-            std::vector<MovePacket> all;
-            for (const ResumedPacket& p : transfer.packets)
-                all.push_back(p.planned.packet);
-            RunSender sender(link.machine, std::move(all));
+            RunSender sender(link.machine, transfer.Packets());
             ASSERT_TRUE(sender.Start());
             ASSERT_TRUE(sender.Join(5000ms));
             ASSERT_EQ(sender.Result(), RunSender::Outcome::Finished);

@@ -3,6 +3,7 @@
 // signal, idle in its main window, with a dialog open or in a run (which
 // keeps where it stood first), and it hands the machine's line back.
 #include "OperatorAtTheDisplay.h"
+#include "SerialTestSupport.h"
 #include "StitchBuilders.h"
 #include "TestFiles.h"
 #include "design/CompiledDesign.h"
@@ -30,8 +31,7 @@ using machinesim::SimState;
 
 namespace {
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
+using serialtest::MACHINE_LINE;
 
 // The System Preferences and Design set-up dialogs, in dialog units: their
 // size, and their OK and SEND buttons.

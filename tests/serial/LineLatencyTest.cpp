@@ -28,8 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
+using serialtest::MACHINE_LINE;
 
 // A driver's answers to TIOCGSERIAL and TIOCSSERIAL, with the requests it got.
 class FakeDriver : public platform::LineLatencyKernel {

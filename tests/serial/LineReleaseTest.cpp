@@ -31,8 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using serialtest::PtyPair;
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
+using serialtest::MACHINE_LINE;
 
 // A child process that holds `path` open for its exclusive use, through the
 // program's own serial device, until it is ended.

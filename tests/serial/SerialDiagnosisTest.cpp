@@ -22,8 +22,7 @@ namespace {
 
 using serialtest::PtyPair;
 
-const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
-                                                platform::Parity::None};
+using serialtest::MACHINE_LINE;
 
 // A forked child carries this program's name.
 std::string OwnProgramName() {

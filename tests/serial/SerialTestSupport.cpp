@@ -6,6 +6,9 @@
 
 namespace serialtest {
 
+const platform::SerialLineSettings MACHINE_LINE{76800, 8, platform::StopBits::Two,
+                                                platform::Parity::None};
+
 PtyPair::PtyPair() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
